@@ -1,0 +1,181 @@
+#include "app/Unit1.h"
+
+#include "app/HandlerGuard.h"
+#include "app/MemoLogView.h"
+#include "app/SpinEdit.h"
+#include "app/StringGrid.h"
+#include "link/SerialPort.h"
+#include "log/EventLog.h"
+#include "model/AddressTable.h"
+#include "platform/AnsiCodePage.h"
+#include "platform/Sleep.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+template <class Control>
+Control* Place(Control* control, int left, int top, int width, int height) {
+    control->setGeometry(left, top, width, height);
+    return control;
+}
+
+QFont FontOfHeight(const QFont& base, int points) {
+    QFont font = base;
+    font.setPointSize(points);
+    return font;
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+    setWindowTitle(QStringLiteral("Настройка пульта ЗУМИР V 1.3"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/zumir-setup.svg")));
+    resize(592, 661);
+    CreateControls();
+    ConnectHandlers();
+    zumir::RunHandler(this, [this] { FormCreate(); });
+}
+
+TForm1::~TForm1() {
+    if (zumir::BoundLogView() == memoLog_.get())
+        zumir::BindLogView(nullptr);
+}
+
+void TForm1::CreateControls() {
+    // Controls keep their designed place and size: nothing is laid out or anchored.
+    Memo1 = Place(new QPlainTextEdit(this), 8, 516, 185, 129);
+    Memo1->setReadOnly(true);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    memoLog_ = std::make_unique<zumir::MemoLogView>(Memo1);
+    zumir::BindLogView(memoLog_.get());
+
+    CheckBox1 = Place(new QCheckBox(QStringLiteral("Данный пульт 2-й"), this), 16, 375, 137, 17);
+    CheckBox1->setToolTip(QStringLiteral(
+        "Установить, если данный пульт будет использоваться в качастве дублирующего"));
+    CheckBox1->setVisible(false);
+
+    Edit1 = Place(new QLineEdit(QStringLiteral("--"), this), 26, 333, 41, 31);
+    Edit1->setReadOnly(true);
+    Edit1->setFont(FontOfHeight(font(), 14));
+
+    Label1 = Place(new QLabel(QStringLiteral("Количество кнопок"), this), 26, 314, 99, 13);
+
+    SpinEdit1 = Place(new zumir::SpinEdit(this), 24, 275, 121, 33);
+    SpinEdit1->SetRange(zumir::kMinAddressCount, zumir::kMaxAddressCount);
+    SpinEdit1->setFont(FontOfHeight(font(), 14));
+
+    Label2 = Place(new QLabel(QStringLiteral("Количество адресов"), this), 24, 256, 105, 13);
+
+    CheckBox2 = Place(new QCheckBox(QStringLiteral("Наличие 2-ого пульта"), this), 16, 398, 137, 17);
+    CheckBox2->setToolTip(
+        QStringLiteral("Устанавливать, если с системе будет дублирующий пульт"));
+
+    StringGrid1 = Place(new zumir::StringGrid(zumir::TableCellStore, this), 199, 8, 386, 637);
+    StringGrid1->SetColWidths({64, 117, 43, 40, 90});
+
+    Button1 = Place(new QPushButton(QStringLiteral("Записать"), this), 24, 192, 75, 25);
+    Button2 = Place(new QPushButton(QStringLiteral("Загрузить настройки"), this), 18, 424, 153, 25);
+    Button2->setToolTip(QStringLiteral(
+        "В дублирующий пульт будут загружены предыдущие настройки которые были загружены в "
+        "предыдущий ( главный ) пульт. Они храняться на диске в файле backup.zmr   "));
+    Button2->setVisible(false);
+
+    // File dialogs of the toolkit's own kind, so that they look and behave alike everywhere.
+    for (QFileDialog** dialog : {&OpenDialog1, &SaveDialog1}) {
+        *dialog = new QFileDialog(this);
+        (*dialog)->setOption(QFileDialog::DontUseNativeDialog);
+        (*dialog)->setNameFilter(QStringLiteral("*.zmr"));
+    }
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    OpenDialog1->setFileMode(QFileDialog::AnyFile);
+    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog1->setFileMode(QFileDialog::AnyFile);
+    SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
+
+    Button3 = Place(new QPushButton(QStringLiteral("Загрузить из файла"), this), 16, 453, 153, 25);
+    Button4 = Place(new QPushButton(QStringLiteral("Записать в файл"), this), 18, 484, 151, 25);
+
+    ProgressBar1 = Place(new QProgressBar(this), 24, 223, 150, 17);
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+
+    ComboBox1 = Place(new QComboBox(this), 16, 8, 145, 21);
+    ComboBox1->setEditable(true);
+    for (int n = 1; n <= 30; ++n)
+        ComboBox1->addItem(QStringLiteral("COM%1").arg(n));
+    ComboBox1->addItem(QString());
+    ComboBox1->setCurrentIndex(-1);
+    ComboBox1->setEditText(QStringLiteral("COM порт не выбран"));
+
+    Button5 = Place(new QPushButton(QStringLiteral("Подключить"), this), 16, 40, 75, 25);
+    Button6 = Place(new QPushButton(QStringLiteral("Отключить"), this), 16, 80, 75, 25);
+
+    // Keyboard order of the design, tab 0 first.
+    const QList<QWidget*> tabOrder = {Memo1,      CheckBox1, Edit1,   SpinEdit1, CheckBox2,
+                                      StringGrid1, Button1,  Button2, Button3,   Button4,
+                                      ProgressBar1, ComboBox1, Button5, Button6};
+    for (qsizetype i = 0; i + 1 < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i], tabOrder[i + 1]);
+}
+
+void TForm1::ConnectHandlers() {
+    auto run = [this](auto handler) {
+        return [this, handler] { zumir::RunHandler(this, [this, handler] { (this->*handler)(); }); };
+    };
+    connect(Button1, &QPushButton::clicked, this, run(&TForm1::Button1Click));
+    connect(Button2, &QPushButton::clicked, this, run(&TForm1::Button2Click));
+    connect(Button3, &QPushButton::clicked, this, run(&TForm1::Button3Click));
+    connect(Button4, &QPushButton::clicked, this, run(&TForm1::Button4Click));
+    connect(Button5, &QPushButton::clicked, this, run(&TForm1::Button5Click));
+    connect(Button6, &QPushButton::clicked, this, run(&TForm1::Button6Click));
+    connect(SpinEdit1, &zumir::SpinEdit::ChangeReport, this, run(&TForm1::SpinEdit1Change));
+    connect(StringGrid1, &zumir::StringGrid::DblClickReport, this, run(&TForm1::StringGrid1DblClick));
+    connect(StringGrid1, &zumir::StringGrid::SelectCellReport, this,
+            [this](int col, int row, bool* canSelect) {
+                zumir::RunHandler(this, [&] { StringGrid1SelectCell(col, row, *canSelect); });
+            });
+    connect(StringGrid1, &zumir::StringGrid::KeyPressReport, this, [this](QChar* key) {
+        zumir::RunHandler(this, [&] { StringGrid1KeyPress(*key); });
+    });
+    connect(StringGrid1, &zumir::StringGrid::SetEditTextReport, this,
+            [this](int col, int row, const QString& value) {
+                zumir::RunHandler(this, [&] { StringGrid1SetEditText(col, row, value); });
+            });
+}
+
+void TForm1::FormCreate() {
+    zumir::OpenLog();
+    zumir::ScanPorts();
+    ResetTable();
+}
+
+bool TForm1::FormCloseQuery() {
+    // The exit word is kept as Windows-1251 bytes and turned into text through the code page.
+    zumir::LogEvent(zumir::FromAnsi(QByteArray(">>\xC2\xDB\xD5\xCE\xC4")));
+    zumir::Sleep(500);
+    zumir::SaveLog();
+    return true;
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    bool canClose = false;
+    zumir::RunHandler(this, [&] { canClose = FormCloseQuery(); });
+    if (canClose)
+        event->accept();
+    else
+        event->ignore();
+}

@@ -1,0 +1,97 @@
+#pragma once
+// The main window: every control of the design as a member under its name, and the handlers.
+#include "model/TableWindow.h"
+
+#include <QWidget>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QFileDialog;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace zumir {
+class LogView;
+class SpinEdit;
+class StringGrid;
+} // namespace zumir
+
+class TForm1 : public QWidget, public zumir::TableWindow {
+    Q_OBJECT
+
+public:
+    // Builds the controls from the design and runs the start-up sequence; the window is not yet
+    // shown.
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The components, in the order of the design.
+    QPlainTextEdit* Memo1 = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QLabel* Label1 = nullptr;
+    zumir::SpinEdit* SpinEdit1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QCheckBox* CheckBox2 = nullptr;
+    zumir::StringGrid* StringGrid1 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QFileDialog* OpenDialog1 = nullptr;
+    QFileDialog* SaveDialog1 = nullptr;
+    QPushButton* Button3 = nullptr;
+    QPushButton* Button4 = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QPushButton* Button5 = nullptr;
+    QPushButton* Button6 = nullptr;
+
+    // Handlers. Each runs through RunHandler, so an error that ends one shows the error box.
+    void FormCreate();
+    // The close sequence; returns the answer to "may the window close".
+    bool FormCloseQuery();
+    void SpinEdit1Change();
+    void StringGrid1SelectCell(int ACol, int ARow, bool& CanSelect);
+    void StringGrid1DblClick();
+    void StringGrid1KeyPress(QChar& Key);
+    void StringGrid1SetEditText(int ACol, int ARow, const QString& Value);
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void Button5Click();
+    void Button6Click();
+
+    // Operations of the window.
+    void ResetTable();
+    void ConnectConsole();
+    bool ReadConsole();
+
+    // TableWindow, over the real controls.
+    zumir::CellStore& Cells() override;
+    void SetRowCount(int rows) override;
+    void SetEditingOption(bool on) override;
+    void RedrawTable() override;
+    int AddressCountValue() const override;
+    void SetAddressCountValue(int value) override;
+    void SetButtonCountText(const QString& text) override;
+    bool ThisConsoleSecondChecked() const override;
+    void SetThisConsoleSecondChecked(bool checked) override;
+    bool SecondConsolePresentChecked() const override;
+    void SetSecondConsolePresentChecked(bool checked) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void CreateControls();
+    void ConnectHandlers();
+
+    std::unique_ptr<zumir::LogView> memoLog_;
+};
+
+// The one window of the run.
+extern TForm1* Form1;

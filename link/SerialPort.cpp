@@ -1,0 +1,7 @@
+#include "link/SerialPort.h"
+
+namespace zumir {
+
+void ScanPorts() {}
+
+} // namespace zumir

@@ -1,0 +1,39 @@
+#pragma once
+// The texts of the address table: 513 rows (header row 0, data rows 1..512) by 5 columns.
+// The cells exist for the whole run, whatever number of rows the grid shows.
+#include <QString>
+#include <array>
+#include <functional>
+
+namespace zumir {
+
+constexpr int kTableColumns = 5;
+constexpr int kTableRows = 513;
+
+enum TableColumn { kNumberColumn = 0, kTypeColumn = 1, kAddressColumn = 2, kLineColumn = 3, kNameColumn = 4 };
+
+class CellStore {
+public:
+    // Told of every write of a cell, after the text is stored.
+    using ChangeListener = std::function<void(int col, int row)>;
+
+    // A cell never written, or one outside the table, reads as the empty text.
+    const QString& Text(int col, int row) const;
+    // Writes outside the table are ignored: rows beyond 512 take part in nothing.
+    void SetText(int col, int row, const QString& text);
+
+    void SetChangeListener(ChangeListener listener) { listener_ = std::move(listener); }
+
+    static bool Contains(int col, int row) {
+        return col >= 0 && col < kTableColumns && row >= 0 && row < kTableRows;
+    }
+
+private:
+    std::array<std::array<QString, kTableColumns>, kTableRows> cells_;
+    ChangeListener listener_;
+};
+
+// The cells of the run's one address table.
+extern CellStore TableCellStore;
+
+} // namespace zumir

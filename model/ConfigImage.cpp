@@ -1,0 +1,7 @@
+#include "model/ConfigImage.h"
+
+namespace zumir {
+
+ImageBytes ConfigImage{};
+
+} // namespace zumir

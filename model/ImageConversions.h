@@ -1,0 +1,17 @@
+#pragma once
+// The two conversions between the configuration image and the window.
+#include "model/ConfigImage.h"
+#include "model/RowTypes.h"
+#include "model/TableWindow.h"
+
+namespace zumir {
+
+// Shows the image: address count, rows 1..512, type codes, both check boxes, the button count.
+// Fails on no byte value.
+void DecodeImage(const ImageBytes& image, RowTypeStore& rowTypes, TableWindow& window);
+
+// Fills bytes 0..6661 from the window. The first address or line cell that holds no integer
+// throws the conversion Error at once, leaving what was written before it.
+void EncodeImage(ImageBytes& image, const RowTypeStore& rowTypes, TableWindow& window);
+
+} // namespace zumir
