@@ -1,0 +1,45 @@
+#include "platform/ExclusiveFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace zumir {
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+        Reset();
+        fd_ = other.Release();
+    }
+    return *this;
+}
+
+UniqueFd::~UniqueFd() { Reset(); }
+
+int UniqueFd::Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+}
+
+void UniqueFd::Reset() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+UniqueFd OpenWithoutSharing(const QString& path, int flags, unsigned mode) {
+    const QByteArray name = path.toLocal8Bit();
+    UniqueFd fd(::open(name.constData(), flags | O_CLOEXEC, static_cast<mode_t>(mode)));
+    if (!fd.IsOpen())
+        return fd;
+    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+        const int saved = errno;
+        fd.Reset();
+        errno = saved;
+    }
+    return fd;
+}
+
+} // namespace zumir
