@@ -1,5 +1,20 @@
 // The settings file commands.
 #include "app/Unit1.h"
 
-void TForm1::Button3Click() {}
-void TForm1::Button4Click() {}
+#include "files/SettingsFile.h"
+#include "model/ConfigImage.h"
+#include "model/ImageConversions.h"
+#include "model/RowTypes.h"
+
+void TForm1::Button3Click() {
+    // The file is closed once the image has been shown.
+    zumir::UniqueFd file;
+    if (zumir::LoadSettingsFileInto(OpenDialog1, zumir::ConfigImage, &file))
+        zumir::DecodeImage(zumir::ConfigImage, zumir::RowTypes, *this);
+}
+
+void TForm1::Button4Click() {
+    // A cell without an integer ends the save here, before any dialog.
+    zumir::EncodeImage(zumir::ConfigImage, zumir::RowTypes, *this);
+    zumir::SaveSettingsFileFrom(SaveDialog1, zumir::ConfigImage);
+}

@@ -1,8 +1,79 @@
 #include "model/ImageConversions.h"
 
-namespace zumir {
+#include "model/IntegerText.h"
+#include "platform/AnsiCodePage.h"
 
-void DecodeImage(const ImageBytes&, RowTypeStore&, TableWindow&) {}
-void EncodeImage(ImageBytes&, const RowTypeStore&, TableWindow&) {}
+#include <algorithm>
+#include <cstring>
+
+namespace zumir {
+namespace {
+
+// The low 8 bits of a 32-bit value in two's complement: "300" gives 44, "-1" gives 255.
+std::uint8_t LowByte(std::int32_t value) { return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value)); }
+
+QString NameFromField(const ImageBytes& image, int row) {
+    const char* field = reinterpret_cast<const char*>(image.data() + NameOffset(row));
+    const void* zero = std::memchr(field, 0, kNameSize);
+    const qsizetype length = zero ? static_cast<const char*>(zero) - field : kNameSize;
+    return FromAnsi(field, length);
+}
+
+void StoreName(ImageBytes& image, int row, const QString& name) {
+    const QByteArray bytes = ToAnsi(name);
+    const qsizetype length = std::min<qsizetype>(bytes.size(), kNameSize);
+    std::uint8_t* field = image.data() + NameOffset(row);
+    std::memcpy(field, bytes.constData(), static_cast<std::size_t>(length));
+    std::memset(field + length, 0, static_cast<std::size_t>(kNameSize - length));
+}
+
+} // namespace
+
+void DecodeImage(const ImageBytes& image, RowTypeStore& rowTypes, TableWindow& window) {
+    // The field bounds the count and shows the rows through its change report.
+    window.SetAddressCountValue(image[kAddressCountOffset] + 256 * image[kAddressCountOffset + 1]);
+
+    CellStore& cells = window.Cells();
+    for (int row = 1; row <= kRowCount; ++row) {
+        const std::uint8_t code = image[TypeCodeOffset(row)];
+        rowTypes[row] = code;
+        cells.SetText(kTypeColumn, row, TypeCellText(code));
+        cells.SetText(kAddressColumn, row, QString::number(image[AddressOffset(row)]));
+        cells.SetText(kLineColumn, row,
+                      HasLine(code) ? QString::number(image[LineCodeOffset(row)] + 1) : QString());
+    }
+    for (int row = 1; row <= kRowCount; ++row)
+        cells.SetText(kNameColumn, row, NameFromField(image, row));
+    window.RedrawTable();
+
+    window.SetSecondConsolePresentChecked(image[kSecondConsolePresentOffset] != 0);
+    window.SetThisConsoleSecondChecked(image[kThisConsoleSecondOffset] != 0);
+    window.SetButtonCountText(QString::number(image[kButtonCountOffset]));
+}
+
+void EncodeImage(ImageBytes& image, const RowTypeStore& rowTypes, TableWindow& window) {
+    // Every byte is stored as soon as it is known: a failing cell leaves exactly what came before.
+    const auto count = static_cast<std::uint32_t>(window.AddressCountValue());
+    image[kAddressCountOffset] = static_cast<std::uint8_t>(count & 0xFF);
+    image[kAddressCountOffset + 1] = static_cast<std::uint8_t>((count >> 8) & 0xFF);
+
+    const CellStore& cells = window.Cells();
+    for (int row = 1; row <= kRowCount; ++row) {
+        const std::uint8_t code = rowTypes[row];
+        image[TypeCodeOffset(row)] = code;
+        image[AddressOffset(row)] = LowByte(StrToInt(cells.Text(kAddressColumn, row)));
+        // Line n is kept as n - 1; a row without a line never has its cell read.
+        image[LineCodeOffset(row)] =
+            HasLine(code) ? static_cast<std::uint8_t>(LowByte(StrToInt(cells.Text(kLineColumn, row))) - 1)
+                          : 0;
+    }
+    for (int row = 1; row <= kRowCount; ++row)
+        StoreName(image, row, cells.Text(kNameColumn, row));
+
+    image[kSecondConsolePresentOffset] = window.SecondConsolePresentChecked() ? 1 : 0;
+    image[kThisConsoleSecondOffset] = window.ThisConsoleSecondChecked() ? 1 : 0;
+    image[kButtonCountOffset] = 0;
+    image[kControlByteOffset] = kControlByteValue;
+}
 
 } // namespace zumir

@@ -1,0 +1,105 @@
+#include "files/SettingsFile.h"
+
+#include "log/EventLog.h"
+#include "platform/AnsiCodePage.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zumir {
+namespace {
+
+// File names with a wildcard name no file on the platform this program comes from; "*.zmr",
+// the result of a cancelled dialog, must fail to open and to create here too.
+bool HoldsWildcard(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    return name.contains(u'*') || name.contains(u'?');
+}
+
+} // namespace
+
+QString ChooseSettingsFile(QFileDialog* dialog) {
+    // The dialog gets the folder as the code page can spell it.
+    dialog->setDirectory(FromAnsi(ToAnsi(QDir::currentPath())));
+    if (dialog->acceptMode() == QFileDialog::AcceptSave)
+        dialog->setDefaultSuffix(QStringLiteral("zmr"));
+    dialog->selectFile(kSettingsFilePattern);
+    if (dialog->exec() != QDialog::Accepted)
+        return kSettingsFilePattern;
+    const QStringList chosen = dialog->selectedFiles();
+    return chosen.isEmpty() ? kSettingsFilePattern : chosen.first();
+}
+
+bool ReadSettingsFile(const QString& path, ImageBytes& image, UniqueFd* keepOpen) {
+    if (HoldsWildcard(path))
+        return false;
+    // Non-blocking only so that a named pipe cannot hang the open; it is refused below.
+    UniqueFd file = OpenWithoutSharing(path, O_RDONLY | O_NONBLOCK);
+    if (!file.IsOpen())
+        return false;
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false; // a folder or a device is no file that can be opened for loading
+
+    // Up to 7000 bytes from the start of the file; a read error keeps what arrived before it.
+    std::size_t done = 0;
+    while (done < image.size()) {
+        const ssize_t n = ::pread(file.Get(), image.data() + done, image.size() - done,
+                                  static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    if (keepOpen)
+        *keepOpen = std::move(file);
+    return true;
+}
+
+bool WriteSettingsFile(const QString& path, const ImageBytes& image) {
+    if (HoldsWildcard(path))
+        return false;
+    // A file that another program holds without sharing cannot be replaced. The lock is kept on
+    // the old file until the new one has taken its place.
+    const UniqueFd current = OpenWithoutSharing(path, O_RDONLY | O_NONBLOCK);
+    if (!current.IsOpen() && errno == EWOULDBLOCK)
+        return false;
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const auto size = static_cast<qint64>(image.size());
+    if (file.write(reinterpret_cast<const char*>(image.data()), size) != size) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool LoadSettingsFileInto(QFileDialog* dialog, ImageBytes& image, UniqueFd* keepOpen) {
+    if (ReadSettingsFile(ChooseSettingsFile(dialog), image, keepOpen))
+        return true;
+    LogEvent(QStringLiteral("->Ошибка открытия"));
+    return false;
+}
+
+bool SaveSettingsFileFrom(QFileDialog* dialog, const ImageBytes& image) {
+    const QString path = ChooseSettingsFile(dialog);
+    if (path == kSettingsFilePattern)
+        return false; // cancelled: nothing written, nothing said
+    if (WriteSettingsFile(path, image))
+        return true;
+    LogEvent(QStringLiteral("->Ошибка записи"));
+    return false;
+}
+
+} // namespace zumir
