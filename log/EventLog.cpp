@@ -1,18 +1,347 @@
 #include "log/EventLog.h"
 
+#include "platform/AnsiCodePage.h"
+#include "platform/Error.h"
+#include "platform/ExclusiveFile.h"
 #include "platform/Regional.h"
+#include "platform/SystemErrorText.h"
+
+#include <QByteArray>
+#include <QtEndian>
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zumir {
 namespace {
+
 LogView* boundView = nullptr;
+LogEncoding rememberedEncoding = LogEncoding::Ansi;
+
+const char kLogFileName[] = "log.txt";
+const QString kLineBreak = QStringLiteral("\r\n");
+
+[[noreturn]] void Fail(const char* what, int errorNumber) {
+    throw Error(QStringLiteral("%1 \"%2\": %3.")
+                    .arg(QString::fromUtf8(what), QString::fromLatin1(kLogFileName),
+                         SystemErrorText(errorNumber)));
+}
+[[noreturn]] void FailOpen(int errorNumber) { Fail("Не удаётся открыть файл", errorNumber); }
+[[noreturn]] void FailRead(int errorNumber) { Fail("Не удаётся прочитать файл", errorNumber); }
+[[noreturn]] void FailWrite(int errorNumber) { Fail("Не удаётся записать файл", errorNumber); }
+
+// "log.txt" counts when it is a regular file, directly or behind symbolic links.
+bool LogFileExists() {
+    struct stat info {};
+    return ::stat(kLogFileName, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+QByteArray ReadWhole(int fd) {
+    struct stat info {};
+    qsizetype capacity = 64 * 1024;
+    if (::fstat(fd, &info) == 0 && info.st_size > 0)
+        capacity = static_cast<qsizetype>(info.st_size) + 1; // +1 sees the end in one pass
+    QByteArray bytes(capacity, Qt::Uninitialized);
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const ssize_t n = ::read(fd, bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            FailRead(errno);
+        }
+        if (n == 0)
+            break;
+        filled += n;
+    }
+    bytes.truncate(filled);
+    return bytes;
+}
+
+QString DecodeUtf16(const char* data, qsizetype size, bool bigEndian) {
+    const qsizetype units = size / 2;
+    QString text(units + (size % 2), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    for (qsizetype i = 0; i < units; ++i)
+        out[i] = bigEndian ? qFromBigEndian<char16_t>(data + 2 * i)
+                           : qFromLittleEndian<char16_t>(data + 2 * i);
+    if (size % 2)
+        out[units] = 0xFFFD; // a lone last byte is no character
+    return text;
+}
+
+// Chooses the encoding by the mark and decodes what follows it.
+QString Decode(const QByteArray& bytes, LogEncoding& encoding) {
+    const char* data = bytes.constData();
+    const qsizetype size = bytes.size();
+    const auto startsWith = [&](std::initializer_list<unsigned char> mark) {
+        if (size < static_cast<qsizetype>(mark.size()))
+            return false;
+        qsizetype i = 0;
+        for (unsigned char b : mark)
+            if (static_cast<unsigned char>(data[i++]) != b)
+                return false;
+        return true;
+    };
+    if (startsWith({0xEF, 0xBB, 0xBF})) {
+        encoding = LogEncoding::Utf8;
+        return QString::fromUtf8(data + 3, size - 3);
+    }
+    if (startsWith({0xFF, 0xFE})) {
+        encoding = LogEncoding::Utf16LE;
+        return DecodeUtf16(data + 2, size - 2, false);
+    }
+    if (startsWith({0xFE, 0xFF})) {
+        encoding = LogEncoding::Utf16BE;
+        return DecodeUtf16(data + 2, size - 2, true);
+    }
+    encoding = LogEncoding::Ansi;
+    return FromAnsi(data, size);
+}
+
+// CR LF, a lone CR and a lone LF all become CR LF. A text that has only CR LF is returned as it
+// is, without a copy.
+QString NormalizeBreaks(QString text) {
+    const qsizetype size = text.size();
+    const QChar* in = text.constData();
+    qsizetype firstOdd = -1;
+    qsizetype extra = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (in[i] == u'\r') {
+            if (i + 1 < size && in[i + 1] == u'\n') {
+                ++i;
+                continue;
+            }
+        } else if (in[i] != u'\n') {
+            continue;
+        }
+        if (firstOdd < 0)
+            firstOdd = i;
+        ++extra;
+    }
+    if (firstOdd < 0)
+        return text;
+    QString out;
+    out.reserve(size + extra);
+    out.append(in, firstOdd);
+    for (qsizetype i = firstOdd; i < size; ++i) {
+        const QChar c = in[i];
+        if (c == u'\r') {
+            out.append(kLineBreak);
+            if (i + 1 < size && in[i + 1] == u'\n')
+                ++i;
+        } else if (c == u'\n') {
+            out.append(kLineBreak);
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+void AppendEncoded(QByteArray& out, QStringView piece, LogEncoding encoding) {
+    switch (encoding) {
+    case LogEncoding::Ansi:
+        out.append(ToAnsi(piece));
+        break;
+    case LogEncoding::Utf8:
+        out.append(piece.toUtf8());
+        break;
+    case LogEncoding::Utf16LE:
+    case LogEncoding::Utf16BE: {
+        const qsizetype start = out.size();
+        out.resize(start + 2 * piece.size());
+        char* dst = out.data() + start;
+        for (qsizetype i = 0; i < piece.size(); ++i) {
+            const char16_t unit = piece[i].unicode();
+            if (encoding == LogEncoding::Utf16LE)
+                qToLittleEndian(unit, dst + 2 * i);
+            else
+                qToBigEndian(unit, dst + 2 * i);
+        }
+        break;
+    }
+    }
+}
+
+QByteArray Mark(LogEncoding encoding) {
+    switch (encoding) {
+    case LogEncoding::Utf8:
+        return QByteArray("\xEF\xBB\xBF", 3);
+    case LogEncoding::Utf16LE:
+        return QByteArray("\xFF\xFE", 2);
+    case LogEncoding::Utf16BE:
+        return QByteArray("\xFE\xFF", 2);
+    case LogEncoding::Ansi:
+        break;
+    }
+    return QByteArray();
+}
+
+// The path that writing "log.txt" reaches: its symbolic links followed to the last target, which
+// need not exist yet.
+std::string ResolveLinks(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0) {
+            if (errno == ENOENT)
+                return path;
+            FailWrite(errno);
+        }
+        if (!S_ISLNK(info.st_mode))
+            return path;
+        std::string target(static_cast<size_t>(info.st_size > 0 ? info.st_size : 256) + 1, '\0');
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n < 0)
+            FailWrite(errno);
+        target.resize(static_cast<size_t>(n));
+        if (!target.empty() && target.front() != '/') {
+            const size_t slash = path.rfind('/');
+            if (slash != std::string::npos)
+                target = path.substr(0, slash + 1) + target;
+        }
+        path = target;
+    }
+    FailWrite(ELOOP);
+}
+
+// A failed system call on the way to the new file; the temporary is removed before it is told.
+struct WriteFailure {
+    int errorNumber;
+};
+
+void WriteAll(int fd, const QByteArray& bytes) {
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw WriteFailure{errno};
+        }
+        p += n;
+        left -= n;
+    }
+}
+
+// A file beside target, created new so that nothing else is written through it.
+UniqueFd CreateTemporary(const std::string& target, std::string& name) {
+    const size_t slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    for (int attempt = 0;; ++attempt) {
+        name = dir + "." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        // 0666 under the umask, as a new file gets it.
+        UniqueFd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (fd.IsOpen() || errno != EEXIST || attempt >= 100)
+            return fd;
+    }
+}
+
 } // namespace
 
 void BindLogView(LogView* view) { boundView = view; }
 LogView* BoundLogView() { return boundView; }
+LogEncoding RememberedLogEncoding() { return rememberedEncoding; }
 
-void OpenLog() {}
+void OpenLog() {
+    LogView* view = boundView;
+    if (!view)
+        return;
+    view->Clear();
+    rememberedEncoding = LogEncoding::Ansi;
+    if (LogFileExists()) {
+        QString text;
+        {
+            LogEncoding encoding = LogEncoding::Ansi;
+            const UniqueFd fd = OpenWithoutSharing(QString::fromLatin1(kLogFileName), O_RDONLY);
+            if (!fd.IsOpen())
+                FailOpen(errno);
+            text = Decode(ReadWhole(fd.Get()), encoding); // the bytes go before the view fills
+            text = NormalizeBreaks(std::move(text));
+            rememberedEncoding = encoding;
+        }
+        view->SetText(text);
+    }
+    LogLine(QStringLiteral("------------"));
+    LogLine(DateText());
+    LogEvent(QStringLiteral(" Вход в программу"));
+}
+
 void LogEvent(const QString& message) { LogLine(TimeText() + message); }
-void LogLine(const QString&) {}
-void SaveLog() {}
+
+void LogLine(const QString& text) {
+    LogView* view = boundView;
+    if (!view)
+        return;
+    // A loaded text whose last line had no break keeps ending without one.
+    view->Append(view->AtLineStart() ? text + kLineBreak : kLineBreak + text);
+}
+
+void SaveLog() {
+    const LogView* view = boundView;
+    if (!view)
+        return;
+    const LogEncoding encoding = rememberedEncoding;
+
+    // The earlier file is replaced only once the new one is written whole: a write that fails
+    // part-way (disk full) must not lose the log of every earlier run.
+    const std::string target = ResolveLinks(kLogFileName);
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && S_ISDIR(old.st_mode))
+        FailWrite(EISDIR);
+    UniqueFd held;
+    if (exists) {
+        // Refused, as an overwrite would be, when another program holds the file or it may not
+        // be written.
+        held = OpenWithoutSharing(QString::fromStdString(target), O_WRONLY | O_NONBLOCK);
+        if (!held.IsOpen())
+            FailWrite(errno);
+    }
+
+    std::string tempName;
+    UniqueFd temp = CreateTemporary(target, tempName);
+    if (!temp.IsOpen())
+        FailWrite(errno);
+    try {
+        if (exists) {
+            ::fchmod(temp.Get(), old.st_mode & 07777);
+            if (::geteuid() == 0 && (old.st_uid != 0 || old.st_gid != 0))
+                (void)::fchown(temp.Get(), old.st_uid, old.st_gid);
+        }
+        QByteArray buffer = Mark(encoding);
+        constexpr qsizetype kFlushAt = 1 << 20;
+        buffer.reserve(kFlushAt + 64 * 1024);
+        view->ForEachPiece([&](QStringView piece) {
+            AppendEncoded(buffer, piece, encoding);
+            if (buffer.size() >= kFlushAt) {
+                WriteAll(temp.Get(), buffer);
+                buffer.clear();
+            }
+        });
+        WriteAll(temp.Get(), buffer);
+        // On disk before it takes the old file's place, so a crash leaves one or the other.
+        if (::fdatasync(temp.Get()) != 0)
+            throw WriteFailure{errno};
+        if (::close(temp.Release()) != 0)
+            throw WriteFailure{errno};
+        if (::rename(tempName.c_str(), target.c_str()) != 0)
+            throw WriteFailure{errno};
+    } catch (const WriteFailure& failure) {
+        temp.Reset();
+        ::unlink(tempName.c_str());
+        FailWrite(failure.errorNumber);
+    } catch (...) {
+        temp.Reset();
+        ::unlink(tempName.c_str());
+        throw;
+    }
+}
 
 } // namespace zumir

@@ -1,6 +1,8 @@
 #pragma once
 // The event log: the text of the log view, carried across runs in "log.txt".
 #include <QString>
+#include <QStringView>
+#include <functional>
 
 namespace zumir {
 
@@ -16,6 +18,9 @@ public:
     virtual bool AtLineStart() const = 0;
     // Inserts at the end of the text, leaving the insertion point after it.
     virtual void Append(const QString& text) = 0;
+    // Hands the text to sink in pieces, in order; together they are Text(). Lets a big log be
+    // written out without another whole copy of it.
+    virtual void ForEachPiece(const std::function<void(QStringView)>& sink) const { sink(Text()); }
 };
 
 // A view that keeps the text in memory, for display-free use.
@@ -30,6 +35,12 @@ public:
 private:
     QString text_;
 };
+
+// The encodings a log file is read and written in, told apart by their marks.
+enum class LogEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
+
+// The encoding found by the last OpenLog (Ansi when it loaded no file); SaveLog writes in it.
+LogEncoding RememberedLogEncoding();
 
 // The view the log functions write to. The window binds Memo1 at creation.
 void BindLogView(LogView* view);
