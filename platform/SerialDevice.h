@@ -1,0 +1,75 @@
+#pragma once
+// The serial device under the console link: a small interface of blocking operations, so that
+// the link runs over a real terminal device or, in tests, over a fake one.
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <termios.h>
+
+namespace zumir {
+
+// The line settings record. The four fields are what the link sets; Native keeps the port's own
+// record whole, so everything the link does not set goes back as the port reported it.
+struct LineSettings {
+    std::uint32_t BaudRate = 0;
+    std::uint8_t ByteSize = 8;
+    std::uint8_t Parity = 0;   // 0 none, 1 odd, 2 even
+    std::uint8_t StopBits = 0; // 0 one stop bit, 2 two
+    termios Native{};
+};
+
+// The time-out record of a port, in milliseconds. A read of n bytes ends at the latest after
+// ReadTotalTimeoutMultiplier * n + ReadTotalTimeoutConstant (no limit while both are zero), or
+// when ReadIntervalTimeout passes between two bytes (when nonzero). Writes block until done.
+struct CommTimeouts {
+    std::uint32_t ReadIntervalTimeout = 0;
+    std::uint32_t ReadTotalTimeoutMultiplier = 0;
+    std::uint32_t ReadTotalTimeoutConstant = 0;
+    std::uint32_t WriteTotalTimeoutMultiplier = 0;
+    std::uint32_t WriteTotalTimeoutConstant = 0;
+};
+
+// An interval time-out of this value with both totals zero makes a read return at once with
+// what has already arrived.
+constexpr std::uint32_t kMaxTimeout = 0xFFFFFFFFu;
+
+// The total time-out of a read of n bytes in milliseconds; none when the read waits for ever.
+std::optional<std::uint64_t> ReadTotalTimeout(const CommTimeouts& timeouts, std::size_t n);
+
+// One open port. Destroying it closes it.
+class SerialDevice {
+public:
+    virtual ~SerialDevice() = default;
+
+    // False when the device is no serial port (or no longer open).
+    virtual bool GetLineSettings(LineSettings& settings) = 0;
+    virtual bool SetLineSettings(const LineSettings& settings) = 0;
+    virtual bool GetTimeouts(CommTimeouts& timeouts) = 0;
+    virtual bool SetTimeouts(const CommTimeouts& timeouts) = 0;
+    // Waits until n bytes have arrived or the time-outs end the read; returns how many arrived.
+    // A device error or hang-up ends it early with what arrived so far.
+    virtual std::size_t Read(std::uint8_t* buffer, std::size_t n) = 0;
+    // Writes all n bytes and waits until they have left; false when any of them did not.
+    virtual bool Write(const std::uint8_t* data, std::size_t n) = 0;
+    virtual void Close() = 0;
+};
+
+// Opens ports by their Windows device path, "\\.\COM1" .. "\\.\COM30".
+class SerialSystem {
+public:
+    virtual ~SerialSystem() = default;
+    // The port opened for reading and writing, held by no other program; null when it does not
+    // exist or cannot be had. Whether it is a serial port at all is GetLineSettings' question.
+    virtual std::unique_ptr<SerialDevice> Open(const QString& path) = 0;
+};
+
+// The system the link opens its ports through: the machine's own devices unless a test has put
+// another in place.
+SerialSystem& SerialDevices();
+// Puts system in place (null: the machine's own again); returns the one that was in place.
+SerialSystem* UseSerialSystem(SerialSystem* system);
+
+} // namespace zumir

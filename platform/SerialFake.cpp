@@ -1,0 +1,144 @@
+#include "platform/SerialFake.h"
+
+#include "platform/SerialLinux.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace zumir {
+
+class FakeSerialDevice : public SerialDevice {
+public:
+    explicit FakeSerialDevice(FakeSerialLine& line) : line_(&line) {}
+    ~FakeSerialDevice() override { Close(); }
+
+    bool GetLineSettings(LineSettings& settings) override {
+        if (!line_ || !line_->isSerialPort)
+            return false;
+        settings = line_->settings;
+        return true;
+    }
+    bool SetLineSettings(const LineSettings& settings) override {
+        if (!line_ || !line_->isSerialPort)
+            return false;
+        line_->settings = settings;
+        ++line_->settingsChanges;
+        return true;
+    }
+    bool GetTimeouts(CommTimeouts& timeouts) override {
+        if (!line_)
+            return false;
+        timeouts = line_->timeouts;
+        return true;
+    }
+    bool SetTimeouts(const CommTimeouts& timeouts) override {
+        if (!line_)
+            return false;
+        line_->timeouts = timeouts;
+        ++line_->settingsChanges;
+        return true;
+    }
+    std::size_t Read(std::uint8_t* buffer, std::size_t n) override {
+        return line_ ? line_->Read(buffer, n) : 0;
+    }
+    bool Write(const std::uint8_t* data, std::size_t n) override {
+        return line_ && line_->Write(data, n);
+    }
+    void Close() override {
+        if (line_)
+            line_->open_ = false;
+        line_ = nullptr;
+    }
+
+private:
+    FakeSerialLine* line_;
+};
+
+void FakeSerialLine::Arrive(std::int64_t atMs, const QByteArray& bytes) {
+    if (bytes.isEmpty())
+        return;
+    auto at = std::upper_bound(arrivals_.begin(), arrivals_.end(), atMs,
+                               [](std::int64_t t, const Arrival& a) { return t < a.atMs; });
+    arrivals_.insert(at, Arrival{atMs, bytes});
+}
+
+std::size_t FakeSerialLine::Read(std::uint8_t* buffer, std::size_t n) {
+    constexpr std::int64_t kForever = std::numeric_limits<std::int64_t>::max();
+    ReadRecord record;
+    record.requested = n;
+    record.startMs = nowMs_;
+    const std::optional<std::uint64_t> total = ReadTotalTimeout(timeouts, n);
+    const bool immediate = !total && timeouts.ReadIntervalTimeout == kMaxTimeout;
+    const bool interval = timeouts.ReadIntervalTimeout != 0 && timeouts.ReadIntervalTimeout != kMaxTimeout;
+    const std::int64_t deadline =
+        immediate ? nowMs_ : total ? nowMs_ + static_cast<std::int64_t>(*total) : kForever;
+    std::int64_t lastByte = nowMs_;
+    std::size_t got = 0;
+    while (got < n) {
+        std::int64_t limit = deadline;
+        if (interval && got > 0)
+            limit = std::min(limit, lastByte + std::int64_t{timeouts.ReadIntervalTimeout});
+        const bool data = !arrivals_.empty() && arrivals_.front().atMs <= limit;
+        if (hangUpMs_ && *hangUpMs_ <= limit && (!data || *hangUpMs_ < arrivals_.front().atMs)) {
+            nowMs_ = std::max(nowMs_, *hangUpMs_);
+            break;
+        }
+        if (!data) {
+            // A read without any limit would wait for ever; the fake ends it where it stands.
+            if (limit != kForever)
+                nowMs_ = std::max(nowMs_, limit);
+            break;
+        }
+        Arrival& next = arrivals_.front();
+        nowMs_ = std::max(nowMs_, next.atMs);
+        const std::size_t take = std::min<std::size_t>(n - got, next.bytes.size());
+        std::memcpy(buffer + got, next.bytes.constData(), take);
+        next.bytes.remove(0, static_cast<qsizetype>(take));
+        if (next.bytes.isEmpty())
+            arrivals_.pop_front();
+        got += take;
+        lastByte = nowMs_;
+    }
+    record.received = got;
+    record.endMs = nowMs_;
+    reads.push_back(record);
+    return got;
+}
+
+bool FakeSerialLine::Write(const std::uint8_t* data, std::size_t n) {
+    if (HungUp())
+        return false;
+    std::size_t accepted = n;
+    if (writeLimit) {
+        const std::size_t room =
+            *writeLimit > static_cast<std::size_t>(written.size()) ? *writeLimit - written.size() : 0;
+        accepted = std::min(n, room);
+    }
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(accepted));
+    written.append(bytes);
+    if (onWrite && accepted > 0)
+        onWrite(*this, bytes);
+    return accepted == n;
+}
+
+FakeSerialLine& FakeSerialSystem::Line(int number) {
+    auto& line = lines_[number];
+    if (!line)
+        line = std::make_unique<FakeSerialLine>();
+    return *line;
+}
+
+std::unique_ptr<SerialDevice> FakeSerialSystem::Open(const QString& path) {
+    ++openAttempts_;
+    const auto it = lines_.find(PortNumberOf(path));
+    if (it == lines_.end() || it->second->open_)
+        return nullptr;
+    FakeSerialLine& line = *it->second;
+    line.open_ = true;
+    ++line.opens;
+    line.timeouts = line.timeoutsAtOpen;
+    return std::make_unique<FakeSerialDevice>(line);
+}
+
+} // namespace zumir

@@ -1,0 +1,341 @@
+#include "platform/SerialLinux.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+namespace zumir {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Speed {
+    std::uint32_t baud;
+    speed_t code;
+};
+
+constexpr Speed kSpeeds[] = {
+    {50, B50},         {75, B75},         {110, B110},       {134, B134},
+    {150, B150},       {200, B200},       {300, B300},       {600, B600},
+    {1200, B1200},     {1800, B1800},     {2400, B2400},     {4800, B4800},
+    {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600},
+    {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600},
+};
+
+std::uint32_t BaudOf(speed_t code) {
+    for (const Speed& s : kSpeeds)
+        if (s.code == code)
+            return s.baud;
+    return 0;
+}
+
+bool CodeOf(std::uint32_t baud, speed_t& code) {
+    for (const Speed& s : kSpeeds)
+        if (s.baud == baud) {
+            code = s.code;
+            return true;
+        }
+    return false;
+}
+
+class LinuxSerialDevice : public SerialDevice {
+public:
+    LinuxSerialDevice(int fd, bool exclusive, std::chrono::microseconds unit)
+        : fd_(fd), exclusive_(exclusive), unit_(unit) {}
+    ~LinuxSerialDevice() override { Close(); }
+
+    bool GetLineSettings(LineSettings& settings) override {
+        termios t{};
+        if (fd_ < 0 || ::tcgetattr(fd_, &t) != 0)
+            return false;
+        settings.Native = t;
+        settings.BaudRate = BaudOf(::cfgetospeed(&t));
+        switch (t.c_cflag & CSIZE) {
+        case CS5: settings.ByteSize = 5; break;
+        case CS6: settings.ByteSize = 6; break;
+        case CS7: settings.ByteSize = 7; break;
+        default: settings.ByteSize = 8; break;
+        }
+        if (!(t.c_cflag & PARENB))
+            settings.Parity = 0;
+        else if (t.c_cflag & CMSPAR)
+            settings.Parity = (t.c_cflag & PARODD) ? 3 : 4;
+        else
+            settings.Parity = (t.c_cflag & PARODD) ? 1 : 2;
+        settings.StopBits = (t.c_cflag & CSTOPB) ? 2 : 0;
+        return true;
+    }
+
+    bool SetLineSettings(const LineSettings& settings) override {
+        if (fd_ < 0)
+            return false;
+        termios t = settings.Native;
+        // Binary transfer: no line editing, echo, signals, character translation or XON/XOFF
+        // (those bytes occur in the data). CRTSCTS, CLOCAL and HUPCL stay as they are.
+        t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IUCLC | IXON |
+                       IXOFF | IXANY | IMAXBEL | INPCK);
+        t.c_oflag &= ~OPOST;
+        t.c_lflag &= ~(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN | XCASE);
+        // One byte satisfies a read, so a read after poll never waits for more.
+        t.c_cc[VMIN] = 1;
+        t.c_cc[VTIME] = 0;
+
+        t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
+        t.c_cflag |= CREAD;
+        switch (settings.ByteSize) {
+        case 5: t.c_cflag |= CS5; break;
+        case 6: t.c_cflag |= CS6; break;
+        case 7: t.c_cflag |= CS7; break;
+        default: t.c_cflag |= CS8; break;
+        }
+        switch (settings.Parity) {
+        case 1: t.c_cflag |= PARENB | PARODD; break;
+        case 2: t.c_cflag |= PARENB; break;
+        case 3: t.c_cflag |= PARENB | CMSPAR | PARODD; break;
+        case 4: t.c_cflag |= PARENB | CMSPAR; break;
+        default: break;
+        }
+        if (settings.StopBits != 0)
+            t.c_cflag |= CSTOPB;
+        bool ok = true;
+        speed_t code;
+        if (CodeOf(settings.BaudRate, code))
+            ok = ::cfsetispeed(&t, code) == 0 && ::cfsetospeed(&t, code) == 0;
+        else
+            ok = false;
+        return ::tcsetattr(fd_, TCSANOW, &t) == 0 && ok;
+    }
+
+    bool GetTimeouts(CommTimeouts& timeouts) override {
+        if (fd_ < 0)
+            return false;
+        timeouts = timeouts_;
+        return true;
+    }
+
+    bool SetTimeouts(const CommTimeouts& timeouts) override {
+        if (fd_ < 0)
+            return false;
+        timeouts_ = timeouts;
+        return true;
+    }
+
+    std::size_t Read(std::uint8_t* buffer, std::size_t n) override {
+        if (fd_ < 0 || n == 0)
+            return 0;
+        const auto start = Clock::now();
+        const std::optional<std::uint64_t> total = ReadTotalTimeout(timeouts_, n);
+        const bool immediate = !total && timeouts_.ReadIntervalTimeout == kMaxTimeout;
+        const bool interval =
+            timeouts_.ReadIntervalTimeout != 0 && timeouts_.ReadIntervalTimeout != kMaxTimeout;
+        std::optional<Clock::time_point> deadline;
+        if (total)
+            deadline = start + unit_ * static_cast<std::int64_t>(*total);
+        Clock::time_point lastByte{};
+
+        std::size_t got = 0;
+        while (got < n) {
+            // The nearest of the total deadline and the interval deadline; none: wait for ever.
+            std::optional<Clock::time_point> until = deadline;
+            if (interval && got > 0) {
+                const auto gap = lastByte + unit_ * std::int64_t{timeouts_.ReadIntervalTimeout};
+                until = until ? std::min(*until, gap) : gap;
+            }
+            if (immediate)
+                until = start;
+            timespec wait{};
+            timespec* waitPtr = nullptr;
+            if (until) {
+                const auto left = *until - Clock::now();
+                if (left <= Clock::duration::zero() && !immediate)
+                    break;
+                const auto ns =
+                    std::max<std::int64_t>(0, std::chrono::nanoseconds(left).count());
+                wait.tv_sec = static_cast<time_t>(ns / 1000000000);
+                wait.tv_nsec = static_cast<long>(ns % 1000000000);
+                waitPtr = &wait;
+            }
+            pollfd p{fd_, POLLIN, 0};
+            const int ready = ::ppoll(&p, 1, waitPtr, nullptr);
+            if (ready < 0) {
+                if (errno == EINTR)
+                    continue;
+                break;
+            }
+            if (ready == 0) {
+                if (immediate)
+                    break;
+                continue; // the loop head decides whether the deadline has passed
+            }
+            if (p.revents & POLLIN) {
+                const ssize_t r = ::read(fd_, buffer + got, n - got);
+                if (r > 0) {
+                    got += static_cast<std::size_t>(r);
+                    lastByte = Clock::now();
+                    continue;
+                }
+                if (r < 0 && (errno == EINTR || errno == EAGAIN))
+                    continue;
+                break; // end of file or a device error
+            }
+            break; // POLLERR, POLLHUP or POLLNVAL without data
+        }
+        return got;
+    }
+
+    bool Write(const std::uint8_t* data, std::size_t n) override {
+        if (fd_ < 0)
+            return false;
+        std::size_t done = 0;
+        while (done < n) {
+            const ssize_t r = ::write(fd_, data + done, n - done);
+            if (r > 0) {
+                done += static_cast<std::size_t>(r);
+                continue;
+            }
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r < 0 && errno == EAGAIN) {
+                pollfd p{fd_, POLLOUT, 0};
+                if (::poll(&p, 1, -1) < 0 && errno != EINTR)
+                    return false;
+                if (p.revents & (POLLERR | POLLHUP | POLLNVAL))
+                    return false;
+                continue;
+            }
+            return false;
+        }
+        while (::tcdrain(fd_) != 0)
+            if (errno != EINTR)
+                return false;
+        return true;
+    }
+
+    void Close() override {
+        if (fd_ < 0)
+            return;
+        // The exclusive mode belongs to the terminal, not to this descriptor: give it back, or
+        // the next open of a terminal that someone else also holds would fail.
+        if (exclusive_)
+            ::ioctl(fd_, TIOCNXCL);
+        ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+    bool exclusive_;
+    std::chrono::microseconds unit_;
+    // All zero at open, as the platform reports a fresh port.
+    CommTimeouts timeouts_{};
+};
+
+int NumberAfter(const QString& name, const QString& prefix) {
+    if (!name.startsWith(prefix))
+        return -1;
+    const QString digits = name.mid(prefix.size());
+    if (digits.isEmpty() || digits.size() > 6)
+        return -1;
+    for (QChar c : digits)
+        if (c < u'0' || c > u'9')
+            return -1;
+    return digits.toInt();
+}
+
+// A ttyS node backed by no UART reports type 0 (unknown); such a port can never open.
+bool UartPresent(const QString& sysDir, const QString& name) {
+    QFile type(sysDir + u'/' + name + QStringLiteral("/type"));
+    if (!type.open(QIODevice::ReadOnly))
+        return true;
+    bool ok = false;
+    const int value = type.readAll().trimmed().toInt(&ok);
+    return !ok || value != 0;
+}
+
+} // namespace
+
+int PortNumberOf(const QString& path) {
+    static const QRegularExpression pattern(QStringLiteral("^(?:\\\\\\\\\\.\\\\)?COM([0-9]{1,3})$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = pattern.match(path);
+    if (!match.hasMatch())
+        return 0;
+    return match.captured(1).toInt();
+}
+
+QString PortsFolder() {
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.config");
+    return base + QStringLiteral("/zumir/ports");
+}
+
+QStringList MachineSerialDevices(const QString& devDir, const QString& sysDir) {
+    const QStringList names = QDir(devDir).entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
+    QStringList result;
+    for (const QString& prefix : {QStringLiteral("ttyS"), QStringLiteral("ttyUSB"),
+                                 QStringLiteral("ttyACM")}) {
+        std::vector<std::pair<int, QString>> group;
+        for (const QString& name : names) {
+            const int number = NumberAfter(name, prefix);
+            if (number < 0)
+                continue;
+            if (prefix == QStringLiteral("ttyS") && !UartPresent(sysDir, name))
+                continue;
+            group.emplace_back(number, name);
+        }
+        std::sort(group.begin(), group.end());
+        for (const auto& entry : group)
+            result.append(devDir + u'/' + entry.second);
+    }
+    return result;
+}
+
+QString DevicePathFor(const QString& path) {
+    const int number = PortNumberOf(path);
+    if (number < 1)
+        return {};
+    const QString folder = PortsFolder();
+    if (QFileInfo(folder).isDir())
+        return folder + QStringLiteral("/COM%1").arg(number);
+    const QStringList devices = MachineSerialDevices();
+    return number <= devices.size() ? devices[number - 1] : QString();
+}
+
+std::unique_ptr<SerialDevice> LinuxSerialSystem::Open(const QString& path) {
+    const QString device = DevicePathFor(path);
+    if (device.isEmpty())
+        return nullptr;
+    return OpenDevice(device);
+}
+
+std::unique_ptr<SerialDevice> LinuxSerialSystem::OpenDevice(const QString& devicePath) {
+    const QByteArray name = QFile::encodeName(devicePath);
+    // Non-blocking for the open only, so that a modem line without carrier cannot hang it.
+    const int fd = ::open(name.constData(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return nullptr;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    const bool exclusive = ::isatty(fd) && ::ioctl(fd, TIOCEXCL) == 0;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return std::make_unique<LinuxSerialDevice>(fd, exclusive, timeUnit_);
+}
+
+} // namespace zumir

@@ -1,0 +1,46 @@
+#pragma once
+// The serial devices of a Linux machine behind the Windows port names.
+#include "platform/SerialDevice.h"
+
+#include <QString>
+#include <QStringList>
+#include <chrono>
+
+namespace zumir {
+
+// The port number n of "\\.\COMn" (or plain "COMn"), 0 when the text names no port.
+int PortNumberOf(const QString& path);
+
+// $XDG_CONFIG_HOME/zumir/ports, or ~/.config/zumir/ports when the variable is unset or not an
+// absolute path.
+QString PortsFolder();
+
+// The machine's serial devices in COM order: ttyS*, then ttyUSB*, then ttyACM* under devDir,
+// each group in numeric order. A ttyS node whose UART the kernel found missing (its type under
+// sysDir is 0) is left out, as it can never open.
+QStringList MachineSerialDevices(const QString& devDir = QStringLiteral("/dev"),
+                                 const QString& sysDir = QStringLiteral("/sys/class/tty"));
+
+// The device file for a port path: the entry COMn of the ports folder when that folder exists
+// (empty when n is out of range), otherwise the n-th of MachineSerialDevices worked out now.
+// Empty when the port has no device.
+QString DevicePathFor(const QString& path);
+
+// Terminal devices: exclusive open (flock and TIOCEXCL), raw lines, poll-based reads.
+class LinuxSerialSystem : public SerialSystem {
+public:
+    // timeUnit is how long one millisecond of the time-out record lasts; tests shorten it to run
+    // real time-outs quickly.
+    explicit LinuxSerialSystem(std::chrono::microseconds timeUnit = std::chrono::milliseconds(1))
+        : timeUnit_(timeUnit) {}
+
+    std::unique_ptr<SerialDevice> Open(const QString& path) override;
+
+    // Opens a device file directly, without the port name mapping.
+    std::unique_ptr<SerialDevice> OpenDevice(const QString& devicePath);
+
+private:
+    std::chrono::microseconds timeUnit_;
+};
+
+} // namespace zumir

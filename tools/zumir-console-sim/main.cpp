@@ -1,0 +1,389 @@
+// zumir-console-sim: a stand-in for the console on a pseudo-terminal. It links the terminal into
+// the ports folder as COMn, answers the read command 0x33 with an image and takes the write
+// command 0x05 with its 7000 bytes, sending at the pace of a real 115200 8N1 line.
+#include "SampleImage.h"
+
+#include "model/ConfigImage.h"
+#include "platform/SerialLinux.h"
+
+#include <QByteArray>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// 115200 baud, 10 bit times a byte (start, 8 data, stop).
+constexpr double kBytesPerSecond = 115200.0 / 10.0;
+constexpr std::uint8_t kStrayByte = 0xA5;
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void OnSignal(int) { g_stop = 1; }
+
+void Say(const char* format, auto... args) {
+    std::printf(format, args...);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+timespec Now() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return t;
+}
+
+double Seconds(const timespec& from, const timespec& to) {
+    return static_cast<double>(to.tv_sec - from.tv_sec) + (to.tv_nsec - from.tv_nsec) / 1e9;
+}
+
+void SleepUntil(timespec t) {
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR && !g_stop) {
+    }
+}
+
+timespec After(timespec t, double seconds) {
+    const long long ns = static_cast<long long>(seconds * 1e9);
+    t.tv_sec += static_cast<time_t>(ns / 1000000000LL);
+    t.tv_nsec += static_cast<long>(ns % 1000000000LL);
+    if (t.tv_nsec >= 1000000000L) {
+        t.tv_nsec -= 1000000000L;
+        ++t.tv_sec;
+    }
+    return t;
+}
+
+struct Options {
+    int port = 1;
+    QString portsDir;
+    QString save;
+    QString record;
+    bool noAnswer = false;
+    int shortAnswer = -1;
+    bool badControl = false;
+    int pieces = -1;
+    int pauseMs = 300;
+    int stray = 0;
+    int hangUpAfter = -1;
+    bool hold = false;
+    bool fast = false;
+};
+
+class Console {
+public:
+    Console(const Options& options, const zumir::ImageBytes& image)
+        : options_(options), image_(image) {}
+
+    ~Console() {
+        if (!link_.isEmpty())
+            ::unlink(QFile::encodeName(link_).constData());
+        if (master_ >= 0)
+            ::close(master_);
+        if (slave_ >= 0)
+            ::close(slave_);
+        if (record_ >= 0)
+            ::close(record_);
+    }
+
+    bool Start() {
+        char name[256] = {};
+        if (::openpty(&master_, &slave_, name, nullptr, nullptr) != 0) {
+            std::perror("openpty");
+            return false;
+        }
+        ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+        ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
+        // Raw from the start, so nothing the program sends is echoed back before it sets the
+        // line up itself. The simulator keeps the slave open so that the terminal lives on
+        // between the program's opens.
+        termios t{};
+        ::tcgetattr(slave_, &t);
+        ::cfmakeraw(&t);
+        ::cfsetispeed(&t, B115200);
+        ::cfsetospeed(&t, B115200);
+        ::tcsetattr(slave_, TCSANOW, &t);
+        if (options_.hold) {
+            // Another program that holds the port the way this one does.
+            ::flock(slave_, LOCK_EX | LOCK_NB);
+            ::ioctl(slave_, TIOCEXCL);
+        }
+        if (!options_.record.isEmpty()) {
+            record_ = ::open(QFile::encodeName(options_.record).constData(),
+                             O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (record_ < 0) {
+                std::perror("record file");
+                return false;
+            }
+        }
+        if (!QDir().mkpath(options_.portsDir)) {
+            std::fprintf(stderr, "cannot make the ports folder %s\n", qPrintable(options_.portsDir));
+            return false;
+        }
+        const QString link = options_.portsDir + QStringLiteral("/COM%1").arg(options_.port);
+        const QFileInfo existing(link);
+        if (existing.isSymLink() && !existing.exists())
+            QFile::remove(link); // a link left by a simulator that was killed
+        if (::symlink(name, QFile::encodeName(link).constData()) != 0) {
+            std::fprintf(stderr, "cannot link %s: %s\n", qPrintable(link), std::strerror(errno));
+            return false;
+        }
+        link_ = link;
+        Say("ready COM%d %s %s", options_.port, name, qPrintable(link));
+        return true;
+    }
+
+    int Run() {
+        while (!g_stop) {
+            pollfd p{master_, POLLIN, 0};
+            const int ready = ::poll(&p, 1, -1);
+            if (ready < 0) {
+                if (errno == EINTR)
+                    continue;
+                std::perror("poll");
+                return 1;
+            }
+            std::uint8_t buffer[4096];
+            const ssize_t n = ::read(master_, buffer, sizeof buffer);
+            if (n < 0) {
+                if (errno == EINTR || errno == EAGAIN || errno == EIO)
+                    continue;
+                std::perror("read");
+                return 1;
+            }
+            if (record_ >= 0 && n > 0 && ::write(record_, buffer, static_cast<size_t>(n)) < 0)
+                std::perror("record");
+            for (ssize_t i = 0; i < n && !hungUp_; ++i)
+                Take(buffer[i]);
+            if (hungUp_)
+                return 0;
+        }
+        Say("stopped");
+        return 0;
+    }
+
+private:
+    void Take(std::uint8_t byte) {
+        if (receiving_ >= 0) {
+            received_[receiving_++] = byte;
+            if (receiving_ == zumir::kImageSize) {
+                receiving_ = -1;
+                Keep();
+            }
+            return;
+        }
+        if (byte == 0x33) {
+            Say("read command");
+            Answer();
+        } else if (byte == 0x05) {
+            Say("write command");
+            receiving_ = 0;
+        } else {
+            Say("stray byte 0x%02X", byte);
+        }
+    }
+
+    void Keep() {
+        QSaveFile file(options_.save);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(reinterpret_cast<const char*>(received_.data()), zumir::kImageSize) !=
+                zumir::kImageSize ||
+            !file.commit()) {
+            Say("received image, not saved: %s", qPrintable(file.errorString()));
+            return;
+        }
+        Say("received image %s", qPrintable(options_.save));
+    }
+
+    void Answer() {
+        if (options_.noAnswer) {
+            Say("no answer");
+            return;
+        }
+        QByteArray answer(reinterpret_cast<const char*>(image_.data()), zumir::kImageSize);
+        if (options_.badControl)
+            answer[zumir::kControlByteOffset] = static_cast<char>(zumir::kControlByteValue + 1);
+        if (options_.shortAnswer >= 0)
+            answer.truncate(options_.shortAnswer);
+        if (options_.stray > 0)
+            answer.prepend(QByteArray(options_.stray, static_cast<char>(kStrayByte)));
+        if (options_.hangUpAfter >= 0) {
+            Send(answer.left(options_.hangUpAfter));
+            HangUp();
+            return;
+        }
+        if (options_.pieces >= 0 && options_.pieces < answer.size()) {
+            Send(answer.left(options_.pieces));
+            SleepUntil(After(Now(), options_.pauseMs / 1000.0));
+            Send(answer.mid(options_.pieces));
+        } else {
+            Send(answer);
+        }
+        Say("answered %d bytes", static_cast<int>(answer.size()));
+    }
+
+    // Writes the bytes at the pace of the line: byte k is complete after (k + 1) byte times.
+    void Send(const QByteArray& bytes) {
+        const timespec start = Now();
+        qsizetype sent = 0;
+        while (sent < bytes.size() && !g_stop) {
+            qsizetype due = bytes.size();
+            if (!options_.fast) {
+                due = static_cast<qsizetype>(Seconds(start, Now()) * kBytesPerSecond);
+                due = std::min<qsizetype>(bytes.size(), due);
+            }
+            if (due > sent) {
+                const ssize_t n = ::write(master_, bytes.constData() + sent,
+                                          static_cast<size_t>(due - sent));
+                if (n < 0) {
+                    if (errno == EINTR || errno == EAGAIN)
+                        continue;
+                    std::perror("write");
+                    return;
+                }
+                sent += n;
+                continue;
+            }
+            // Wake when the next few bytes are due: about one millisecond of the line.
+            const qsizetype next = std::min<qsizetype>(bytes.size(), sent + 12);
+            SleepUntil(After(start, next / kBytesPerSecond));
+        }
+    }
+
+    void HangUp() {
+        ::close(master_);
+        master_ = -1;
+        ::unlink(QFile::encodeName(link_).constData());
+        link_.clear();
+        hungUp_ = true;
+        Say("hung up");
+    }
+
+    Options options_;
+    zumir::ImageBytes image_;
+    zumir::ImageBytes received_{};
+    int receiving_ = -1;
+    int master_ = -1;
+    int slave_ = -1;
+    int record_ = -1;
+    QString link_;
+    bool hungUp_ = false;
+};
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zumir-console-sim"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Stands in for a ZUMIR console on a pseudo-terminal linked as COMn in the ports folder."));
+    parser.addHelpOption();
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("COM number, 1 to 30 (1)."),
+                                  QStringLiteral("n"), QStringLiteral("1"));
+    const QCommandLineOption portsDir(QStringLiteral("ports-dir"),
+                                      QStringLiteral("Ports folder (the program's own)."),
+                                      QStringLiteral("dir"), zumir::PortsFolder());
+    const QCommandLineOption image(QStringLiteral("image"),
+                                   QStringLiteral("Answer with this settings file (.zmr)."),
+                                   QStringLiteral("file"));
+    const QCommandLineOption save(QStringLiteral("save"),
+                                  QStringLiteral("Keep each image written to the console here."),
+                                  QStringLiteral("file"), QStringLiteral("received.zmr"));
+    const QCommandLineOption record(QStringLiteral("record"),
+                                    QStringLiteral("Append every byte received to this file."),
+                                    QStringLiteral("file"));
+    const QCommandLineOption noAnswer(QStringLiteral("no-answer"),
+                                      QStringLiteral("Fault: never answer the read command."));
+    const QCommandLineOption shortAnswer(QStringLiteral("short"),
+                                         QStringLiteral("Fault: answer with only n bytes."),
+                                         QStringLiteral("n"));
+    const QCommandLineOption badControl(QStringLiteral("bad-control"),
+                                        QStringLiteral("Fault: a wrong control byte."));
+    const QCommandLineOption pieces(QStringLiteral("pieces"),
+                                    QStringLiteral("Fault: answer in two pieces, the first n bytes long."),
+                                    QStringLiteral("n"));
+    const QCommandLineOption pause(QStringLiteral("pause"),
+                                   QStringLiteral("Pause between the pieces in ms (300)."),
+                                   QStringLiteral("ms"), QStringLiteral("300"));
+    const QCommandLineOption stray(QStringLiteral("stray"),
+                                   QStringLiteral("Fault: n stray bytes before the answer."),
+                                   QStringLiteral("n"));
+    const QCommandLineOption hangUp(QStringLiteral("hangup-after"),
+                                    QStringLiteral("Fault: hang up after n bytes of the answer."),
+                                    QStringLiteral("n"));
+    const QCommandLineOption hold(QStringLiteral("hold"),
+                                  QStringLiteral("Hold the port locked, like another program."));
+    const QCommandLineOption fast(QStringLiteral("fast"),
+                                  QStringLiteral("Send as fast as possible, not at line speed."));
+    parser.addOptions({port, portsDir, image, save, record, noAnswer, shortAnswer, badControl,
+                       pieces, pause, stray, hangUp, hold, fast});
+    parser.process(app);
+
+    Options options;
+    bool ok = true;
+    auto number = [&](const QCommandLineOption& option, int fallback) {
+        if (!parser.isSet(option) && option.defaultValues().isEmpty())
+            return fallback;
+        bool good = false;
+        const int value = parser.value(option).toInt(&good);
+        ok = ok && good && value >= 0;
+        return value;
+    };
+    options.port = number(port, 1);
+    options.portsDir = parser.value(portsDir);
+    options.save = QFileInfo(parser.value(save)).absoluteFilePath();
+    if (parser.isSet(record))
+        options.record = parser.value(record);
+    options.noAnswer = parser.isSet(noAnswer);
+    options.shortAnswer = number(shortAnswer, -1);
+    options.badControl = parser.isSet(badControl);
+    options.pieces = number(pieces, -1);
+    options.pauseMs = number(pause, 300);
+    options.stray = number(stray, 0);
+    options.hangUpAfter = number(hangUp, -1);
+    options.hold = parser.isSet(hold);
+    options.fast = parser.isSet(fast);
+    if (!ok || options.port < 1 || options.port > 30) {
+        std::fprintf(stderr, "bad option value\n");
+        return 2;
+    }
+
+    zumir::ImageBytes answer = zumir::sim::SampleImage();
+    if (parser.isSet(image)) {
+        QFile file(parser.value(image));
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "cannot read %s\n", qPrintable(file.fileName()));
+            return 2;
+        }
+        answer.fill(0);
+        const QByteArray bytes = file.read(zumir::kImageSize);
+        std::copy(bytes.begin(), bytes.end(), answer.begin());
+    }
+
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
+
+    Console console(options, answer);
+    if (!console.Start())
+        return 1;
+    return console.Run();
+}
