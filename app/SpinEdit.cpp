@@ -1,14 +1,23 @@
 #include "app/SpinEdit.h"
 
-#include "model/AddressTable.h"
+#include "model/IntegerText.h"
 
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocale>
+#include <QWheelEvent>
+#include <algorithm>
 
 namespace zumir {
 
 SpinEdit::SpinEdit(QWidget* parent) : QAbstractSpinBox(parent) {
-    lineEdit()->setText(QStringLiteral("1"));
-    connect(lineEdit(), &QLineEdit::textChanged, this, [this] { emit ChangeReport(); });
+    setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    setKeyboardTracking(true);
+    shownText_ = QStringLiteral("1");
+    lineEdit()->setText(shownText_);
+    connect(lineEdit(), &QLineEdit::textChanged, this, &SpinEdit::OnTextChanged);
 }
 
 void SpinEdit::SetRange(int minValue, int maxValue) {
@@ -16,12 +25,78 @@ void SpinEdit::SetRange(int minValue, int maxValue) {
     maxValue_ = maxValue;
 }
 
-int SpinEdit::Value() const { return AddressCountFromText(lineEdit()->text()); }
+int SpinEdit::Value() const { return TryStrToInt(lineEdit()->text()).value_or(minValue_); }
 
 void SpinEdit::SetValue(int value) {
-    lineEdit()->setText(QString::number(std::clamp(value, minValue_, maxValue_)));
+    const QString text = QString::number(std::clamp(value, minValue_, maxValue_));
+    if (text != lineEdit()->text())
+        lineEdit()->setText(text);
 }
 
 QString SpinEdit::Text() const { return lineEdit()->text(); }
+
+void SpinEdit::OnTextChanged(const QString& text) {
+    if (text == shownText_)
+        return;
+    shownText_ = text;
+    emit ChangeReport();
+}
+
+void SpinEdit::stepBy(int steps) {
+    // Wide enough for a typed 2147483647 plus one.
+    const long long value = static_cast<long long>(Value()) + steps;
+    SetValue(static_cast<int>(std::clamp<long long>(value, minValue_, maxValue_)));
+}
+
+QAbstractSpinBox::StepEnabled SpinEdit::stepEnabled() const {
+    // Always both: the step starts from whatever the text reads.
+    return StepUpEnabled | StepDownEnabled;
+}
+
+bool SpinEdit::IsAcceptedKey(const QKeyEvent& event) const {
+    if (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter)
+        return false;
+    const QString text = event.text();
+    // Keys that type nothing (arrows, Delete, function keys) are not characters.
+    if (text.isEmpty() || event.key() == Qt::Key_Delete)
+        return true;
+    const QChar ch = text.front();
+    if (ch.unicode() < 0x20)
+        return true; // control keys: backspace, Ctrl+V and the like
+    if ((ch >= u'0' && ch <= u'9') || ch == u'+' || ch == u'-')
+        return true;
+    return text == QLocale().decimalPoint();
+}
+
+void SpinEdit::keyPressEvent(QKeyEvent* event) {
+    if (!IsAcceptedKey(*event)) {
+        QApplication::beep();
+        emit KeyRefused();
+        event->accept();
+        return;
+    }
+    // A page key steps nothing here.
+    if (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown) {
+        event->accept();
+        return;
+    }
+    QAbstractSpinBox::keyPressEvent(event);
+}
+
+void SpinEdit::focusOutEvent(QFocusEvent* event) {
+    QAbstractSpinBox::focusOutEvent(event);
+    // Leaving the field brings a number outside the range to the nearer bound; a text that spells
+    // no number stays. A context menu or another window taking the keyboard is no leaving.
+    if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
+        return;
+    if (const auto value = TryStrToInt(lineEdit()->text());
+        value && (*value < minValue_ || *value > maxValue_))
+        SetValue(*value);
+}
+
+void SpinEdit::wheelEvent(QWheelEvent* event) {
+    // The wheel does not change the count: a scroll over the form must not alter the table.
+    event->ignore();
+}
 
 } // namespace zumir

@@ -13,19 +13,35 @@ public:
     int MinValue() const { return minValue_; }
     int MaxValue() const { return maxValue_; }
     void SetRange(int minValue, int maxValue);
-    // The integer the text spells; a text that spells none reads as MinValue.
+    // The integer the text spells, also outside the range; a text that spells none reads as
+    // MinValue.
     int Value() const;
     // Brought into MinValue..MaxValue, then written as plain decimal text.
     void SetValue(int value);
     QString Text() const;
 
+    // The spin buttons and the Up and Down keys: the value read, plus or minus steps, set.
+    void stepBy(int steps) override;
+
 signals:
     // Every change of the text, typed or set; setting the text already shown gives none.
     void ChangeReport();
+    // A typed character was refused (with the system's beep).
+    void KeyRefused();
+
+protected:
+    StepEnabled stepEnabled() const override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
+    bool IsAcceptedKey(const QKeyEvent& event) const;
+    void OnTextChanged(const QString& text);
+
     int minValue_ = 1;
     int maxValue_ = 512;
+    QString shownText_;
 };
 
 } // namespace zumir

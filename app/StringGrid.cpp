@@ -2,50 +2,533 @@
 
 #include "model/CellStore.h"
 
-#include <QAbstractTableModel>
-#include <QHeaderView>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
 
 namespace zumir {
+namespace {
 
-class StringGrid::Model : public QAbstractTableModel {
-public:
-    explicit Model(CellStore& cells) : cells_(cells) {}
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : rows_; }
-    int columnCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : kTableColumns;
-    }
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
-            return {};
-        return cells_.Text(index.column(), index.row());
-    }
-    void SetRows(int rows) {
-        beginResetModel();
-        rows_ = rows;
-        endResetModel();
-    }
-    int rows_ = 5;
-    CellStore& cells_;
-};
+constexpr int kPitch = StringGrid::kRowHeight + StringGrid::kLineWidth;
+constexpr int kLastDataRow = kTableRows - 1;
+constexpr int kTextMargin = 2;
+constexpr int kWheelStep = 120; // one notch of a common wheel
+
+bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+
+} // namespace
 
 StringGrid::StringGrid(CellStore& cells, QWidget* parent)
-    : QTableView(parent), model_(new Model(cells)) {
-    model_->setParent(this);
-    setModel(model_);
-    horizontalHeader()->hide();
-    verticalHeader()->hide();
+    : QAbstractScrollArea(parent), cells_(cells), widths_(kTableColumns, 64) {
+    setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    verticalScrollBar()->setSingleStep(1);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+
+    editor_ = new QLineEdit(viewport());
+    editor_->setFrame(false);
+    editor_->hide();
+    editor_->installEventFilter(this);
+    connect(editor_, &QLineEdit::textEdited, this, &StringGrid::OnEditorEdited);
+
+    cells_.SetChangeListener([this](int col, int row) { OnCellWritten(col, row); });
+    UpdateScrollRange();
 }
 
-StringGrid::~StringGrid() = default;
+StringGrid::~StringGrid() {
+    // The store outlives the grid: it must not call back into a destroyed widget.
+    cells_.SetChangeListener(nullptr);
+}
 
-int StringGrid::RowCount() const { return model_->rows_; }
-void StringGrid::SetRowCount(int rows) { model_->SetRows(rows); }
-bool StringGrid::EditingOption() const { return editing_; }
-void StringGrid::SetEditingOption(bool on) { editing_ = on; }
+// ---- shape ----
+
+int StringGrid::ColLeft(int col) const {
+    int x = 0;
+    for (int c = 0; c < col; ++c)
+        x += widths_[c] + kLineWidth;
+    return x;
+}
+
+int StringGrid::TopRow() const { return verticalScrollBar()->value() + 1; }
+
+int StringGrid::VisibleRowCount() const {
+    return std::max(1, (viewport()->height() - kPitch) / kPitch);
+}
+
+// The last row that may become current: rows beyond 512 are shown empty and take part in nothing.
+int StringGrid::LastDataRow() const { return std::min(rowCount_ - 1, kLastDataRow); }
+
+int StringGrid::ClampRow(int row) const {
+    const int last = LastDataRow();
+    return last < 1 ? last : std::clamp(row, 1, last);
+}
+
+bool StringGrid::IsDataCell(int col, int row) const {
+    return col >= 1 && col < kTableColumns && row >= 1 && row <= LastDataRow();
+}
+
+bool StringGrid::CanEdit(int col, int row) const { return editing_ && IsDataCell(col, row); }
+
+QRect StringGrid::CellRect(int col, int row) const {
+    if (col < 0 || col >= kTableColumns || row < 0 || row >= rowCount_)
+        return {};
+    int y = 0;
+    if (row > 0) {
+        const int top = TopRow();
+        if (row < top)
+            return {};
+        y = kPitch + (row - top) * kPitch;
+        if (y >= viewport()->height())
+            return {};
+    }
+    return QRect(ColLeft(col), y, widths_[col], kRowHeight);
+}
+
+QPoint StringGrid::CellAt(const QPoint& pos) const {
+    if (pos.x() < 0 || pos.y() < 0)
+        return {-1, -1};
+    int col = -1;
+    for (int c = 0, x = 0; c < kTableColumns; ++c) {
+        x += widths_[c] + kLineWidth;
+        if (pos.x() < x) {
+            col = c;
+            break;
+        }
+    }
+    int row = 0;
+    if (pos.y() >= kPitch)
+        row = TopRow() + (pos.y() - kPitch) / kPitch;
+    if (col < 0 || row >= rowCount_)
+        return {-1, -1};
+    return {col, row};
+}
+
 void StringGrid::SetColWidths(const QList<int>& widths) {
-    for (int i = 0; i < widths.size(); ++i)
-        setColumnWidth(i, widths[i]);
+    for (int c = 0; c < kTableColumns && c < widths.size(); ++c)
+        widths_[c] = widths[c];
+    PlaceEditor();
+    viewport()->update();
 }
+
+void StringGrid::UpdateScrollRange() {
+    const int dataRows = rowCount_ - 1;
+    const int page = VisibleRowCount();
+    verticalScrollBar()->setPageStep(page);
+    verticalScrollBar()->setRange(0, std::max(0, dataRows - page));
+}
+
+void StringGrid::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollRange();
+    PlaceEditor();
+}
+
+void StringGrid::scrollContentsBy(int, int) {
+    PlaceEditor();
+    viewport()->update();
+}
+
 void StringGrid::Redraw() { viewport()->update(); }
+
+// ---- row count, option, current cell ----
+
+void StringGrid::SetRowCount(int rows) {
+    rows = std::clamp(rows, 1, kMaxShownRows);
+    if (rows == rowCount_)
+        return;
+    rowCount_ = rows;
+    UpdateScrollRange();
+    if (row_ > LastDataRow()) {
+        // The current cell follows to the last shown row, offered like any move; it must move
+        // whatever the answer, as its row is gone.
+        const int row = LastDataRow();
+        bool canSelect = true;
+        emit SelectCellReport(col_, row, &canSelect);
+        if (editorOpen_)
+            CloseEditor();
+        row_ = row;
+        ScrollToCurrent();
+    }
+    PlaceEditor();
+    viewport()->update();
+}
+
+void StringGrid::SetEditingOption(bool on) {
+    editing_ = on;
+    if (!on && editorOpen_)
+        CloseEditor();
+}
+
+bool StringGrid::MoveCurrent(int col, int row) {
+    bool canSelect = true;
+    emit SelectCellReport(col, row, &canSelect);
+    if (!canSelect)
+        return false;
+    // The new cell is offered before the old editor's final text is reported.
+    if (editorOpen_ && (col != editCol_ || row != editRow_))
+        CloseEditor();
+    col_ = col;
+    row_ = row;
+    ScrollToCurrent();
+    viewport()->update();
+    return true;
+}
+
+void StringGrid::ScrollToCurrent() {
+    if (row_ < 1)
+        return;
+    QScrollBar* bar = verticalScrollBar();
+    const int top = TopRow();
+    const int page = VisibleRowCount();
+    if (row_ < top)
+        bar->setValue(row_ - 1);
+    else if (row_ >= top + page)
+        bar->setValue(row_ - page);
+}
+
+bool StringGrid::Navigate(int key, Qt::KeyboardModifiers modifiers) {
+    int col = col_;
+    int row = row_;
+    const bool ctrl = modifiers & Qt::ControlModifier;
+    switch (key) {
+    case Qt::Key_Up: row = ClampRow(row - 1); break;
+    case Qt::Key_Down: row = ClampRow(row + 1); break;
+    case Qt::Key_Left: col = std::max(1, col - 1); break;
+    case Qt::Key_Right: col = std::min(kTableColumns - 1, col + 1); break;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        const int page = VisibleRowCount();
+        const int step = key == Qt::Key_PageDown ? page : -page;
+        row = ClampRow(row + step);
+        // The page scrolls with the current cell, as far as it can.
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + step);
+        break;
+    }
+    case Qt::Key_Home:
+        if (ctrl)
+            row = ClampRow(1);
+        else
+            col = 1;
+        break;
+    case Qt::Key_End:
+        if (ctrl)
+            row = ClampRow(kTableRows);
+        else
+            col = kTableColumns - 1;
+        break;
+    default: return false;
+    }
+    if (row >= 1 && (col != col_ || row != row_))
+        MoveCurrent(col, row);
+    else
+        ScrollToCurrent();
+    return true;
+}
+
+// ---- mouse ----
+
+void StringGrid::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    const QPoint cell = CellAt(event->position().toPoint());
+    dragging_ = false;
+    if (!IsDataCell(cell.x(), cell.y())) {
+        // Fixed cells and the empty area do nothing; an open editor keeps the keyboard.
+        if (editorOpen_)
+            editor_->setFocus(Qt::MouseFocusReason);
+        return;
+    }
+    if (cell.x() == col_ && cell.y() == row_ && CanEdit(col_, row_)) {
+        OpenEditor();
+        editor_->setCursorPosition(
+            editor_->cursorPositionAt(editor_->mapFrom(viewport(), event->position().toPoint())));
+        return;
+    }
+    // Also a click on the current cell is offered again while editing is off.
+    MoveCurrent(cell.x(), cell.y());
+    dragging_ = true;
+}
+
+void StringGrid::mouseMoveEvent(QMouseEvent* event) {
+    if (!dragging_ || !(event->buttons() & Qt::LeftButton))
+        return;
+    // With range marking off, dragging carries the current cell along.
+    const QPoint cell = CellAt(event->position().toPoint());
+    if (IsDataCell(cell.x(), cell.y()) && (cell.x() != col_ || cell.y() != row_))
+        MoveCurrent(cell.x(), cell.y());
+}
+
+void StringGrid::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        dragging_ = false;
+}
+
+void StringGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        emit DblClickReport();
+}
+
+void StringGrid::wheelEvent(QWheelEvent* event) {
+    // As the form library's grid: each notch moves the current cell one row, not the view.
+    wheelRemainder_ += event->angleDelta().y();
+    while (std::abs(wheelRemainder_) >= kWheelStep) {
+        const int step = wheelRemainder_ > 0 ? -1 : 1;
+        wheelRemainder_ += step * kWheelStep;
+        const int row = ClampRow(row_ + step);
+        if (row >= 1 && row != row_)
+            MoveCurrent(col_, row);
+    }
+    event->accept();
+}
+
+// ---- keyboard ----
+
+bool StringGrid::ReportKey(QChar& key) {
+    emit KeyPressReport(&key);
+    return !key.isNull();
+}
+
+void StringGrid::keyPressEvent(QKeyEvent* event) {
+    if (editorOpen_) {
+        // The keyboard belongs to the open editor.
+        editor_->setFocus(Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(editor_, event);
+        return;
+    }
+    if (Navigate(event->key(), event->modifiers()))
+        return;
+    if (event->key() == Qt::Key_F2) {
+        if (CanEdit(col_, row_))
+            OpenEditor();
+        return;
+    }
+    const QString text = event->text();
+    if (text.isEmpty() || event->key() == Qt::Key_Delete) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    QChar key = text.front();
+    if (!ReportKey(key))
+        return;
+    if (IsEnter(event->key())) {
+        if (CanEdit(col_, row_))
+            OpenEditor();
+        return;
+    }
+    // A character (or a backspace) opens the editor and replaces the text; a space while no
+    // editor may open does nothing of the grid's own.
+    if ((key.unicode() >= 0x20 || key == u'\b') && CanEdit(col_, row_)) {
+        OpenEditor();
+        forwardingKey_ = true;
+        QKeyEvent typed(QEvent::KeyPress, event->key(), event->modifiers(), QString(key));
+        QCoreApplication::sendEvent(editor_, &typed);
+        forwardingKey_ = false;
+    }
+}
+
+void StringGrid::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void StringGrid::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    if (editorOpen_ && event->reason() != Qt::PopupFocusReason &&
+        event->reason() != Qt::ActiveWindowFocusReason && QApplication::focusWidget() != editor_)
+        CloseEditor();
+    viewport()->update();
+}
+
+// ---- editor ----
+
+void StringGrid::OpenEditor() {
+    if (editorOpen_ || !CanEdit(col_, row_))
+        return;
+    editorOpen_ = true;
+    editCol_ = col_;
+    editRow_ = row_;
+    editor_->setText(cells_.Text(editCol_, editRow_));
+    editor_->selectAll();
+    PlaceEditor();
+    editor_->show();
+    editor_->setFocus(Qt::OtherFocusReason);
+    viewport()->update();
+}
+
+void StringGrid::CloseEditor() {
+    if (!editorOpen_)
+        return;
+    editorOpen_ = false;
+    const int col = editCol_;
+    const int row = editRow_;
+    const QString text = editor_->text();
+    if (editor_->hasFocus())
+        setFocus(Qt::OtherFocusReason);
+    editor_->hide();
+    viewport()->update();
+    StoreFromEditor(col, row, text);
+    emit SetEditTextReport(col, row, text);
+}
+
+void StringGrid::PlaceEditor() {
+    if (!editor_ || !editorOpen_)
+        return;
+    const QRect rect = CellRect(editCol_, editRow_);
+    // A cell scrolled out of sight keeps its editor, out of sight too.
+    editor_->setGeometry(rect.isEmpty() ? QRect(-1000, -1000, 10, 10) : rect);
+}
+
+void StringGrid::OnEditorEdited(const QString& text) {
+    if (!editorOpen_)
+        return;
+    const int col = editCol_;
+    const int row = editRow_;
+    StoreFromEditor(col, row, text);
+    emit SetEditTextReport(col, row, text);
+}
+
+void StringGrid::StoreFromEditor(int col, int row, const QString& text) {
+    if (cells_.Text(col, row) == text)
+        return;
+    storing_ = true;
+    cells_.SetText(col, row, text);
+    storing_ = false;
+}
+
+void StringGrid::OnCellWritten(int col, int row) {
+    if (editorOpen_ && !storing_ && col == editCol_ && row == editRow_) {
+        // The system wrote the edited cell: the editor shows the new text, all selected.
+        editor_->setText(cells_.Text(col, row));
+        editor_->selectAll();
+    }
+    if (row == 0 || (row >= TopRow() && row < TopRow() + VisibleRowCount() + 1))
+        viewport()->update();
+}
+
+bool StringGrid::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != editor_)
+        return QAbstractScrollArea::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        if (!forwardingKey_ && !text.isEmpty() && key->key() != Qt::Key_Delete) {
+            QChar ch = text.front();
+            if (!ReportKey(ch))
+                return true;
+        }
+        if (IsEnter(key->key())) {
+            CloseEditor();
+            return true;
+        }
+        // Keys that leave the cell: the vertical ones always, the horizontal ones at the edge
+        // of the text, Ctrl+Home/End to the first or last row.
+        const int selStart = editor_->hasSelectedText() ? editor_->selectionStart()
+                                                        : editor_->cursorPosition();
+        const int selEnd = editor_->hasSelectedText() ? selStart + int(editor_->selectedText().size())
+                                                      : selStart;
+        const int length = int(editor_->text().size());
+        bool leave = false;
+        switch (key->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown: leave = true; break;
+        case Qt::Key_Left: leave = selStart == 0 && (selEnd == 0 || selEnd == length); break;
+        case Qt::Key_Right: leave = (selStart == 0 || selEnd == selStart) && selEnd == length; break;
+        case Qt::Key_Home:
+        case Qt::Key_End: leave = key->modifiers() & Qt::ControlModifier; break;
+        default: break;
+        }
+        if (leave) {
+            Navigate(key->key(), key->modifiers());
+            return true;
+        }
+        return false;
+    }
+    case QEvent::MouseButtonDblClick:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            emit DblClickReport();
+        return false;
+    case QEvent::FocusOut: {
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        // A context menu or another window taking the keyboard leaves the editor open; so does
+        // a click on the grid itself, which decides by the cell clicked.
+        if (editorOpen_ && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason &&
+            QApplication::focusWidget() != this)
+            CloseEditor();
+        return false;
+    }
+    default: return false;
+    }
+}
+
+// ---- painting ----
+
+void StringGrid::paintEvent(QPaintEvent*) {
+    QPainter painter(viewport());
+    const QPalette& pal = palette();
+    const int height = viewport()->height();
+    const int right = ColLeft(kTableColumns) - kLineWidth;
+    const QColor lineColor = pal.color(QPalette::Mid);
+    const QColor fixedColor = pal.color(QPalette::Button);
+    const QColor light = pal.color(QPalette::Light);
+    const QColor dark = pal.color(QPalette::Dark);
+    const bool focused = hasFocus() || editor_->hasFocus();
+
+    auto drawCell = [&](int col, int row, int y) {
+        const QRect rect(ColLeft(col), y, widths_[col], kRowHeight);
+        const bool fixed = col == 0 || row == 0;
+        QColor textColor = pal.color(fixed ? QPalette::ButtonText : QPalette::Text);
+        if (fixed) {
+            painter.fillRect(rect, fixedColor);
+            painter.setPen(light);
+            painter.drawLine(rect.topLeft(), rect.topRight());
+            painter.drawLine(rect.topLeft(), rect.bottomLeft());
+            painter.setPen(dark);
+            painter.drawLine(rect.bottomLeft(), rect.bottomRight());
+            painter.drawLine(rect.topRight(), rect.bottomRight());
+        } else if (col == col_ && row == row_ && !(editorOpen_ && col == editCol_ && row == editRow_)) {
+            const auto group = focused ? QPalette::Active : QPalette::Inactive;
+            painter.fillRect(rect, pal.color(group, QPalette::Highlight));
+            textColor = pal.color(group, QPalette::HighlightedText);
+        }
+        if (row > kLastDataRow)
+            return; // shown empty
+        painter.setPen(textColor);
+        painter.drawText(rect.adjusted(kTextMargin, 0, -kTextMargin, 0),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         cells_.Text(col, row));
+    };
+
+    painter.setPen(lineColor);
+    int bottom = 0;
+    for (int c = 0; c < kTableColumns; ++c)
+        drawCell(c, 0, 0);
+    bottom = kPitch;
+    for (int row = TopRow(), y = kPitch; row < rowCount_ && y < height; ++row, y += kPitch) {
+        for (int c = 0; c < kTableColumns; ++c)
+            drawCell(c, row, y);
+        bottom = y + kPitch;
+    }
+    // Lines between all cells.
+    painter.setPen(lineColor);
+    for (int y = kRowHeight; y < bottom; y += kPitch)
+        painter.drawLine(0, y, right, y);
+    for (int c = 0; c < kTableColumns; ++c) {
+        const int x = ColLeft(c) + widths_[c];
+        painter.drawLine(x, 0, x, bottom - 1);
+    }
+}
 
 } // namespace zumir

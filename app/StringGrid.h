@@ -1,36 +1,116 @@
 #pragma once
 // The address table's grid: a view over the cell store with the behaviour the table relies on.
-#include <QTableView>
+// Row 0 and column 0 are fixed: drawn apart from the scrolling data rows, never current, never
+// edited. The current cell changes only after it has been offered through SelectCellReport.
+#include <QAbstractScrollArea>
+#include <QList>
+
+class QLineEdit;
 
 namespace zumir {
 
 class CellStore;
 
-class StringGrid : public QTableView {
+class StringGrid : public QAbstractScrollArea {
     Q_OBJECT
 
 public:
+    // A count typed into the address field may spell any 32-bit value; the grid never shows more
+    // rows than this (header included). Rows beyond 512 are empty anyway.
+    static constexpr int kMaxShownRows = 10000;
+    static constexpr int kRowHeight = 24;
+    static constexpr int kLineWidth = 1;
+
     StringGrid(CellStore& cells, QWidget* parent = nullptr);
     ~StringGrid() override;
 
-    int RowCount() const;
+    // Rows shown, header row included.
+    int RowCount() const { return rowCount_; }
+    // Shows rows 0..rows - 1 (bounded to 1..kMaxShownRows). A current cell beyond the new last
+    // data row moves to the same column of that row, offered first like any other move.
     void SetRowCount(int rows);
-    bool EditingOption() const;
+    // goEditing: whether an editor may open on the current cell. Switching it off closes one.
+    bool EditingOption() const { return editing_; }
     void SetEditingOption(bool on);
     void SetColWidths(const QList<int>& widths);
     void Redraw();
 
+    // The current cell; column 1, row 1 until it first moves.
+    int Col() const { return col_; }
+    int Row() const { return row_; }
+    // The first data row below the header.
+    int TopRow() const;
+    // Data rows that fit wholly below the header.
+    int VisibleRowCount() const;
+    bool EditorMode() const { return editorOpen_; }
+    // The cell editor; hidden while no cell is edited.
+    QLineEdit* Editor() const { return editor_; }
+    // Where a cell lies in the viewport; an empty rectangle for a cell not on screen.
+    QRect CellRect(int col, int row) const;
+    // The cell under a viewport point: {-1, -1} outside every shown cell.
+    QPoint CellAt(const QPoint& pos) const;
+
 signals:
     // Before the current cell changes; the handler may refuse by clearing *canSelect.
     void SelectCellReport(int col, int row, bool* canSelect);
+    // A double click of the left button anywhere on the grid, its editor included.
     void DblClickReport();
+    // Every typed character, the grid's or its editor's; a handler may swallow it by setting 0.
     void KeyPressReport(QChar* key);
+    // Every change the operator makes to the editor's text, and the editor's closing; the cell
+    // already holds the text.
     void SetEditTextReport(int col, int row, const QString& value);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    class Model;
-    Model* model_;
+    int ColLeft(int col) const;
+    int LastDataRow() const;
+    int ClampRow(int row) const;
+    bool IsDataCell(int col, int row) const;
+    bool CanEdit(int col, int row) const;
+    // Offers the cell, then makes it current; false when refused.
+    bool MoveCurrent(int col, int row);
+    // Navigation of the keyboard and the wheel; true when the key was one of them.
+    bool Navigate(int key, Qt::KeyboardModifiers modifiers);
+    void ScrollToCurrent();
+    void UpdateScrollRange();
+    void OpenEditor();
+    void CloseEditor();
+    void PlaceEditor();
+    void OnEditorEdited(const QString& text);
+    void StoreFromEditor(int col, int row, const QString& text);
+    void OnCellWritten(int col, int row);
+    // Offers a typed character to KeyPressReport; false when a handler swallowed it.
+    bool ReportKey(QChar& key);
+
+    CellStore& cells_;
+    QList<int> widths_;
+    int rowCount_ = 5;
+    int col_ = 1;
+    int row_ = 1;
     bool editing_ = false;
+    bool dragging_ = false;
+    int wheelRemainder_ = 0;
+
+    QLineEdit* editor_ = nullptr;
+    bool editorOpen_ = false;
+    int editCol_ = 0;
+    int editRow_ = 0;
+    bool storing_ = false;       // the grid itself writes the editor's text to the cell
+    bool forwardingKey_ = false; // a key already reported is handed on to the editor
 };
 
 } // namespace zumir

@@ -2,6 +2,9 @@
 
 #include "model/IntegerText.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace zumir {
 
 SelectionRecord Selection;
@@ -10,10 +13,71 @@ int AddressCountFromText(const QString& text) {
     return TryStrToInt(text).value_or(kMinAddressCount);
 }
 
-void ResetTable(TableWindow&) {}
-void ApplyAddressCount(TableWindow& window) { window.SetRowCount(window.AddressCountValue() + 1); }
-void SelectCell(TableWindow&, SelectionRecord&, std::int32_t, std::int32_t) {}
-void CycleRowType(TableWindow&, const SelectionRecord&, RowTypeStore&, const ImageBytes&) {}
-void LimitName(TableWindow&, std::int32_t, std::int32_t, const QString&) {}
+void ResetTable(TableWindow& window) {
+    // A changed text reports itself, which already shows the header and row 1.
+    window.SetAddressCountValue(kMinAddressCount);
+    window.SetButtonCountText(QStringLiteral("--"));
+    ApplyAddressCount(window);
+
+    CellStore& cells = window.Cells();
+    const QString noType = QStringLiteral("--");
+    const QString firstLine = QStringLiteral("1");
+    const QString blankName = QStringLiteral(" ");
+    for (int row = 1; row <= kRowCount; ++row) {
+        const QString number = QString::number(row);
+        cells.SetText(kNumberColumn, row, number);
+        cells.SetText(kTypeColumn, row, noType);
+        cells.SetText(kAddressColumn, row, number);
+        cells.SetText(kLineColumn, row, firstLine);
+        cells.SetText(kNameColumn, row, blankName);
+    }
+    cells.SetText(kNumberColumn, 0, QStringLiteral("Кнопка"));
+    cells.SetText(kTypeColumn, 0, QStringLiteral("Тип"));
+    cells.SetText(kAddressColumn, 0, QStringLiteral("Адрес"));
+    cells.SetText(kLineColumn, 0, QStringLiteral("Линия"));
+    cells.SetText(kNameColumn, 0, QStringLiteral("Имя"));
+}
+
+void ApplyAddressCount(TableWindow& window) {
+    // The field may spell any 32-bit value while it is being edited; the header row is added
+    // without overflowing.
+    const long long rows = static_cast<long long>(window.AddressCountValue()) + 1;
+    window.SetRowCount(static_cast<int>(std::min<long long>(rows, INT_MAX)));
+}
+
+void SelectCell(TableWindow& window, SelectionRecord& selection, std::int32_t col, std::int32_t row) {
+    selection.SelectedCol = col;
+    selection.SelectedRow = row;
+    // Only the address, line and name columns are edited in place; the type changes by cycling.
+    window.SetEditingOption(col > kTypeColumn);
+}
+
+void CycleRowType(TableWindow& window, const SelectionRecord& selection, RowTypeStore& rowTypes,
+                  const ImageBytes& image) {
+    const std::int32_t row = selection.SelectedRow;
+    if (selection.SelectedCol != kTypeColumn || row < 1 || row > kRowCount)
+        return;
+    // Any code above 2 (a decoded image may bring one) steps to 0, as 255 + 1 does on 8 bits.
+    std::uint8_t code = static_cast<std::uint8_t>(rowTypes[row] + 1);
+    if (code >= kTypeNameCount)
+        code = 0;
+    rowTypes[row] = code;
+
+    CellStore& cells = window.Cells();
+    cells.SetText(kTypeColumn, row, TypeNames[code]);
+    // The line comes from the image as last decoded or encoded, never from the cell's text.
+    cells.SetText(kLineColumn, row,
+                  HasLine(code) ? QString::number(image[LineCodeOffset(row)] + 1) : QString());
+}
+
+void LimitName(TableWindow& window, std::int32_t col, std::int32_t row, const QString& value) {
+    if (col != kNameColumn)
+        return;
+    CellStore& cells = window.Cells();
+    // Even a text of exactly the limit is written again: the open editor then shows it all
+    // selected, so the next typed character replaces it.
+    if (cells.Text(col, row).size() >= kNameLimit)
+        cells.SetText(col, row, value.left(kNameLimit));
+}
 
 } // namespace zumir
