@@ -1,11 +1,13 @@
 #include "tests/support/FormFixture.h"
 
+#include "link/SerialPort.h"
 #include "model/AddressTable.h"
 #include "model/CellStore.h"
 #include "model/ConfigImage.h"
 #include "model/RowTypes.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -20,7 +22,33 @@ void ResetRunState() {
         for (int col = 0; col < kTableColumns; ++col)
             TableCellStore.SetText(col, row, QString());
     Selection = SelectionRecord{};
+    ClosePort();
 }
+
+namespace {
+ScopedPortsFolder* g_activePorts = nullptr;
+} // namespace
+
+ScopedPortsFolder::ScopedPortsFolder() {
+    hadPrevious_ = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    previous_ = qgetenv("XDG_CONFIG_HOME");
+    QDir(dir_.path()).mkpath(QStringLiteral("zumir/ports"));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.path()));
+    outer_ = g_activePorts;
+    g_activePorts = this;
+}
+
+ScopedPortsFolder::~ScopedPortsFolder() {
+    g_activePorts = outer_;
+    if (hadPrevious_)
+        qputenv("XDG_CONFIG_HOME", previous_);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
+}
+
+QString ScopedPortsFolder::Path() const { return dir_.filePath(QStringLiteral("zumir/ports")); }
+
+ScopedPortsFolder* ScopedPortsFolder::Active() { return g_activePorts; }
 
 void RespondToModal(const std::function<void()>& action,
                     const std::function<void(QWidget*)>& respond) {
@@ -55,6 +83,8 @@ QString CaptureErrorBox(const std::function<void()>& action) {
 }
 
 FormFixture::FormFixture(bool show) {
+    if (!ScopedPortsFolder::Active())
+        portsFolder.emplace();
     ResetRunState();
     startupError = CaptureErrorBox([&] { form = std::make_unique<TForm1>(); });
     Form1 = form.get();
@@ -70,6 +100,8 @@ FormFixture::~FormFixture() {
         Form1 = nullptr;
     // The window is destroyed without the close sequence: no "log.txt" is written by teardown.
     form.reset();
+    // A port a test left open is not carried into the next one.
+    ClosePort();
 }
 
 } // namespace zumir::test

@@ -5,8 +5,10 @@
 #include "tests/support/TestSupport.h"
 
 #include <QString>
+#include <QTemporaryDir>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace zumir::test {
 
@@ -21,8 +23,32 @@ QString CaptureErrorBox(const std::function<void()>& action);
 // close it, for example by accepting a file dialog).
 void RespondToModal(const std::function<void()>& action, const std::function<void(QWidget*)>& respond);
 
+// A temporary XDG_CONFIG_HOME holding an empty ports folder for the lifetime of the object, so
+// that port names resolve only to what a test links there, never to the machine's own serial
+// ports. Restores the previous value after. The port probe runs in the window's start-up: make
+// the folder (and link the ports) before the window is created.
+class ScopedPortsFolder {
+public:
+    ScopedPortsFolder();
+    ~ScopedPortsFolder();
+    ScopedPortsFolder(const ScopedPortsFolder&) = delete;
+    ScopedPortsFolder& operator=(const ScopedPortsFolder&) = delete;
+    // The ports folder: COMn entries go here.
+    QString Path() const;
+    // The folder in force, or null when none is.
+    static ScopedPortsFolder* Active();
+
+private:
+    QTemporaryDir dir_;
+    QByteArray previous_;
+    bool hadPrevious_ = false;
+    ScopedPortsFolder* outer_ = nullptr;
+};
+
 struct FormFixture {
     ScopedWorkDir workDir;
+    // A ports folder of its own unless the test has already put one in place.
+    std::optional<ScopedPortsFolder> portsFolder;
     std::unique_ptr<TForm1> form;
     // Error box message of the start-up sequence, null when none showed.
     QString startupError;

@@ -1,0 +1,343 @@
+// The port operations and the two exchanges over fake ports on a fake clock, so that reads that
+// run into their 70 s time-out take no real time.
+#include "link/ConsoleExchange.h"
+#include "link/SerialPort.h"
+#include "log/EventLog.h"
+#include "platform/SerialFake.h"
+#include "tools/zumir-console-sim/SampleImage.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace zumir;
+
+namespace {
+
+QByteArray AsBytes(const ImageBytes& image) {
+    return QByteArray(reinterpret_cast<const char*>(image.data()), kImageSize);
+}
+
+struct LinkFixture {
+    FakeSerialSystem fake;
+    SerialSystem* previous;
+    TextLogView log;
+
+    LinkFixture() {
+        ClosePort();
+        previous = UseSerialSystem(&fake);
+        BindLogView(&log);
+    }
+    ~LinkFixture() {
+        ClosePort();
+        UseSerialSystem(previous);
+        BindLogView(nullptr);
+    }
+    QStringList Lines() const {
+        QStringList lines = log.Text().split(QRegularExpression(QStringLiteral("\r?\n")));
+        while (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        return lines;
+    }
+};
+
+// A line that LogEvent wrote: a time text in front of the message.
+bool Timed(const QString& line, const QString& message) {
+    static const QRegularExpression time(QStringLiteral("^\\d{1,2}:\\d{2}:\\d{2}"));
+    return line.endsWith(message) && line.size() > message.size() &&
+           time.match(line.left(line.size() - message.size())).hasMatch();
+}
+
+struct Piece {
+    std::int64_t afterMs; // after the read command
+    int length;           // taken from the stream in turn
+};
+
+// A console that answers the read command with the stream cut into pieces.
+void AnswerWith(FakeSerialLine& line, const QByteArray& stream, const QList<Piece>& pieces,
+                std::optional<std::int64_t> hangUpAfterMs = std::nullopt) {
+    line.onWrite = [=](FakeSerialLine& l, const QByteArray& bytes) {
+        if (bytes != QByteArray(1, char(kReadCommand)))
+            return;
+        int from = 0;
+        for (const Piece& p : pieces) {
+            l.Arrive(l.NowMs() + p.afterMs, stream.mid(from, p.length));
+            from += p.length;
+        }
+        if (hangUpAfterMs)
+            l.HangUpAt(l.NowMs() + *hangUpAfterMs);
+    };
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Piece>)
+Q_DECLARE_METATYPE(std::optional<std::int64_t>)
+
+class LinkExchangeTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void portPaths() {
+        QCOMPARE(PortPaths.size(), size_t(30));
+        QCOMPARE(PortPaths[0], QStringLiteral("\\\\.\\COM1"));
+        QCOMPARE(PortPaths[9], QStringLiteral("\\\\.\\COM10"));
+        QCOMPARE(PortPaths[29], QStringLiteral("\\\\.\\COM30"));
+    }
+
+    void probeLogsPortsThatOpenAndChangesNothing() {
+        LinkFixture fx;
+        fx.fake.Line(1);
+        fx.fake.Line(2).isSerialPort = false;
+        fx.fake.Line(3);
+        fx.fake.Line(4);
+        fx.fake.Line(30);
+        auto heldElsewhere = fx.fake.Open(QStringLiteral("COM4"));
+        QVERIFY(heldElsewhere);
+
+        ScanPorts();
+
+        const QStringList lines = fx.Lines();
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(Timed(lines[0], QStringLiteral(" COM1")));
+        QVERIFY(Timed(lines[1], QStringLiteral(" COM3")));
+        QVERIFY(Timed(lines[2], QStringLiteral(" COM30")));
+        QCOMPARE(fx.fake.OpenAttempts(), 31); // 30 ports and the one held above
+        for (int n : {1, 2, 3, 30}) {
+            QCOMPARE(fx.fake.Line(n).opens, 1);
+            QVERIFY(!fx.fake.Line(n).IsOpen());
+            QCOMPARE(fx.fake.Line(n).settingsChanges, 0);
+            QVERIFY(fx.fake.Line(n).written.isEmpty());
+        }
+        QVERIFY(fx.fake.Line(4).IsOpen());
+        QVERIFY(!PortIsOpen());
+    }
+
+    void probeWithoutPortsLogsNothing() {
+        LinkFixture fx;
+        ScanPorts();
+        QVERIFY(fx.Lines().isEmpty());
+        QCOMPARE(fx.fake.OpenAttempts(), 30);
+    }
+
+    void connectSetsUpTheLine() {
+        LinkFixture fx;
+        FakeSerialLine& line = fx.fake.Line(3);
+        line.settings.BaudRate = 9600;
+        line.settings.ByteSize = 7;
+        line.settings.Parity = 2;
+        line.settings.StopBits = 2;
+        line.settings.Native.c_cflag = CRTSCTS | CLOCAL | CS7;
+        line.settings.Native.c_cc[VSTART] = 0x11;
+        line.timeoutsAtOpen = {3, 0, 25, 4, 5};
+
+        QVERIFY(ConnectPort(2));
+
+        QCOMPARE(fx.Lines(), QStringList{QStringLiteral("\\\\.\\COM3")});
+        QVERIFY(line.IsOpen());
+        QVERIFY(PortIsOpen());
+        QCOMPARE(line.settings.BaudRate, 115200u);
+        QCOMPARE(int(line.settings.ByteSize), 8);
+        QCOMPARE(int(line.settings.Parity), 0);
+        QCOMPARE(int(line.settings.StopBits), 0);
+        // Everything else as the port reported it.
+        QCOMPARE(line.settings.Native.c_cflag, tcflag_t(CRTSCTS | CLOCAL | CS7));
+        QCOMPARE(int(line.settings.Native.c_cc[VSTART]), 0x11);
+        QCOMPARE(line.timeouts.ReadTotalTimeoutMultiplier, 10u);
+        QCOMPARE(line.timeouts.ReadIntervalTimeout, 3u);
+        QCOMPARE(line.timeouts.ReadTotalTimeoutConstant, 25u);
+        QCOMPARE(line.timeouts.WriteTotalTimeoutMultiplier, 4u);
+        QCOMPARE(line.timeouts.WriteTotalTimeoutConstant, 5u);
+        QVERIFY(line.written.isEmpty()); // the set-up sends nothing
+    }
+
+    void connectWithoutAPortFails_data() {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("attempts");
+        QTest::newRow("nothing chosen") << -1 << 0;
+        QTest::newRow("empty item") << 30 << 0;
+        QTest::newRow("beyond the list") << 31 << 0;
+        QTest::newRow("no device") << 4 << 1;
+        QTest::newRow("not a serial port") << 1 << 1;
+        QTest::newRow("held by another program") << 2 << 1;
+    }
+    void connectWithoutAPortFails() {
+        QFETCH(int, index);
+        QFETCH(int, attempts);
+        LinkFixture fx;
+        FakeSerialLine& first = fx.fake.Line(1);
+        fx.fake.Line(2).isSerialPort = false;
+        fx.fake.Line(3);
+        auto other = fx.fake.Open(QStringLiteral("COM3"));
+        QVERIFY(ConnectPort(0)); // a port held before must not survive the failure
+        fx.log.Clear();
+        const int before = fx.fake.OpenAttempts();
+
+        QVERIFY(!ConnectPort(index));
+
+        QCOMPARE(fx.fake.OpenAttempts() - before, attempts);
+        const QStringList lines = fx.Lines();
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(Timed(lines[0], QStringLiteral(" Ошибка открытия порта")));
+        QVERIFY(!PortIsOpen());
+        QVERIFY(!first.IsOpen());
+        QVERIFY(!fx.fake.Line(2).IsOpen());
+        QVERIFY(fx.fake.Line(3).IsOpen()); // still the other program's
+    }
+
+    void connectingAgainClosesTheHeldPort() {
+        LinkFixture fx;
+        FakeSerialLine& one = fx.fake.Line(1);
+        FakeSerialLine& three = fx.fake.Line(3);
+        QVERIFY(ConnectPort(0));
+        QVERIFY(ConnectPort(2));
+        QVERIFY(!one.IsOpen());
+        QVERIFY(three.IsOpen());
+        QVERIFY(ConnectPort(2)); // the same port again: closed first, so it opens
+        QCOMPARE(three.opens, 2);
+        QVERIFY(three.IsOpen());
+    }
+
+    void sendByteNeedsAnOpenPort() {
+        LinkFixture fx;
+        FakeSerialLine& line = fx.fake.Line(1);
+        QVERIFY(!SendByte(0x33));
+        QVERIFY(fx.Lines().isEmpty());
+        QVERIFY(ConnectPort(0));
+        QVERIFY(SendByte(0x33));
+        QCOMPARE(line.written, QByteArray("\x33"));
+        line.writeLimit = 1;
+        QVERIFY(!SendByte(0x05)); // the caller learns of a byte that did not go out
+    }
+
+    void readExchange_data() {
+        QTest::addColumn<QByteArray>("stream");
+        QTest::addColumn<QList<Piece>>("pieces");
+        QTest::addColumn<std::optional<std::int64_t>>("hangUp");
+        QTest::addColumn<std::uint32_t>("constant");
+        QTest::addColumn<QList<int>>("counts");
+        QTest::addColumn<QList<qint64>>("durations"); // of each read on the fake clock; -1: any
+        QTest::addColumn<QString>("cause");           // empty: success
+        QTest::addColumn<QByteArray>("after");        // the image afterwards
+
+        const QByteArray sample = AsBytes(sim::SampleImage());
+        const QString packet = QStringLiteral("Ошибка пакета");
+        const QString control = QStringLiteral("Ошибка контрольного байта");
+        const std::optional<std::int64_t> none;
+        QByteArray badControl = sample;
+        badControl[kControlByteOffset] = 0x35;
+        const QByteArray untouched(kImageSize, '\xEE');
+
+        QTest::newRow("whole answer")
+            << sample << QList<Piece>{{1, 7000}} << none << 0u << QList<int>{7000}
+            << QList<qint64>{1} << QString() << QByteArray(sample);
+        QTest::newRow("no answer: five reads of 70 s")
+            << QByteArray() << QList<Piece>{} << none << 0u << QList<int>{0, 0, 0, 0, 0}
+            << QList<qint64>{70000, 70000, 70000, 70000, 70000} << packet << QByteArray(untouched);
+        QTest::newRow("no answer, port's own constant")
+            << QByteArray() << QList<Piece>{} << none << 25u << QList<int>{0, 0, 0, 0, 0}
+            << QList<qint64>{70025, 70025, 70025, 70025, 70025} << packet << QByteArray(untouched);
+        QTest::newRow("6999 bytes")
+            << sample.left(6999) << QList<Piece>{{1, 6999}} << none << 0u
+            << QList<int>{6999, 0, 0, 0, 0} << QList<qint64>{70000, 70000, 70000, 70000, 70000}
+            << packet << QByteArray(sample.left(6999) + untouched.right(1));
+        QTest::newRow("two pieces to two reads")
+            << sample << QList<Piece>{{1, 3000}, {75000, 4000}} << none << 0u
+            << QList<int>{3000, 4000, 0, 0, 0} << QList<qint64>{70000, 70000, 70000, 70000, 70000}
+            << packet << QByteArray(sample.mid(3000) + untouched.right(3000));
+        QTest::newRow("two pieces within one read")
+            << sample << QList<Piece>{{1, 3000}, {2000, 4000}} << none << 0u << QList<int>{7000}
+            << QList<qint64>{2000} << QString() << QByteArray(sample);
+        QTest::newRow("a later read delivers the whole answer")
+            << sample.left(3000) + sample << QList<Piece>{{1, 3000}, {80000, 7000}} << none << 0u
+            << QList<int>{3000, 7000} << QList<qint64>{70000, 10000} << QString() << QByteArray(sample);
+        QTest::newRow("bytes beyond 7000 are not read")
+            << sample + "XYZ" << QList<Piece>{{1, 7003}} << none << 0u << QList<int>{7000}
+            << QList<qint64>{1} << QString() << QByteArray(sample);
+        QTest::newRow("wrong control byte")
+            << badControl << QList<Piece>{{1, 7000}} << none << 0u << QList<int>{7000}
+            << QList<qint64>{1} << control << QByteArray(badControl);
+        QTest::newRow("stray bytes before the answer")
+            << QByteArray(3, '\xA5') + sample << QList<Piece>{{1, 7003}} << none << 0u
+            << QList<int>{7000} << QList<qint64>{1} << control << QByteArray((QByteArray(3, '\xA5') + sample).left(kImageSize));
+        QTest::newRow("hang-up in the middle")
+            << sample << QList<Piece>{{1, 100}} << std::optional<std::int64_t>(500) << 0u
+            << QList<int>{100, 0, 0, 0, 0} << QList<qint64>{500, 0, 0, 0, 0} << packet << QByteArray(sample.left(100) + untouched.right(6900));
+    }
+    void readExchange() {
+        QFETCH(QByteArray, stream);
+        QFETCH(QList<Piece>, pieces);
+        QFETCH(std::optional<std::int64_t>, hangUp);
+        QFETCH(std::uint32_t, constant);
+        QFETCH(QList<int>, counts);
+        QFETCH(QList<qint64>, durations);
+        QFETCH(QString, cause);
+        QFETCH(QByteArray, after);
+        LinkFixture fx;
+        FakeSerialLine& line = fx.fake.Line(1);
+        line.timeoutsAtOpen.ReadTotalTimeoutConstant = constant;
+        AnswerWith(line, stream, pieces, hangUp);
+        QVERIFY(ConnectPort(0));
+        fx.log.Clear();
+        ImageBytes image;
+        image.fill(0xEE);
+
+        const bool ok = ReceiveImage(image);
+
+        QCOMPARE(ok, cause.isEmpty());
+        QCOMPARE(line.written, QByteArray(1, char(kReadCommand))); // sent once, never repeated
+        QCOMPARE(int(line.reads.size()), counts.size());
+        for (int i = 0; i < counts.size(); ++i) {
+            QCOMPARE(line.reads[i].requested, size_t(kImageSize));
+            QCOMPARE(int(line.reads[i].received), counts[i]);
+            QCOMPARE(line.reads[i].endMs - line.reads[i].startMs, durations[i]);
+        }
+        QCOMPARE(fx.Lines(), cause.isEmpty() ? QStringList() : QStringList{cause});
+        // Every read wrote from the first byte; what no read reached kept its content.
+        QCOMPARE(AsBytes(image), after);
+        QVERIFY(PortIsOpen()); // closing is the caller's decision
+    }
+
+    void writeExchange_data() {
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<int>("writeLimit"); // -1: no limit
+        QTest::addColumn<unsigned>("pause");
+        QTest::addColumn<int>("sent");
+        QTest::newRow("command and block") << true << -1 << 0u << 7001;
+        QTest::newRow("with the pause of the file command") << true << -1 << 1u << 7001;
+        QTest::newRow("no port") << false << -1 << 0u << 0;
+        QTest::newRow("command fails") << true << 0 << 0u << 0;
+        QTest::newRow("block falls short") << true << 3000 << 0u << 3000;
+    }
+    void writeExchange() {
+        QFETCH(bool, connected);
+        QFETCH(int, writeLimit);
+        QFETCH(unsigned, pause);
+        QFETCH(int, sent);
+        LinkFixture fx;
+        FakeSerialLine& line = fx.fake.Line(1);
+        if (connected)
+            QVERIFY(ConnectPort(0));
+        if (writeLimit >= 0)
+            line.writeLimit = size_t(writeLimit);
+        fx.log.Clear();
+        const ImageBytes image = sim::SampleImage();
+
+        const bool ok = SendImage(image, pause);
+
+        QCOMPARE(ok, sent == kImageSize + 1);
+        QCOMPARE(line.written, (QByteArray(1, char(kWriteCommand)) + AsBytes(image)).left(sent));
+        if (ok) {
+            QVERIFY(fx.Lines().isEmpty());
+            QVERIFY(PortIsOpen());
+        } else {
+            const QStringList lines = fx.Lines();
+            QCOMPARE(lines.size(), 1);
+            QVERIFY(Timed(lines[0], QStringLiteral(" Ошибка записи")));
+            QVERIFY(!PortIsOpen());
+            QVERIFY(!line.IsOpen());
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(LinkExchangeTest)
+#include "test_link_exchange.moc"

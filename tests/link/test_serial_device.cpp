@@ -1,0 +1,410 @@
+// The serial device layer over real pseudo-terminals and files: port names, exclusive open, the
+// raw line, reads that wait for the count or the deadline, writes of the whole buffer.
+#include "platform/SerialLinux.h"
+#include "tests/support/FormFixture.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace zumir;
+using zumir::test::ScopedPortsFolder;
+
+namespace {
+
+// Both ends of a fresh pseudo-terminal; the slave end's path is what the program opens.
+struct Pty {
+    int master = -1;
+    int slave = -1;
+    QString path;
+    Pty() {
+        char name[256] = {};
+        if (::openpty(&master, &slave, name, nullptr, nullptr) == 0)
+            path = QString::fromLocal8Bit(name);
+    }
+    ~Pty() {
+        CloseMaster();
+        if (slave >= 0)
+            ::close(slave);
+    }
+    void CloseMaster() {
+        if (master >= 0)
+            ::close(master);
+        master = -1;
+    }
+    QByteArray ReadMaster(int n) {
+        QByteArray bytes;
+        while (bytes.size() < n) {
+            pollfd p{master, POLLIN, 0};
+            if (::poll(&p, 1, 5000) <= 0)
+                break;
+            char buffer[8192];
+            const ssize_t r = ::read(master, buffer, std::min<size_t>(sizeof buffer, n - bytes.size()));
+            if (r <= 0)
+                break;
+            bytes.append(buffer, r);
+        }
+        return bytes;
+    }
+    void WriteMaster(const QByteArray& bytes) {
+        QCOMPARE(::write(master, bytes.constData(), bytes.size()), ssize_t(bytes.size()));
+    }
+};
+
+void MakeFile(const QString& path, const QByteArray& content = QByteArray()) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+CommTimeouts ReadTimeouts(std::uint32_t multiplier, std::uint32_t constant = 0, std::uint32_t interval = 0) {
+    CommTimeouts t;
+    t.ReadTotalTimeoutMultiplier = multiplier;
+    t.ReadTotalTimeoutConstant = constant;
+    t.ReadIntervalTimeout = interval;
+    return t;
+}
+
+std::unique_ptr<SerialDevice> OpenSetUp(LinuxSerialSystem& system, const QString& path) {
+    auto device = system.OpenDevice(path);
+    if (!device)
+        return nullptr;
+    LineSettings settings;
+    if (!device->GetLineSettings(settings))
+        return nullptr;
+    settings.BaudRate = 115200;
+    settings.ByteSize = 8;
+    settings.Parity = 0;
+    settings.StopBits = 0;
+    device->SetLineSettings(settings);
+    return device;
+}
+
+} // namespace
+
+class SerialDeviceTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void portNumbers_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("number");
+        QTest::newRow("first") << QStringLiteral("\\\\.\\COM1") << 1;
+        QTest::newRow("last") << QStringLiteral("\\\\.\\COM30") << 30;
+        QTest::newRow("bare") << QStringLiteral("COM7") << 7;
+        QTest::newRow("lower case") << QStringLiteral("\\\\.\\com3") << 3;
+        QTest::newRow("one backslash") << QStringLiteral("\\.\\COM3") << 0;
+        QTest::newRow("no number") << QStringLiteral("\\\\.\\COM") << 0;
+        QTest::newRow("trailing") << QStringLiteral("\\\\.\\COM3x") << 0;
+        QTest::newRow("device") << QStringLiteral("/dev/ttyS0") << 0;
+    }
+    void portNumbers() {
+        QFETCH(QString, path);
+        QFETCH(int, number);
+        QCOMPARE(PortNumberOf(path), number);
+    }
+
+    void portsFolderFollowsXdgConfigHome() {
+        ScopedPortsFolder ports;
+        QCOMPARE(PortsFolder(), ports.Path());
+        QCOMPARE(DevicePathFor(QStringLiteral("\\\\.\\COM4")), ports.Path() + QStringLiteral("/COM4"));
+        QVERIFY(DevicePathFor(QStringLiteral("COM0")).isEmpty());
+        qputenv("XDG_CONFIG_HOME", "relative/path");
+        QCOMPARE(PortsFolder(), QDir::homePath() + QStringLiteral("/.config/zumir/ports"));
+    }
+
+    void machineDevicesInComOrder() {
+        QTemporaryDir dev;
+        QTemporaryDir sys;
+        for (const char* name : {"ttyACM1", "ttyS10", "ttyUSB0", "ttyS2", "ttyS0", "ttyS1",
+                                 "ttyACM0", "ttyUSB11", "ttyUSB2", "ttySx", "tty5", "ttyS"})
+            MakeFile(dev.filePath(QString::fromLatin1(name)));
+        // ttyS1 has no UART behind it; ttyS2 has one; ttyS0 and ttyS10 say nothing.
+        for (const auto& [name, type] : {std::pair{"ttyS1", "0\n"}, std::pair{"ttyS2", "4\n"}}) {
+            QDir(sys.path()).mkpath(QString::fromLatin1(name));
+            MakeFile(sys.filePath(QString::fromLatin1(name) + QStringLiteral("/type")), type);
+        }
+        QStringList expected;
+        for (const char* name : {"ttyS0", "ttyS2", "ttyS10", "ttyUSB0", "ttyUSB2", "ttyUSB11",
+                                 "ttyACM0", "ttyACM1"})
+            expected << dev.filePath(QString::fromLatin1(name));
+        QCOMPARE(MachineSerialDevices(dev.path(), sys.path()), expected);
+    }
+
+    void withoutPortsFolderTheMachineNumbers() {
+        QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        const QStringList devices = MachineSerialDevices();
+        for (int n = 1; n <= 3; ++n)
+            QCOMPARE(DevicePathFor(QStringLiteral("\\\\.\\COM%1").arg(n)), devices.value(n - 1));
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+
+    void onlyTerminalsHaveLineSettings_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("regular file") << QStringLiteral("file");
+        QTest::newRow("null device") << QStringLiteral("null");
+        QTest::newRow("pseudo-terminal") << QStringLiteral("pty");
+    }
+    void onlyTerminalsHaveLineSettings() {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        Pty pty;
+        QString path = kind == u"null" ? QStringLiteral("/dev/null") : pty.path;
+        if (kind == u"file") {
+            path = dir.filePath(QStringLiteral("plain"));
+            MakeFile(path, "data");
+        }
+        LinuxSerialSystem system;
+        auto device = system.OpenDevice(path);
+        QVERIFY(device);
+        LineSettings settings;
+        QCOMPARE(device->GetLineSettings(settings), kind == u"pty");
+    }
+
+    void missingEntryDoesNotOpen() {
+        ScopedPortsFolder ports;
+        Pty pty;
+        QVERIFY(QFile::link(pty.path, ports.Path() + QStringLiteral("/COM2")));
+        QVERIFY(QFile::link(QStringLiteral("/dev/pts/no-such"), ports.Path() + QStringLiteral("/COM3")));
+        LinuxSerialSystem system;
+        QVERIFY(system.Open(QStringLiteral("\\\\.\\COM2")));
+        QVERIFY(!system.Open(QStringLiteral("\\\\.\\COM1")));
+        QVERIFY(!system.Open(QStringLiteral("\\\\.\\COM3")));
+    }
+
+    void heldPortDoesNotOpen() {
+        Pty pty;
+        LinuxSerialSystem system;
+        {
+            auto first = system.OpenDevice(pty.path);
+            QVERIFY(first);
+            QVERIFY(!system.OpenDevice(pty.path)); // the lock of the first open holds
+        }
+        // A lock that another open file holds (the way another program would).
+        const int other = ::open(QFile::encodeName(pty.path).constData(), O_RDWR | O_NOCTTY);
+        QVERIFY(other >= 0);
+        QCOMPARE(::flock(other, LOCK_EX | LOCK_NB), 0);
+        QVERIFY(!system.OpenDevice(pty.path));
+        ::close(other);
+        QVERIFY(system.OpenDevice(pty.path));
+    }
+
+    void exclusiveModeIsGivenBack() {
+        Pty pty;
+        LinuxSerialSystem system;
+        int exclusive = -1;
+        {
+            auto device = system.OpenDevice(pty.path);
+            QVERIFY(device);
+            QCOMPARE(::ioctl(pty.slave, TIOCGEXCL, &exclusive), 0);
+            QCOMPARE(exclusive, 1);
+        }
+        // The simulator's own end stays open, so the terminal lives on: it must not stay
+        // exclusive after the close, or the next open would be refused.
+        QCOMPARE(::ioctl(pty.slave, TIOCGEXCL, &exclusive), 0);
+        QCOMPARE(exclusive, 0);
+    }
+
+    void lineSettingsAreRawAndKeepFlowControl_data() {
+        QTest::addColumn<bool>("hardwareFlow");
+        QTest::newRow("no flow control") << false;
+        QTest::newRow("RTS/CTS") << true;
+    }
+    void lineSettingsAreRawAndKeepFlowControl() {
+        QFETCH(bool, hardwareFlow);
+        Pty pty;
+        // A line as a terminal leaves it: cooked, echoing, with XON/XOFF, 9600 7E2.
+        termios t{};
+        QCOMPARE(::tcgetattr(pty.slave, &t), 0);
+        t.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
+        t.c_iflag |= IXON | IXOFF | ICRNL | ISTRIP;
+        t.c_oflag |= OPOST | ONLCR;
+        t.c_cflag = (t.c_cflag & ~(CSIZE | CRTSCTS | CLOCAL)) | CS7 | PARENB | CSTOPB;
+        if (hardwareFlow)
+            t.c_cflag |= CRTSCTS | CLOCAL;
+        ::cfsetispeed(&t, B9600);
+        ::cfsetospeed(&t, B9600);
+        QCOMPARE(::tcsetattr(pty.slave, TCSANOW, &t), 0);
+
+        LinuxSerialSystem system;
+        auto device = system.OpenDevice(pty.path);
+        QVERIFY(device);
+        LineSettings reported;
+        QVERIFY(device->GetLineSettings(reported));
+        // (A pseudo-terminal keeps 8 data bits without parity whatever it is told.)
+        QCOMPARE(reported.BaudRate, 9600u);
+        QCOMPARE(int(reported.StopBits), 2);
+
+        LineSettings wanted = reported;
+        wanted.BaudRate = 115200;
+        wanted.ByteSize = 8;
+        wanted.Parity = 0;
+        wanted.StopBits = 0;
+        QVERIFY(device->SetLineSettings(wanted));
+        termios now{};
+        QCOMPARE(::tcgetattr(pty.slave, &now), 0);
+        QCOMPARE(::cfgetospeed(&now), speed_t(B115200));
+        QCOMPARE(now.c_cflag & CSIZE, tcflag_t(CS8));
+        QCOMPARE(now.c_cflag & (PARENB | CSTOPB), tcflag_t(0));
+        QCOMPARE(now.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), tcflag_t(0));
+        QCOMPARE(now.c_iflag & (IXON | IXOFF | ICRNL | ISTRIP), tcflag_t(0));
+        QCOMPARE(now.c_oflag & OPOST, tcflag_t(0));
+        QCOMPARE(bool(now.c_cflag & CRTSCTS), hardwareFlow);
+        QCOMPARE(bool(now.c_cflag & CLOCAL), hardwareFlow);
+
+        // Bytes that a cooked line would change or swallow pass unchanged both ways.
+        const QByteArray binary("\x11\x13\r\n\x03\x04\x7f\xff\x00\x1a", 10);
+        pty.WriteMaster(binary);
+        QByteArray got(binary.size(), '\0');
+        QVERIFY(device->SetTimeouts(ReadTimeouts(10)));
+        QCOMPARE(device->Read(reinterpret_cast<std::uint8_t*>(got.data()), got.size()), size_t(binary.size()));
+        QCOMPARE(got, binary);
+        QVERIFY(device->Write(reinterpret_cast<const std::uint8_t*>(binary.constData()), binary.size()));
+        QCOMPARE(pty.ReadMaster(binary.size()), binary);
+    }
+
+    void timeoutsStartAtZero() {
+        Pty pty;
+        LinuxSerialSystem system;
+        auto device = system.OpenDevice(pty.path);
+        QVERIFY(device);
+        CommTimeouts t = ReadTimeouts(7, 8, 9);
+        QVERIFY(device->GetTimeouts(t));
+        QCOMPARE(t.ReadTotalTimeoutMultiplier, 0u);
+        QCOMPARE(t.ReadTotalTimeoutConstant, 0u);
+        QCOMPARE(t.ReadIntervalTimeout, 0u);
+        QCOMPARE(t.WriteTotalTimeoutMultiplier, 0u);
+        QCOMPARE(t.WriteTotalTimeoutConstant, 0u);
+    }
+
+    // Reads over a real line with the time-out unit shortened to 1/10 so waits stay short.
+    void readEndsAtCountOrDeadline_data() {
+        QTest::addColumn<int>("requested");
+        QTest::addColumn<int>("available");
+        QTest::addColumn<std::uint32_t>("constant");
+        QTest::addColumn<int>("minMs"); // in real time
+        QTest::newRow("count arrives") << 100 << 100 << 0u << 0;
+        QTest::newRow("more than asked") << 100 << 150 << 0u << 0;
+        QTest::newRow("short, waits out 10 ms a byte") << 300 << 40 << 0u << 270;
+        QTest::newRow("nothing, plus the constant") << 100 << 0 << 2000u << 270;
+    }
+    void readEndsAtCountOrDeadline() {
+        QFETCH(int, requested);
+        QFETCH(int, available);
+        QFETCH(std::uint32_t, constant);
+        QFETCH(int, minMs);
+        Pty pty;
+        LinuxSerialSystem system(std::chrono::microseconds(100));
+        auto device = OpenSetUp(system, pty.path);
+        QVERIFY(device);
+        QVERIFY(device->SetTimeouts(ReadTimeouts(10, constant)));
+        QByteArray sent(available, '\0');
+        for (int i = 0; i < available; ++i)
+            sent[i] = char(i * 3);
+        if (available)
+            pty.WriteMaster(sent);
+        QByteArray got(requested, '\0');
+        QElapsedTimer timer;
+        timer.start();
+        const size_t count = device->Read(reinterpret_cast<std::uint8_t*>(got.data()), requested);
+        const qint64 elapsed = timer.elapsed();
+        QCOMPARE(int(count), std::min(requested, available));
+        QCOMPARE(got.left(int(count)), sent.left(int(count)));
+        QVERIFY2(elapsed >= minMs, qPrintable(QString::number(elapsed)));
+        QVERIFY2(elapsed < minMs + 2000, qPrintable(QString::number(elapsed)));
+    }
+
+    void readEndsEarlyOnHangUp() {
+        Pty pty;
+        LinuxSerialSystem system; // real time-outs: 70 s for 7000 bytes
+        auto device = OpenSetUp(system, pty.path);
+        QVERIFY(device);
+        QVERIFY(device->SetTimeouts(ReadTimeouts(10)));
+        pty.WriteMaster(QByteArray(123, 'x'));
+        ::close(pty.slave);
+        pty.slave = -1;
+        pty.CloseMaster();
+        std::vector<std::uint8_t> buffer(7000);
+        QElapsedTimer timer;
+        timer.start();
+        const size_t count = device->Read(buffer.data(), buffer.size());
+        QVERIFY(count <= 123);
+        QVERIFY2(timer.elapsed() < 5000, "the read waited for its deadline after the hang-up");
+        QVERIFY(!device->Write(buffer.data(), 1));
+    }
+
+    void immediateReadTakesWhatIsThere() {
+        Pty pty;
+        LinuxSerialSystem system;
+        auto device = OpenSetUp(system, pty.path);
+        QVERIFY(device);
+        CommTimeouts t;
+        t.ReadIntervalTimeout = kMaxTimeout;
+        QVERIFY(device->SetTimeouts(t));
+        std::uint8_t buffer[16];
+        QCOMPARE(device->Read(buffer, sizeof buffer), size_t(0));
+        pty.WriteMaster("abc");
+        // Each read returns at once with what has arrived by then.
+        QByteArray got;
+        QTRY_COMPARE(([&] {
+                         const size_t n = device->Read(buffer, sizeof buffer);
+                         got.append(reinterpret_cast<const char*>(buffer), qsizetype(n));
+                         return got;
+                     }()),
+                     QByteArray("abc"));
+    }
+
+    void intervalTimeoutEndsBetweenBytes() {
+        Pty pty;
+        LinuxSerialSystem system(std::chrono::microseconds(100));
+        auto device = OpenSetUp(system, pty.path);
+        QVERIFY(device);
+        QVERIFY(device->SetTimeouts(ReadTimeouts(10, 0, 500))); // 50 ms of silence ends it
+        pty.WriteMaster("12345");
+        std::vector<std::uint8_t> buffer(7000); // total deadline 7 s
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(device->Read(buffer.data(), buffer.size()), size_t(5));
+        QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+    }
+
+    void writeSendsEveryByte() {
+        Pty pty;
+        LinuxSerialSystem system;
+        auto device = OpenSetUp(system, pty.path);
+        QVERIFY(device);
+        QByteArray block(7000, '\0');
+        for (int i = 0; i < block.size(); ++i)
+            block[i] = char(i * 13 + i / 256);
+        QVERIFY(device->Write(reinterpret_cast<const std::uint8_t*>(block.constData()), block.size()));
+        QCOMPARE(pty.ReadMaster(block.size()), block);
+    }
+
+    void closedDeviceRefusesEverything() {
+        Pty pty;
+        LinuxSerialSystem system;
+        auto device = OpenSetUp(system, pty.path);
+        QVERIFY(device);
+        device->Close();
+        LineSettings s;
+        std::uint8_t byte = 0;
+        QVERIFY(!device->GetLineSettings(s));
+        QVERIFY(!device->Write(&byte, 1));
+        QCOMPARE(device->Read(&byte, 1), size_t(0));
+        QVERIFY(system.OpenDevice(pty.path)); // the lock went with the close
+    }
+};
+
+QTEST_GUILESS_MAIN(SerialDeviceTest)
+#include "test_serial_device.moc"
