@@ -57,12 +57,14 @@ bool SpinEdit::IsAcceptedKey(const QKeyEvent& event) const {
     if (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter)
         return false;
     const QString text = event.text();
-    // Keys that type nothing (arrows, Delete, function keys) are not characters.
-    if (text.isEmpty() || event.key() == Qt::Key_Delete)
+    // Keys that type nothing (arrows, Delete, function keys) are not characters; Ctrl and Alt
+    // combinations are control keys or shortcuts (Ctrl+V pastes, unfiltered).
+    if (text.isEmpty() || event.key() == Qt::Key_Delete ||
+        (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
         return true;
     const QChar ch = text.front();
     if (ch.unicode() < 0x20)
-        return true; // control keys: backspace, Ctrl+V and the like
+        return true; // control keys: backspace, escape and the like
     if ((ch >= u'0' && ch <= u'9') || ch == u'+' || ch == u'-')
         return true;
     return text == QLocale().decimalPoint();

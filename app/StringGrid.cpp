@@ -22,6 +22,22 @@ constexpr int kWheelStep = 120; // one notch of a common wheel
 
 bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
+// The character a key types, as the form library's key press sees it: Ctrl with a letter is the
+// control character (Ctrl+V is 22); Alt combinations and keys that type nothing give none.
+QChar TypedChar(const QKeyEvent& event) {
+    const QString text = event.text();
+    if (text.isEmpty() || event.key() == Qt::Key_Delete ||
+        (event.modifiers() & (Qt::AltModifier | Qt::MetaModifier)))
+        return {};
+    const QChar ch = text.front();
+    if (!(event.modifiers() & Qt::ControlModifier) || ch.unicode() < 0x20)
+        return ch;
+    const char16_t upper = ch.toUpper().unicode();
+    if (upper >= u'@' && upper <= u'_')
+        return QChar(char16_t(upper - u'@'));
+    return {};
+}
+
 } // namespace
 
 StringGrid::StringGrid(CellStore& cells, QWidget* parent)
@@ -300,7 +316,12 @@ bool StringGrid::ReportKey(QChar& key) {
 
 void StringGrid::keyPressEvent(QKeyEvent* event) {
     if (editorOpen_) {
-        // The keyboard belongs to the open editor.
+        // The keyboard belongs to the open editor. A key the editor left unused comes up here
+        // from it and goes no further.
+        if (editor_->hasFocus()) {
+            event->ignore();
+            return;
+        }
         editor_->setFocus(Qt::OtherFocusReason);
         QCoreApplication::sendEvent(editor_, event);
         return;
@@ -312,12 +333,11 @@ void StringGrid::keyPressEvent(QKeyEvent* event) {
             OpenEditor();
         return;
     }
-    const QString text = event->text();
-    if (text.isEmpty() || event->key() == Qt::Key_Delete) {
+    QChar key = TypedChar(*event);
+    if (key.isNull()) {
         QAbstractScrollArea::keyPressEvent(event);
         return;
     }
-    QChar key = text.front();
     if (!ReportKey(key))
         return;
     if (IsEnter(event->key())) {
@@ -421,12 +441,8 @@ bool StringGrid::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
-        const QString text = key->text();
-        if (!forwardingKey_ && !text.isEmpty() && key->key() != Qt::Key_Delete) {
-            QChar ch = text.front();
-            if (!ReportKey(ch))
-                return true;
-        }
+        if (QChar ch = TypedChar(*key); !forwardingKey_ && !ch.isNull() && !ReportKey(ch))
+            return true;
         if (IsEnter(key->key())) {
             CloseEditor();
             return true;

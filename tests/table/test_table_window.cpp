@@ -1,0 +1,789 @@
+// The address table in the real window: the grid and the count field driven by real mouse and
+// key events under the offscreen platform.
+#include "app/SpinEdit.h"
+#include "app/StringGrid.h"
+#include "model/AddressTable.h"
+#include "model/CellStore.h"
+#include "model/ConfigImage.h"
+#include "model/RowTypes.h"
+#include "tests/support/FormFixture.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
+
+using namespace zumir;
+using zumir::test::FormFixture;
+
+namespace {
+
+// One run of the window, active, so that the keyboard goes where a user's would.
+struct Window {
+    FormFixture fixture;
+    TForm1& form;
+    StringGrid& grid;
+    SpinEdit& spin;
+
+    Window() : form(*fixture.form), grid(*fixture.form->StringGrid1), spin(*fixture.form->SpinEdit1) {
+        form.activateWindow();
+        if (!QTest::qWaitForWindowActive(&form))
+            qWarning("window not active");
+    }
+
+    QPoint At(int col, int row) const {
+        const QRect rect = grid.CellRect(col, row);
+        if (rect.isEmpty())
+            qWarning("cell %d,%d is not on screen", col, row);
+        return rect.center();
+    }
+    void Click(int col, int row) { QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, At(col, row)); }
+    void DoubleClick(int col, int row) { DoubleClickOn(grid.viewport(), At(col, row)); }
+    // Through the window system, so that the first click arrives as a press of its own.
+    static void DoubleClickOn(QWidget* widget, QPoint pos) {
+        QTest::mouseDClick(widget->window()->windowHandle(), Qt::LeftButton, {},
+                           widget->mapTo(widget->window(), pos));
+    }
+    // Keys go to the widget that has the keyboard, as a user's do.
+    static QWidget* Focus() { return QApplication::focusWidget(); }
+    static void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(Focus(), key, modifiers);
+    }
+    // Any character, Cyrillic too: its key is its upper-case code, as a keyboard layout gives it.
+    static void Type(const QString& text) {
+        for (const QChar ch : text)
+            QTest::sendKeyEvent(QTest::Click, Focus(), Qt::Key(ch.toUpper().unicode()), QString(ch),
+                                Qt::NoModifier);
+    }
+
+    // Replaces the count field's text by typing, the field keeping the keyboard.
+    void TypeCount(const QString& text) {
+        spin.setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(&spin, Qt::Key_A, Qt::ControlModifier);
+        if (text.isEmpty())
+            QTest::keyClick(&spin, Qt::Key_Delete);
+        else
+            QTest::keyClicks(&spin, text);
+    }
+    // Tab moves the keyboard on from the count field.
+    void LeaveCount() { QTest::keyClick(&spin, Qt::Key_Tab); }
+
+    const QString& Text(int col, int row) const { return TableCellStore.Text(col, row); }
+    void SetCount(const QString& text) {
+        TypeCount(text);
+        LeaveCount();
+    }
+};
+
+// Selection reports and edit reports in the order the grid gave them.
+struct ReportLog {
+    QStringList entries;
+    explicit ReportLog(StringGrid& grid) {
+        QObject::connect(&grid, &StringGrid::SelectCellReport, &grid,
+                         [this](int col, int row, bool*) { entries << QStringLiteral("select %1,%2").arg(col).arg(row); });
+        QObject::connect(&grid, &StringGrid::SetEditTextReport, &grid,
+                         [this](int col, int row, const QString& value) {
+                             entries << QStringLiteral("edit %1,%2 %3").arg(col).arg(row).arg(value);
+                         });
+    }
+};
+
+
+} // namespace
+
+class TableWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void StateAfterStart();
+    void NothingSelectableBeforeFirstSelection();
+    void GridShape();
+    void HeaderStaysOnTopWhileRowsScroll();
+    void FixedCellsLookFixed();
+
+    void DoubleClickOnTypeCellSelectsThenCycles();
+    void ThreeCyclingsFromCodeZero();
+    void CodeAboveTwoStepsToZero();
+    void CyclingAfterReset();
+    void TypedLineReplacedByCycling();
+    void DoubleClickAnywhereCyclesSelectedRow_data();
+    void DoubleClickAnywhereCyclesSelectedRow();
+    void HeldSpaceCyclesForEveryRepeat();
+    void SpaceOnEditableColumnsOpensEditor_data();
+    void SpaceOnEditableColumnsOpensEditor();
+
+    void ClickOnCurrentCell();
+    void KeysAndWheelReportBeforeMoving();
+    void TypingReplacesCellText();
+    void EditorClosesOnFocusLoss();
+    void SystemWriteUnderOpenEditor();
+    void DoubleClickInsideEditor();
+    void KeyPressReportedFromEditor();
+
+    void CountTwentyFiveTwentyKeepsTexts();
+    void CurrentCellFollowsShrinkingCount();
+    void CountTexts_data();
+    void CountTexts();
+    void CountRefusesLettersWithBeep_data();
+    void CountRefusesLettersWithBeep();
+    void CountPastedLettersReadAsOne();
+    void CountChangeReports();
+    void CountUpDownKeys_data();
+    void CountUpDownKeys();
+    void HugeCountNeitherHangsNorCrashes();
+
+    void NameLimitWhileTyping();
+    void NameLimitWhenPasting();
+    void RightArrowOutOfLineEditor();
+    void DownArrowOutOfNameEditorLimitsOnlyEditedName();
+};
+
+void TableWindowTest::StateAfterStart() {
+    Window w;
+    QCOMPARE(w.fixture.startupError, QString());
+    QCOMPARE(w.grid.RowCount(), 2);
+    const QStringList row1 = {"1", "--", "1", "1", " "};
+    const QStringList header = {"Кнопка", "Тип", "Адрес", "Линия", "Имя"};
+    for (int col = 0; col < kTableColumns; ++col) {
+        QCOMPARE(w.Text(col, 1), row1[col]);
+        QCOMPARE(w.Text(col, 0), header[col]);
+        QVERIFY(!w.grid.CellRect(col, 1).isEmpty());
+        QVERIFY(w.grid.CellRect(col, 2).isEmpty());
+    }
+    QCOMPARE(w.Text(kAddressColumn, 512), QStringLiteral("512"));
+    QCOMPARE(w.spin.Text(), QStringLiteral("1"));
+    QCOMPARE(w.form.Edit1->text(), QStringLiteral("--"));
+    QCOMPARE(Selection.SelectedCol, 0);
+    QCOMPARE(Selection.SelectedRow, 0);
+    QVERIFY(!w.grid.EditingOption());
+    QCOMPARE(w.grid.Col(), 1);
+    QCOMPARE(w.grid.Row(), 1);
+}
+
+void TableWindowTest::NothingSelectableBeforeFirstSelection() {
+    Window w;
+    QSignalSpy selects(&w.grid, &StringGrid::SelectCellReport);
+    w.grid.setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(w.grid.hasFocus());
+    // No cell has been reported yet: no editor opens, a space and a double click cycle nothing.
+    w.Key(Qt::Key_Space);
+    w.Key(Qt::Key_Return);
+    w.Key(Qt::Key_F2);
+    w.Type(QStringLiteral("7"));
+    Window::DoubleClickOn(w.grid.viewport(), w.At(1, 0));
+    QVERIFY(!w.grid.EditorMode());
+    QCOMPARE(w.Text(kTypeColumn, 1), QStringLiteral("--"));
+    QCOMPARE(w.Text(kNumberColumn, 1), QStringLiteral("1"));
+    QCOMPARE(int(RowTypes[1]), 0);
+    QCOMPARE(selects.count(), 0);
+}
+
+void TableWindowTest::GridShape() {
+    Window w;
+    const QList<int> widths = {64, 117, 43, 40, 90};
+    int left = 0;
+    for (int col = 0; col < kTableColumns; ++col) {
+        const QRect rect = w.grid.CellRect(col, 1);
+        QCOMPARE(rect.width(), widths[col]);
+        QCOMPARE(rect.height(), 24);
+        QCOMPARE(rect.left(), left);
+        left += widths[col] + 1; // a line between all cells
+        QCOMPARE(w.grid.CellAt(rect.center()), QPoint(col, 1));
+    }
+    QCOMPARE(w.grid.CellRect(0, 1).top(), w.grid.CellRect(0, 0).bottom() + 2);
+    QCOMPARE(w.grid.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    // Below the last shown row is empty area.
+    QCOMPARE(w.grid.CellAt(w.At(2, 1) + QPoint(0, 60)), QPoint(-1, -1));
+}
+
+void TableWindowTest::HeaderStaysOnTopWhileRowsScroll() {
+    Window w;
+    w.SetCount(QStringLiteral("512"));
+    QCOMPARE(w.grid.RowCount(), 513);
+    QTRY_VERIFY(w.grid.verticalScrollBar()->isVisible());
+    w.Click(2, 1);
+    w.grid.setFocus(Qt::MouseFocusReason);
+    w.Key(Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(w.grid.Row(), 512);
+    QCOMPARE(Selection.SelectedRow, 512);
+    QVERIFY(w.grid.TopRow() > 400);
+    QVERIFY(!w.grid.CellRect(2, 512).isEmpty());
+    QVERIFY(w.grid.CellRect(2, 1).isEmpty());
+    // The header row keeps its place and the number column its texts.
+    QCOMPARE(w.grid.CellRect(2, 0).top(), 0);
+    QCOMPARE(w.grid.CellAt(QPoint(100, 5)), QPoint(1, 0));
+    // A click on the header or the number column selects nothing.
+    QSignalSpy selects(&w.grid, &StringGrid::SelectCellReport);
+    w.Click(3, 0);
+    w.Click(0, 500);
+    QCOMPARE(selects.count(), 0);
+    QCOMPARE(w.grid.Col(), 2);
+    // Page keys move the current cell and the page together.
+    w.Key(Qt::Key_PageUp);
+    QCOMPARE(w.grid.Row(), 512 - w.grid.VisibleRowCount());
+    QCOMPARE(selects.count(), 1);
+    w.Key(Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(w.grid.Row(), 1);
+    QCOMPARE(w.grid.TopRow(), 1);
+}
+
+void TableWindowTest::FixedCellsLookFixed() {
+    Window w;
+    w.Click(3, 1); // the current cell is now (3, 1)
+    const QImage image = w.grid.viewport()->grab().toImage();
+    const QColor fixed = w.grid.palette().color(QPalette::Button);
+    const QColor base = w.grid.palette().color(QPalette::Base);
+    auto inner = [&](int col, int row) {
+        const QRect rect = w.grid.CellRect(col, row);
+        return image.pixelColor(rect.right() - 3, rect.top() + 3);
+    };
+    QCOMPARE(inner(1, 0), fixed);
+    QCOMPARE(inner(0, 1), fixed);
+    QCOMPARE(inner(2, 1), base);
+    QVERIFY(inner(3, 1) != base); // the current cell stands out
+}
+
+void TableWindowTest::DoubleClickOnTypeCellSelectsThenCycles() {
+    Window w;
+    w.DoubleClick(1, 1);
+    QCOMPARE(Selection.SelectedCol, 1);
+    QCOMPARE(Selection.SelectedRow, 1);
+    QCOMPARE(int(RowTypes[1]), 1);
+    QCOMPARE(w.Text(kTypeColumn, 1), QStringLiteral("Блок усиления"));
+    QCOMPARE(w.Text(kLineColumn, 1), QStringLiteral("1"));
+    QVERIFY(!w.grid.EditingOption());
+    QVERIFY(!w.grid.EditorMode());
+}
+
+void TableWindowTest::ThreeCyclingsFromCodeZero() {
+    Window w;
+    w.SetCount(QStringLiteral("3"));
+    ConfigImage[LineCodeOffset(2)] = 4;
+    w.Click(1, 2);
+    const QList<std::pair<QString, QString>> steps = {
+        {"Блок усиления", "5"}, {"Цифр. АУ", ""}, {"Блок связи", "5"}};
+    for (const auto& [type, line] : steps) {
+        w.Key(Qt::Key_Space);
+        QCOMPARE(w.Text(kTypeColumn, 2), type);
+        QCOMPARE(w.Text(kLineColumn, 2), line);
+    }
+    QCOMPARE(int(RowTypes[2]), 0);
+    QCOMPARE(w.Text(kTypeColumn, 1), QStringLiteral("--"));
+    QVERIFY(!w.grid.EditorMode());
+}
+
+void TableWindowTest::CodeAboveTwoStepsToZero() {
+    Window w;
+    // As a decoded image may bring it.
+    RowTypes[1] = 7;
+    TableCellStore.SetText(kTypeColumn, 1, TypeCellText(7));
+    ConfigImage[LineCodeOffset(1)] = 11;
+    QCOMPARE(w.Text(kTypeColumn, 1), QStringLiteral("Код 7"));
+    w.DoubleClick(1, 1);
+    QCOMPARE(int(RowTypes[1]), 0);
+    QCOMPARE(w.Text(kTypeColumn, 1), QStringLiteral("Блок связи"));
+    QCOMPARE(w.Text(kLineColumn, 1), QStringLiteral("12"));
+}
+
+void TableWindowTest::CyclingAfterReset() {
+    Window w;
+    RowTypes[1] = 2;
+    ConfigImage[LineCodeOffset(1)] = 6;
+    w.Click(1, 1);
+    w.Key(Qt::Key_Space); // 2 -> 0
+    w.Key(Qt::Key_Space); // 0 -> 1
+    w.Key(Qt::Key_Space); // 1 -> 2
+    QCOMPARE(w.Text(kLineColumn, 1), QString());
+    w.form.ResetTable();
+    QCOMPARE(w.Text(kTypeColumn, 1), QStringLiteral("--"));
+    QCOMPARE(w.Text(kLineColumn, 1), QStringLiteral("1"));
+    QCOMPARE(int(RowTypes[1]), 2);
+    QCOMPARE(Selection.SelectedCol, 1); // the reset moved nothing
+    w.Key(Qt::Key_Space);
+    QCOMPARE(w.Text(kTypeColumn, 1), QStringLiteral("Блок связи"));
+    QCOMPARE(w.Text(kLineColumn, 1), QStringLiteral("7"));
+}
+
+void TableWindowTest::TypedLineReplacedByCycling() {
+    Window w;
+    ConfigImage[LineCodeOffset(1)] = 2;
+    w.Click(3, 1);
+    QVERIFY(w.grid.EditingOption());
+    w.Type(QStringLiteral("42"));
+    w.Key(Qt::Key_Return);
+    QVERIFY(!w.grid.EditorMode());
+    QCOMPARE(w.Text(kLineColumn, 1), QStringLiteral("42"));
+    w.Click(1, 1);
+    QVERIFY(!w.grid.EditingOption());
+    w.Key(Qt::Key_Space);
+    QCOMPARE(w.Text(kTypeColumn, 1), QStringLiteral("Блок усиления"));
+    QCOMPARE(w.Text(kLineColumn, 1), QStringLiteral("3"));
+}
+
+void TableWindowTest::DoubleClickAnywhereCyclesSelectedRow_data() {
+    QTest::addColumn<QPoint>("cell"); // {-1, -1}: the empty area below the rows
+    QTest::newRow("header row") << QPoint(2, 0);
+    QTest::newRow("number column") << QPoint(0, 1);
+    QTest::newRow("below the last row") << QPoint(-1, -1);
+}
+
+void TableWindowTest::DoubleClickAnywhereCyclesSelectedRow() {
+    QFETCH(QPoint, cell);
+    Window w;
+    w.Click(1, 1);
+    QSignalSpy doubles(&w.grid, &StringGrid::DblClickReport);
+    const QPoint pos = cell.x() < 0 ? w.At(2, 1) + QPoint(0, 100) : w.At(cell.x(), cell.y());
+    Window::DoubleClickOn(w.grid.viewport(), pos);
+    QCOMPARE(doubles.count(), 1);
+    QCOMPARE(w.Text(kTypeColumn, 1), QStringLiteral("Блок усиления"));
+    QCOMPARE(w.grid.Col(), 1);
+    QCOMPARE(w.grid.Row(), 1);
+}
+
+void TableWindowTest::HeldSpaceCyclesForEveryRepeat() {
+    Window w;
+    w.Click(1, 1);
+    for (int i = 0; i < 4; ++i) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), i > 0);
+        QApplication::sendEvent(Window::Focus(), &press);
+    }
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QApplication::sendEvent(Window::Focus(), &release);
+    QCOMPARE(int(RowTypes[1]), 1); // four steps from 0: 1, 2, 0, 1
+    QCOMPARE(w.Text(kTypeColumn, 1), QStringLiteral("Блок усиления"));
+}
+
+void TableWindowTest::SpaceOnEditableColumnsOpensEditor_data() {
+    QTest::addColumn<int>("col");
+    QTest::newRow("address") << 2;
+    QTest::newRow("line") << 3;
+    QTest::newRow("name") << 4;
+}
+
+void TableWindowTest::SpaceOnEditableColumnsOpensEditor() {
+    QFETCH(int, col);
+    Window w;
+    w.Click(col, 1);
+    QSignalSpy keys(&w.grid, &StringGrid::KeyPressReport);
+    w.Key(Qt::Key_Space);
+    QVERIFY(w.grid.EditorMode());
+    QCOMPARE(w.grid.Editor()->text(), QStringLiteral(" "));
+    QCOMPARE(w.Text(col, 1), QStringLiteral(" "));
+    w.Key(Qt::Key_Space); // into the open editor
+    QCOMPARE(w.Text(col, 1), QStringLiteral("  "));
+    QCOMPARE(keys.count(), 2);
+    QCOMPARE(int(RowTypes[1]), 0);
+    QCOMPARE(w.Text(kTypeColumn, 1), QStringLiteral("--"));
+}
+
+void TableWindowTest::ClickOnCurrentCell() {
+    Window w;
+    QSignalSpy selects(&w.grid, &StringGrid::SelectCellReport);
+    // The initial current cell is reported once clicked, and again on every click while
+    // editing is off.
+    w.Click(1, 1);
+    w.Click(1, 1);
+    QCOMPARE(selects.count(), 2);
+    QCOMPARE(selects.at(1).at(0).toInt(), 1);
+    QCOMPARE(selects.at(1).at(1).toInt(), 1);
+    // While editing is on, a click on the current cell opens the editor instead.
+    w.Click(4, 1);
+    QCOMPARE(selects.count(), 3);
+    QVERIFY(!w.grid.EditorMode());
+    w.Click(4, 1);
+    QCOMPARE(selects.count(), 3);
+    QVERIFY(w.grid.EditorMode());
+    QCOMPARE(w.grid.Editor()->text(), QStringLiteral(" "));
+    QCOMPARE(Window::Focus(), w.grid.Editor());
+}
+
+void TableWindowTest::KeysAndWheelReportBeforeMoving() {
+    Window w;
+    w.SetCount(QStringLiteral("40"));
+    w.Click(2, 3);
+    QList<QPoint> seen; // the current cell at the time of each report
+    QList<QPoint> offered;
+    connect(&w.grid, &StringGrid::SelectCellReport, this, [&](int col, int row, bool*) {
+        seen << QPoint(w.grid.Col(), w.grid.Row());
+        offered << QPoint(col, row);
+    });
+    w.Key(Qt::Key_Right);
+    w.Key(Qt::Key_Down);
+    w.Key(Qt::Key_Left);
+    w.Key(Qt::Key_Up);
+    w.Key(Qt::Key_Left); // to the type column
+    w.Key(Qt::Key_Left); // the number column is never current: no move
+    QWheelEvent down(QPointF(50, 50), w.grid.viewport()->mapToGlobal(QPointF(50, 50)), {}, {0, -240},
+                     Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w.grid.viewport(), &down);
+    const QList<QPoint> expectedOffers = {{3, 3}, {3, 4}, {2, 4}, {2, 3}, {1, 3}, {1, 4}, {1, 5}};
+    const QList<QPoint> expectedSeen = {{2, 3}, {3, 3}, {3, 4}, {2, 4}, {2, 3}, {1, 3}, {1, 4}};
+    QCOMPARE(offered, expectedOffers);
+    QCOMPARE(seen, expectedSeen);
+    QCOMPARE(Selection.SelectedRow, 5);
+    QCOMPARE(w.grid.Row(), 5);
+    // A refused cell is not entered.
+    connect(&w.grid, &StringGrid::SelectCellReport, this, [](int, int, bool* canSelect) { *canSelect = false; });
+    w.Key(Qt::Key_Down);
+    QCOMPARE(w.grid.Row(), 5);
+}
+
+void TableWindowTest::TypingReplacesCellText() {
+    Window w;
+    w.Click(2, 1);
+    ReportLog log(w.grid);
+    w.Type(QStringLiteral("25"));
+    QVERIFY(w.grid.EditorMode());
+    QCOMPARE(w.Text(kAddressColumn, 1), QStringLiteral("25"));
+    w.Key(Qt::Key_Backspace);
+    w.Key(Qt::Key_Return);
+    QVERIFY(!w.grid.EditorMode());
+    QCOMPARE(w.Text(kAddressColumn, 1), QStringLiteral("2"));
+    QCOMPARE(log.entries, QStringList({"edit 2,1 2", "edit 2,1 25", "edit 2,1 2", "edit 2,1 2"}));
+    // Enter and F2 open the editor with the text kept, all selected.
+    w.Key(Qt::Key_F2);
+    QVERIFY(w.grid.EditorMode());
+    QCOMPARE(w.grid.Editor()->selectedText(), QStringLiteral("2"));
+    w.Key(Qt::Key_Return);
+    w.Key(Qt::Key_Return);
+    QVERIFY(w.grid.EditorMode());
+    QCOMPARE(w.grid.Editor()->selectedText(), QStringLiteral("2"));
+    w.Key(Qt::Key_Backspace); // deleting is a change
+    QCOMPARE(w.Text(kAddressColumn, 1), QString());
+    QCOMPARE(log.entries.last(), QStringLiteral("edit 2,1 "));
+}
+
+void TableWindowTest::EditorClosesOnFocusLoss() {
+    Window w;
+    w.Click(4, 1);
+    w.Type(QStringLiteral("Пост"));
+    ReportLog log(w.grid);
+    QTest::keyClick(Window::Focus(), Qt::Key_Tab); // the keyboard moves on to the next control
+    QVERIFY(!w.grid.EditorMode());
+    QVERIFY(!w.grid.Editor()->isVisible());
+    QCOMPARE(log.entries, QStringList({"edit 4,1 Пост"}));
+    QCOMPARE(w.Text(kNameColumn, 1), QStringLiteral("Пост"));
+}
+
+void TableWindowTest::SystemWriteUnderOpenEditor() {
+    Window w;
+    w.Click(2, 1);
+    w.Key(Qt::Key_Return);
+    QVERIFY(w.grid.EditorMode());
+    QSignalSpy edits(&w.grid, &StringGrid::SetEditTextReport);
+    TableCellStore.SetText(kAddressColumn, 1, QStringLiteral("200"));
+    QCOMPARE(w.grid.Editor()->text(), QStringLiteral("200"));
+    QCOMPARE(w.grid.Editor()->selectedText(), QStringLiteral("200"));
+    QCOMPARE(edits.count(), 0); // not the operator's change
+    TableCellStore.SetText(kAddressColumn, 2, QStringLiteral("9")); // another cell
+    QCOMPARE(w.grid.Editor()->text(), QStringLiteral("200"));
+}
+
+void TableWindowTest::DoubleClickInsideEditor() {
+    Window w;
+    w.Click(1, 1); // a type cell selected ...
+    w.Click(4, 1);
+    w.Click(4, 1); // ... then a name cell edited
+    QVERIFY(w.grid.EditorMode());
+    QSignalSpy doubles(&w.grid, &StringGrid::DblClickReport);
+    Window::DoubleClickOn(w.grid.Editor(), QPoint(5, 5));
+    QCOMPARE(doubles.count(), 1);
+    QCOMPARE(w.Text(kTypeColumn, 1), QStringLiteral("--")); // the name column cycles nothing
+}
+
+void TableWindowTest::KeyPressReportedFromEditor() {
+    Window w;
+    w.Click(4, 1);
+    QStringList keys;
+    connect(&w.grid, &StringGrid::KeyPressReport, this, [&](QChar* key) {
+        keys << QString(*key);
+        if (*key == u'x')
+            *key = QChar(); // swallowed
+    });
+    w.Type(QStringLiteral("abx"));
+    QCOMPARE(keys, QStringList({"a", "b", "x"}));
+    QCOMPARE(w.grid.Editor()->text(), QStringLiteral("ab"));
+    QCOMPARE(w.Text(kNameColumn, 1), QStringLiteral("ab"));
+}
+
+void TableWindowTest::CountTwentyFiveTwentyKeepsTexts() {
+    Window w;
+    w.SetCount(QStringLiteral("20"));
+    QCOMPARE(w.grid.RowCount(), 21);
+    w.Click(4, 15);
+    w.Type(QStringLiteral("Склад"));
+    w.Key(Qt::Key_Return);
+    w.SetCount(QStringLiteral("5"));
+    QCOMPARE(w.grid.RowCount(), 6);
+    QVERIFY(w.grid.CellRect(4, 15).isEmpty());
+    QVERIFY(w.grid.CellRect(4, 6).isEmpty());
+    w.SetCount(QStringLiteral("20"));
+    QCOMPARE(w.grid.RowCount(), 21);
+    QVERIFY(!w.grid.CellRect(4, 20).isEmpty());
+    QCOMPARE(w.Text(kNameColumn, 15), QStringLiteral("Склад"));
+    QCOMPARE(w.Text(kAddressColumn, 20), QStringLiteral("20"));
+}
+
+void TableWindowTest::CurrentCellFollowsShrinkingCount() {
+    Window w;
+    w.SetCount(QStringLiteral("20"));
+    w.Click(3, 15);
+    QSignalSpy selects(&w.grid, &StringGrid::SelectCellReport);
+    // One step, as a decoding sets it.
+    w.form.SetAddressCountValue(10);
+    QCOMPARE(w.spin.Text(), QStringLiteral("10"));
+    QCOMPARE(w.grid.RowCount(), 11);
+    QCOMPARE(selects.count(), 1);
+    QCOMPARE(w.grid.Col(), 3);
+    QCOMPARE(w.grid.Row(), 10);
+    QCOMPARE(Selection.SelectedCol, 3);
+    QCOMPARE(Selection.SelectedRow, 10);
+    QVERIFY(w.grid.EditingOption());
+    // The spin's Down key shrinks by one: the current cell follows again.
+    w.spin.setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(&w.spin, Qt::Key_Down);
+    QCOMPARE(w.grid.Row(), 9);
+    QCOMPARE(Selection.SelectedRow, 9);
+    // A count of 0 shows the header alone: the last shown row is the header.
+    w.TypeCount(QStringLiteral("0"));
+    QCOMPARE(w.grid.RowCount(), 1);
+    QCOMPARE(Selection.SelectedRow, 0);
+    QCOMPARE(w.grid.Row(), 0);
+    // A reset shows row 1 again and leaves the record where the shrinking put it.
+    w.form.ResetTable();
+    QCOMPARE(w.grid.RowCount(), 2);
+    QCOMPARE(Selection.SelectedRow, 0);
+}
+
+void TableWindowTest::CountTexts_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("rowsWhileEditing");
+    QTest::addColumn<QString>("textAfter");
+    QTest::addColumn<int>("rowsAfter");
+    QTest::newRow("0") << "0" << 1 << "1" << 2;
+    QTest::newRow("-5") << "-5" << 1 << "1" << 2;
+    QTest::newRow("600") << "600" << 601 << "512" << 513;
+    QTest::newRow("512") << "512" << 513 << "512" << 513;
+    QTest::newRow("empty") << "" << 2 << "" << 2;
+    QTest::newRow("sign alone") << "-" << 2 << "-" << 2;
+    QTest::newRow("+7") << "+7" << 8 << "+7" << 8;
+    QTest::newRow("decimal separator") << QStringLiteral("2") + QLocale().decimalPoint() + "5" << 2
+                                       << QStringLiteral("2") + QLocale().decimalPoint() + "5" << 2;
+}
+
+void TableWindowTest::CountTexts() {
+    QFETCH(QString, typed);
+    QFETCH(int, rowsWhileEditing);
+    QFETCH(QString, textAfter);
+    QFETCH(int, rowsAfter);
+    Window w;
+    w.TypeCount(typed);
+    QCOMPARE(w.spin.Text(), typed);
+    QCOMPARE(w.grid.RowCount(), rowsWhileEditing);
+    w.LeaveCount();
+    QVERIFY(!w.spin.hasFocus());
+    QCOMPARE(w.spin.Text(), textAfter);
+    QCOMPARE(w.grid.RowCount(), rowsAfter);
+}
+
+void TableWindowTest::CountRefusesLettersWithBeep_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("letter") << int(Qt::Key_A) << "a";
+    QTest::newRow("cyrillic letter") << int(Qt::Key_unknown) << "ж";
+    QTest::newRow("space") << int(Qt::Key_Space) << " ";
+    QTest::newRow("enter") << int(Qt::Key_Return) << "\r";
+}
+
+void TableWindowTest::CountRefusesLettersWithBeep() {
+    QFETCH(int, key);
+    QFETCH(QString, text);
+    Window w;
+    w.SetCount(QStringLiteral("12"));
+    w.spin.setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(&w.spin, Qt::Key_End);
+    QSignalSpy refused(&w.spin, &SpinEdit::KeyRefused);
+    QSignalSpy changes(&w.spin, &SpinEdit::ChangeReport);
+    QTest::sendKeyEvent(QTest::KeyAction::Click, &w.spin, Qt::Key(key), text, Qt::NoModifier);
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(changes.count(), 0);
+    QCOMPARE(w.spin.Text(), QStringLiteral("12"));
+    // Digits, signs, backspace go in.
+    QTest::keyClicks(&w.spin, QStringLiteral("3"));
+    QTest::keyClick(&w.spin, Qt::Key_Backspace);
+    QTest::keyClick(&w.spin, Qt::Key_Home);
+    QTest::keyClicks(&w.spin, QStringLiteral("+"));
+    QCOMPARE(w.spin.Text(), QStringLiteral("+12"));
+    QCOMPARE(refused.count(), 1);
+}
+
+void TableWindowTest::CountPastedLettersReadAsOne() {
+    Window w;
+    w.SetCount(QStringLiteral("30"));
+    QApplication::clipboard()->setText(QStringLiteral("abc"));
+    w.spin.setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(&w.spin, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&w.spin, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(w.spin.Text(), QStringLiteral("abc"));
+    QCOMPARE(w.spin.Value(), 1);
+    QCOMPARE(w.grid.RowCount(), 2);
+    w.LeaveCount();
+    QCOMPARE(w.spin.Text(), QStringLiteral("abc"));
+}
+
+void TableWindowTest::CountChangeReports() {
+    Window w;
+    QSignalSpy changes(&w.spin, &SpinEdit::ChangeReport);
+    w.form.SetAddressCountValue(1); // the text it shows
+    QCOMPARE(changes.count(), 0);
+    w.form.SetAddressCountValue(1000);
+    QCOMPARE(w.spin.Text(), QStringLiteral("512"));
+    QCOMPARE(changes.count(), 1);
+    w.form.SetAddressCountValue(-3);
+    QCOMPARE(w.spin.Text(), QStringLiteral("1"));
+    QCOMPARE(changes.count(), 2);
+    w.TypeCount(QStringLiteral("45"));
+    QCOMPARE(changes.count(), 4); // "4", "45"
+    QCOMPARE(w.grid.RowCount(), 46);
+}
+
+void TableWindowTest::CountUpDownKeys_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("up") << "7" << int(Qt::Key_Up) << "8";
+    QTest::newRow("down") << "7" << int(Qt::Key_Down) << "6";
+    QTest::newRow("up from 600") << "600" << int(Qt::Key_Up) << "512";
+    QTest::newRow("down from 600") << "600" << int(Qt::Key_Down) << "512";
+    QTest::newRow("up at 512") << "512" << int(Qt::Key_Up) << "512";
+    QTest::newRow("down at 1") << "1" << int(Qt::Key_Down) << "1";
+    QTest::newRow("down from 0") << "0" << int(Qt::Key_Down) << "1";
+    QTest::newRow("up from letters") << "" << int(Qt::Key_Up) << "2";
+    QTest::newRow("up from largest integer") << "2147483647" << int(Qt::Key_Up) << "512";
+}
+
+void TableWindowTest::CountUpDownKeys() {
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    QFETCH(QString, result);
+    Window w;
+    w.TypeCount(typed);
+    QTest::keyClick(&w.spin, Qt::Key(key));
+    QCOMPARE(w.spin.Text(), result);
+    QCOMPARE(w.grid.RowCount(), result.toInt() + 1);
+}
+
+void TableWindowTest::HugeCountNeitherHangsNorCrashes() {
+    Window w;
+    QElapsedTimer timer;
+    timer.start();
+    w.TypeCount(QStringLiteral("99999999"));
+    QCOMPARE(w.spin.Value(), 99999999);
+    QCOMPARE(w.grid.RowCount(), StringGrid::kMaxShownRows);
+    w.grid.viewport()->repaint();
+    // Scroll to the very end: rows beyond 512 are shown empty and never become current.
+    w.grid.verticalScrollBar()->setValue(w.grid.verticalScrollBar()->maximum());
+    w.grid.viewport()->repaint();
+    const int lastShown = w.grid.TopRow();
+    QVERIFY(lastShown > 512);
+    QCOMPARE(w.Text(kAddressColumn, lastShown), QString());
+    // The wheel (which leaves the keyboard in the field) stops the current cell at row 512.
+    QWheelEvent down(QPointF(50, 50), w.grid.viewport()->mapToGlobal(QPointF(50, 50)), {},
+                     {0, -120 * 600}, Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w.grid.viewport(), &down);
+    QVERIFY(w.spin.hasFocus());
+    QCOMPARE(w.grid.Row(), 512);
+    QCOMPARE(Selection.SelectedRow, 512);
+    w.LeaveCount();
+    QCOMPARE(w.spin.Text(), QStringLiteral("512"));
+    QCOMPARE(w.grid.RowCount(), 513);
+    w.grid.viewport()->repaint();
+    QVERIFY2(timer.elapsed() < 20000, "a huge count must not stall the window");
+}
+
+void TableWindowTest::NameLimitWhileTyping() {
+    Window w;
+    w.Click(4, 1);
+    w.Type(QStringLiteral("ABCDEFGHI"));
+    QCOMPARE(w.Text(kNameColumn, 1), QStringLiteral("ABCDEFGHI"));
+    QVERIFY(!w.grid.Editor()->hasSelectedText());
+    w.Type(QStringLiteral("J"));
+    // The tenth character: the text is written again and shown all selected ...
+    QCOMPARE(w.Text(kNameColumn, 1), QStringLiteral("ABCDEFGHIJ"));
+    QCOMPARE(w.grid.Editor()->selectedText(), QStringLiteral("ABCDEFGHIJ"));
+    // ... so that the next character replaces it.
+    w.Type(QStringLiteral("K"));
+    QCOMPARE(w.Text(kNameColumn, 1), QStringLiteral("K"));
+    QCOMPARE(w.grid.Editor()->text(), QStringLiteral("K"));
+}
+
+void TableWindowTest::NameLimitWhenPasting() {
+    Window w;
+    w.Click(4, 1);
+    w.Key(Qt::Key_Return);
+    QApplication::clipboard()->setText(QStringLiteral("Пульт охраны 1"));
+    w.Key(Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(w.Text(kNameColumn, 1), QStringLiteral("Пульт охра"));
+    QCOMPARE(w.grid.Editor()->text(), QStringLiteral("Пульт охра"));
+    QCOMPARE(w.grid.Editor()->selectedText(), QStringLiteral("Пульт охра"));
+    // Cutting is a change too.
+    w.Key(Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(w.Text(kNameColumn, 1), QString());
+    // The address column keeps a long paste whole.
+    w.Key(Qt::Key_Return);
+    w.Click(2, 1);
+    w.Key(Qt::Key_Return);
+    QApplication::clipboard()->setText(QStringLiteral("Пульт охраны 1"));
+    w.Key(Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(w.Text(kAddressColumn, 1), QStringLiteral("Пульт охраны 1"));
+}
+
+void TableWindowTest::RightArrowOutOfLineEditor() {
+    Window w;
+    const QString longName = QStringLiteral("Центральный пост");
+    TableCellStore.SetText(kNameColumn, 1, longName);
+    w.Click(3, 1);
+    w.Key(Qt::Key_Return);
+    w.Key(Qt::Key_End);
+    w.Type(QStringLiteral("2"));
+    w.Key(Qt::Key_Left);
+    w.Key(Qt::Key_Right); // back at the end: still inside the text
+    QVERIFY(w.grid.EditorMode());
+    QCOMPARE(w.grid.Col(), 3);
+    ReportLog log(w.grid);
+    w.Key(Qt::Key_Right); // at the end: out to the name cell
+    QCOMPARE(log.entries, QStringList({"select 4,1", "edit 3,1 12"}));
+    QCOMPARE(w.grid.Col(), 4);
+    QCOMPARE(Selection.SelectedCol, 4);
+    QVERIFY(!w.grid.EditorMode());
+    QCOMPARE(w.Text(kNameColumn, 1), longName);
+    QCOMPARE(w.Text(kLineColumn, 1), QStringLiteral("12"));
+}
+
+void TableWindowTest::DownArrowOutOfNameEditorLimitsOnlyEditedName() {
+    Window w;
+    w.SetCount(QStringLiteral("3"));
+    const QString first = QStringLiteral("Первый длинный");
+    const QString second = QStringLiteral("Второй длинный");
+    TableCellStore.SetText(kNameColumn, 1, first);
+    TableCellStore.SetText(kNameColumn, 2, second);
+    w.Click(4, 1);
+    w.Key(Qt::Key_F2);
+    ReportLog log(w.grid);
+    w.Key(Qt::Key_Down);
+    QCOMPARE(log.entries, QStringList({"select 4,2", QStringLiteral("edit 4,1 ") + first}));
+    QCOMPARE(w.grid.Row(), 2);
+    QCOMPARE(w.Text(kNameColumn, 1), first.left(10));
+    QCOMPARE(w.Text(kNameColumn, 2), second);
+    // Opening the editor on the long name changes nothing until the operator does.
+    w.Key(Qt::Key_Return);
+    QCOMPARE(w.Text(kNameColumn, 2), second);
+}
+
+QTEST_MAIN(TableWindowTest)
+#include "test_table_window.moc"
