@@ -51,8 +51,8 @@ void TForm1::Button1Click() {
     zumir::LogEvent(QStringLiteral(" Передано"));
 
     // The display runs while the handler blocks the thread: each step is painted at once.
+    ProgressBar1->setValue(0);
     ProgressBar1->setVisible(true);
-    ProgressBar1->reset();
     for (int position = 0; position < 100; ++position) {
         ProgressBar1->setValue(position);
         ProgressBar1->repaint();

@@ -1,0 +1,542 @@
+// "Подключить", "Отключить", "Записать" and the file-to-console command in the real window, over
+// pseudo-terminals with the console simulator (and over fake ports where the console's silence
+// would cost minutes of real time-outs).
+#include "link/ConsoleExchange.h"
+#include "link/SerialPort.h"
+#include "log/EventLog.h"
+#include "model/AddressTable.h"
+#include "model/CellStore.h"
+#include "model/ConfigImage.h"
+#include "model/RowTypes.h"
+#include "platform/ExclusiveFile.h"
+#include "platform/SerialFake.h"
+#include "platform/SerialLinux.h"
+#include "tests/link/ConsoleSim.h"
+#include "tests/support/FormFixture.h"
+#include "tools/zumir-console-sim/SampleImage.h"
+
+#include "app/SpinEdit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <fcntl.h>
+
+using namespace zumir;
+using zumir::test::CaptureErrorBox;
+using zumir::test::ConsoleSim;
+using zumir::test::FormFixture;
+using zumir::test::RespondToModal;
+using zumir::test::ScopedPortsFolder;
+
+namespace {
+
+QByteArray AsBytes(const ImageBytes& image) {
+    return QByteArray(reinterpret_cast<const char*>(image.data()), kImageSize);
+}
+
+QStringList LogLines() {
+    QStringList lines = BoundLogView()->Text().split(QRegularExpression(QStringLiteral("\r?\n")));
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// A line that LogEvent wrote: a time text in front of the message.
+bool Timed(const QString& line, const QString& message) {
+    static const QRegularExpression time(QStringLiteral("^\\d{1,2}:\\d{2}:\\d{2}"));
+    return line.endsWith(message) && line.size() > message.size() &&
+           time.match(line.left(line.size() - message.size())).hasMatch();
+}
+
+// The lines added since the log held `before` lines.
+QStringList NewLines(qsizetype before) { return LogLines().mid(before); }
+
+// Chooses the port list position with the keyboard, as the operator would.
+void SelectPort(TForm1& form, int index) {
+    QCOMPARE(form.ComboBox1->currentIndex(), -1);
+    for (int i = 0; i <= index; ++i)
+        QTest::keyClick(form.ComboBox1, Qt::Key_Down);
+    QCOMPARE(form.ComboBox1->currentIndex(), index);
+}
+
+void Connect(TForm1& form, int index) {
+    SelectPort(form, index);
+    QTest::mouseClick(form.Button5, Qt::LeftButton);
+}
+
+// What the window shows of a configuration.
+struct Shown {
+    QString count;
+    QList<QStringList> rows; // columns 1..4 of rows 1..512
+    bool present = false;
+    bool second = false;
+    bool secondVisible = false;
+    QString buttons;
+    bool operator==(const Shown&) const = default;
+};
+
+Shown Snapshot(TForm1& form) {
+    Shown shown;
+    shown.count = form.SpinEdit1->Text();
+    for (int row = 1; row <= kRowCount; ++row) {
+        QStringList texts;
+        for (int col = kTypeColumn; col <= kNameColumn; ++col)
+            texts << TableCellStore.Text(col, row);
+        shown.rows << texts;
+    }
+    shown.present = form.CheckBox2->isChecked();
+    shown.second = form.CheckBox1->isChecked();
+    shown.secondVisible = form.CheckBox1->isVisible();
+    shown.buttons = form.Edit1->text();
+    return shown;
+}
+
+QList<QStringList> Cells() { return Snapshot(*Form1).rows; }
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Types the name into the file dialog and presses Enter.
+std::function<void(QWidget*)> Choose(const QString& path) {
+    return [path](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog) {
+            modal->close();
+            return;
+        }
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        edit->selectAll();
+        QTest::keyClicks(edit, path);
+        QTest::keyClick(edit, Qt::Key_Return);
+        if (dialog->isVisible())
+            dialog->reject();
+    };
+}
+
+// Records the position the progress bar shows each time it is painted, and whether it showed.
+class PaintRecorder : public QObject {
+public:
+    explicit PaintRecorder(QProgressBar* bar) : bar_(bar) { bar->installEventFilter(this); }
+    QList<int> painted;
+    int shows = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == bar_ && event->type() == QEvent::Paint)
+            painted << bar_->value();
+        if (watched == bar_ && event->type() == QEvent::Show)
+            ++shows;
+        return false;
+    }
+
+private:
+    QProgressBar* bar_;
+};
+
+// The sample as the window encodes it back: no button count, the rest as it came.
+QByteArray SampleEncoded() {
+    ImageBytes image = sim::SampleImage();
+    image[kButtonCountOffset] = 0;
+    return AsBytes(image);
+}
+
+// The port is free again: the program released the device and its lock.
+bool PortFree(int number) {
+    LinuxSerialSystem system;
+    auto device = system.Open(QStringLiteral("COM%1").arg(number));
+    LineSettings settings;
+    return device && device->GetLineSettings(settings);
+}
+
+const QByteArray kRead(1, char(kReadCommand));
+const QByteArray kWrite(1, char(kWriteCommand));
+
+} // namespace
+
+class ConsoleWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void probeListsTheFreePortsInOrder() {
+        ScopedPortsFolder ports;
+        zumir::test::ScopedWorkDir simDir;
+        ConsoleSim one(ports.Path(), 1, simDir.Path());
+        ConsoleSim held(ports.Path(), 2, simDir.Path(), {QStringLiteral("--hold")});
+        ConsoleSim three(ports.Path(), 3, simDir.Path());
+        QVERIFY(one.Ready() && held.Ready() && three.Ready());
+        WriteFile(simDir.File(QStringLiteral("plain")), "not a terminal");
+        QVERIFY(QFile::link(simDir.File(QStringLiteral("plain")), ports.Path() + QStringLiteral("/COM4")));
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), ports.Path() + QStringLiteral("/COM5")));
+
+        FormFixture fx;
+        QVERIFY(fx.startupError.isNull());
+        QStringList portLines;
+        for (const QString& line : LogLines())
+            if (line.contains(QStringLiteral(" COM")))
+                portLines << line;
+        QCOMPARE(portLines.size(), 2);
+        QVERIFY(Timed(portLines[0], QStringLiteral(" COM1")));
+        QVERIFY(Timed(portLines[1], QStringLiteral(" COM3")));
+        QVERIFY(!PortIsOpen());
+        // Nothing was sent, and the ports are free again.
+        QVERIFY(one.Received().isEmpty());
+        QVERIFY(three.Received().isEmpty());
+        QVERIFY(PortFree(1));
+        QVERIFY(PortFree(3));
+    }
+
+    void connectWithoutAPortLogsTheFailure_data() {
+        QTest::addColumn<int>("index");
+        QTest::newRow("held by another program") << 1;
+        QTest::newRow("regular file") << 3;
+        QTest::newRow("null device") << 4;
+        QTest::newRow("no entry") << 5;
+        QTest::newRow("nothing chosen") << -1;
+        QTest::newRow("empty item") << 30;
+    }
+    void connectWithoutAPortLogsTheFailure() {
+        QFETCH(int, index);
+        ScopedPortsFolder ports;
+        zumir::test::ScopedWorkDir simDir;
+        ConsoleSim held(ports.Path(), 2, simDir.Path(), {QStringLiteral("--hold")});
+        QVERIFY(held.Ready());
+        WriteFile(simDir.File(QStringLiteral("plain")), "not a terminal");
+        QVERIFY(QFile::link(simDir.File(QStringLiteral("plain")), ports.Path() + QStringLiteral("/COM4")));
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), ports.Path() + QStringLiteral("/COM5")));
+        FormFixture fx;
+        const Shown before = Snapshot(*fx.form);
+        const qsizetype lines = LogLines().size();
+
+        if (index >= 0)
+            SelectPort(*fx.form, index);
+        QTest::mouseClick(fx.form->Button5, Qt::LeftButton);
+
+        const QStringList added = NewLines(lines);
+        QCOMPARE(added.size(), 1);
+        QVERIFY(Timed(added[0], QStringLiteral(" Ошибка открытия порта")));
+        QVERIFY(!PortIsOpen());
+        QVERIFY(Snapshot(*fx.form) == before);
+        QVERIFY(held.Received().isEmpty());
+        QCOMPARE(QFile(simDir.File(QStringLiteral("plain"))).size(), qint64(14));
+    }
+
+    void connectReadsTheConsole_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("answer at once") << QStringList{};
+        QTest::newRow("answer in two pieces within the time-out")
+            << QStringList{QStringLiteral("--pieces"), QStringLiteral("3000"), QStringLiteral("--pause"),
+                           QStringLiteral("300")};
+    }
+    void connectReadsTheConsole() {
+        QFETCH(QStringList, options);
+        ScopedPortsFolder ports;
+        zumir::test::ScopedWorkDir simDir;
+        ConsoleSim sim(ports.Path(), 3, simDir.Path(), options);
+        QVERIFY(sim.Ready());
+        FormFixture fx;
+        const qsizetype lines = LogLines().size();
+
+        Connect(*fx.form, 2);
+
+        const QStringList added = NewLines(lines);
+        QCOMPARE(added.size(), 2);
+        QCOMPARE(added[0], QStringLiteral("\\\\.\\COM3"));
+        QVERIFY(Timed(added[1], QStringLiteral(" Прочитано")));
+        QCOMPARE(AsBytes(ConfigImage), AsBytes(sim::SampleImage()));
+        QCOMPARE(sim.Received(), kRead);
+
+        // The window shows the sample.
+        TForm1& form = *fx.form;
+        QCOMPARE(form.SpinEdit1->Text(), QString::number(sim::kSampleAddressCount));
+        QCOMPARE(form.Edit1->text(), QString::number(sim::kSampleButtonCount));
+        QVERIFY(form.CheckBox2->isChecked());
+        QVERIFY(!form.CheckBox1->isChecked());
+        QVERIFY(form.CheckBox1->isVisible());
+        for (const sim::SampleRow& r : sim::kSampleRows) {
+            QCOMPARE(TableCellStore.Text(kTypeColumn, r.row), TypeCellText(r.type));
+            QCOMPARE(TableCellStore.Text(kAddressColumn, r.row), QString::number(r.address));
+            QCOMPARE(TableCellStore.Text(kLineColumn, r.row),
+                     HasLine(r.type) ? QString::number(r.line) : QString());
+            QCOMPARE(TableCellStore.Text(kNameColumn, r.row), QString::fromUtf16(r.name));
+            QCOMPARE(int(RowTypes[r.row]), int(r.type));
+        }
+        QVERIFY(PortIsOpen());
+        QVERIFY(!PortFree(3));
+
+        // "Отключить" closes it; a second press only logs again.
+        for (int press = 1; press <= 2; ++press) {
+            QTest::mouseClick(form.Button6, Qt::LeftButton);
+            const QStringList more = NewLines(lines + 2);
+            QCOMPARE(more.size(), press);
+            QVERIFY(Timed(more.last(), QStringLiteral(" Отключено")));
+            QVERIFY(!PortIsOpen());
+        }
+        QVERIFY(PortFree(3));
+        QVERIFY(form.CheckBox1->isVisible()); // for the rest of the run
+    }
+
+    void failedReadLeavesTheWindowAlone_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("shortTimeouts"); // time-outs run 100 times faster
+        QTest::addColumn<QString>("cause");
+        const QString packet = QStringLiteral("Ошибка пакета");
+        const QString control = QStringLiteral("Ошибка контрольного байта");
+        QTest::newRow("short answer") << QStringList{QStringLiteral("--short"), QStringLiteral("100")}
+                                      << true << packet;
+        QTest::newRow("answer in two pieces past the time-out")
+            << QStringList{QStringLiteral("--pieces"), QStringLiteral("3000"), QStringLiteral("--pause"),
+                           QStringLiteral("1500")}
+            << true << packet;
+        QTest::newRow("wrong control byte") << QStringList{QStringLiteral("--bad-control")} << false
+                                            << control;
+        QTest::newRow("stray bytes before the answer")
+            << QStringList{QStringLiteral("--stray"), QStringLiteral("3")} << false << control;
+        QTest::newRow("hang-up in the middle")
+            << QStringList{QStringLiteral("--hangup-after"), QStringLiteral("3000")} << false << packet;
+    }
+    void failedReadLeavesTheWindowAlone() {
+        QFETCH(QStringList, options);
+        QFETCH(bool, shortTimeouts);
+        QFETCH(QString, cause);
+        LinuxSerialSystem quick(std::chrono::microseconds(10));
+        SerialSystem* previous = UseSerialSystem(shortTimeouts ? &quick : nullptr);
+        ScopedPortsFolder ports;
+        zumir::test::ScopedWorkDir simDir;
+        ConsoleSim sim(ports.Path(), 1, simDir.Path(), options);
+        QVERIFY(sim.Ready());
+        FormFixture fx;
+        const Shown before = Snapshot(*fx.form);
+        const qsizetype lines = LogLines().size();
+
+        Connect(*fx.form, 0);
+
+        UseSerialSystem(previous);
+        const QStringList added = NewLines(lines);
+        QCOMPARE(added.size(), 3);
+        QCOMPARE(added[0], QStringLiteral("\\\\.\\COM1"));
+        QCOMPARE(added[1], cause);
+        QVERIFY(Timed(added[2], QStringLiteral(" Ошибка чтения")));
+        QVERIFY(!PortIsOpen());
+        QVERIFY(Snapshot(*fx.form) == before);
+        QVERIFY(!fx.form->CheckBox1->isVisible());
+        QCOMPARE(sim.Received(), kRead);
+        if (!options.contains(QStringLiteral("--hangup-after")))
+            QVERIFY(PortFree(1));
+    }
+
+    // Five reads of 70 s each cost no real time on the fake clock.
+    void consoleSilenceOnTheFakeClock_data() {
+        QTest::addColumn<QList<int>>("pieces"); // sizes, 75 s apart
+        QTest::addColumn<QList<int>>("counts");
+        QTest::newRow("no answer") << QList<int>{} << QList<int>{0, 0, 0, 0, 0};
+        QTest::newRow("answer in two pieces") << QList<int>{3000, 4000}
+                                              << QList<int>{3000, 4000, 0, 0, 0};
+    }
+    void consoleSilenceOnTheFakeClock() {
+        QFETCH(QList<int>, pieces);
+        QFETCH(QList<int>, counts);
+        FakeSerialSystem fake;
+        FakeSerialLine& line = fake.Line(2);
+        const QByteArray sample = AsBytes(sim::SampleImage());
+        line.onWrite = [&](FakeSerialLine& l, const QByteArray& bytes) {
+            if (bytes != kRead)
+                return;
+            int from = 0;
+            for (int i = 0; i < pieces.size(); ++i) {
+                l.Arrive(l.NowMs() + 1 + 75000 * i, sample.mid(from, pieces[i]));
+                from += pieces[i];
+            }
+        };
+        SerialSystem* previous = UseSerialSystem(&fake);
+        FormFixture fx;
+        const Shown before = Snapshot(*fx.form);
+        const qsizetype lines = LogLines().size();
+
+        Connect(*fx.form, 1);
+
+        UseSerialSystem(previous);
+        QCOMPARE(int(line.reads.size()), 5);
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(int(line.reads[i].received), counts[i]);
+            QCOMPARE(line.reads[i].endMs - line.reads[i].startMs, qint64(70000));
+        }
+        QCOMPARE(line.NowMs(), qint64(350000));
+        const QStringList added = NewLines(lines);
+        QCOMPARE(added.size(), 3);
+        QCOMPARE(added[0], QStringLiteral("\\\\.\\COM2"));
+        QCOMPARE(added[1], QStringLiteral("Ошибка пакета"));
+        QVERIFY(Timed(added[2], QStringLiteral(" Ошибка чтения")));
+        QVERIFY(!line.IsOpen());
+        QVERIFY(!PortIsOpen());
+        QVERIFY(Snapshot(*fx.form) == before);
+    }
+
+    void writeAfterConnect() {
+        ScopedPortsFolder ports;
+        zumir::test::ScopedWorkDir simDir;
+        ConsoleSim sim(ports.Path(), 1, simDir.Path());
+        QVERIFY(sim.Ready());
+        FormFixture fx;
+        TForm1& form = *fx.form;
+        const QList<QStringList> defaults = Cells();
+        Connect(form, 0);
+        QVERIFY(PortIsOpen());
+        // An edit the write must carry.
+        TableCellStore.SetText(kAddressColumn, 2, QStringLiteral("77"));
+        const qsizetype lines = LogLines().size();
+        PaintRecorder recorder(form.ProgressBar1);
+
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+
+        QVERIFY(sim.WaitFor(QStringLiteral("received image")));
+        QByteArray expected = SampleEncoded();
+        expected[AddressOffset(2)] = 77;
+        QCOMPARE(expected[kControlByteOffset], char(0x34));
+        QCOMPARE(sim.Received(), kRead + kWrite + expected);
+        QCOMPARE(sim.SavedImage(), expected);
+        QCOMPARE(AsBytes(ConfigImage), expected);
+        const QStringList added = NewLines(lines);
+        QCOMPARE(added.size(), 2);
+        QVERIFY(Timed(added[0], QStringLiteral(" Передано")));
+        QVERIFY(Timed(added[1], QStringLiteral(" Записано")));
+        // The operator saw the bar move through every position while the handler ran.
+        QList<int> positions;
+        for (int value : recorder.painted)
+            if (positions.isEmpty() || positions.last() != value)
+                positions << value;
+        QList<int> steps;
+        for (int i = 0; i < 100; ++i)
+            steps << i;
+        QCOMPARE(positions, steps);
+        QVERIFY(!form.ProgressBar1->isVisible());
+        QCOMPARE(Cells(), defaults);
+        QCOMPARE(form.SpinEdit1->Text(), QStringLiteral("1"));
+        QVERIFY(!PortIsOpen());
+        QVERIFY(PortFree(1));
+
+        // Again, with no port: nothing goes out, the table stays as it is, no bar.
+        TableCellStore.SetText(kNameColumn, 1, QStringLiteral("Правка"));
+        const QList<QStringList> kept = Cells();
+        recorder.shows = 0;
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        const QStringList again = NewLines(lines + 2);
+        QCOMPARE(again.size(), 1);
+        QVERIFY(Timed(again[0], QStringLiteral(" Ошибка записи")));
+        QCOMPARE(Cells(), kept);
+        QCOMPARE(recorder.shows, 0);
+        QVERIFY(!form.ProgressBar1->isVisible());
+        // The next thing the console hears is the next connect's read command.
+        QTest::mouseClick(form.Button5, Qt::LeftButton);
+        QVERIFY(sim.WaitFor(QStringLiteral("answered")));
+        QCOMPARE(sim.Received(), kRead + kWrite + expected + kRead);
+    }
+
+    void letterInAnAddressCellSendsNothing() {
+        ScopedPortsFolder ports;
+        zumir::test::ScopedWorkDir simDir;
+        ConsoleSim sim(ports.Path(), 1, simDir.Path());
+        QVERIFY(sim.Ready());
+        FormFixture fx;
+        TForm1& form = *fx.form;
+        Connect(form, 0);
+        TableCellStore.SetText(kAddressColumn, 3, QStringLiteral("q5"));
+        const QList<QStringList> cells = Cells();
+        const qsizetype lines = LogLines().size();
+
+        const QString message = CaptureErrorBox([&] { QTest::mouseClick(form.Button1, Qt::LeftButton); });
+
+        QCOMPARE(message, QStringLiteral("'q5' is not a valid integer value"));
+        QCOMPARE(LogLines().size(), lines);
+        QVERIFY(PortIsOpen());
+        QCOMPARE(Cells(), cells);
+        // Mended, the write goes out whole: no command byte went before it.
+        TableCellStore.SetText(kAddressColumn, 3, QStringLiteral("9"));
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        QVERIFY(sim.WaitFor(QStringLiteral("received image")));
+        QByteArray expected = SampleEncoded();
+        expected[AddressOffset(3)] = 9;
+        QCOMPARE(sim.Received(), kRead + kWrite + expected);
+    }
+
+    void writeToAConsoleThatHungUp() {
+        ScopedPortsFolder ports;
+        zumir::test::ScopedWorkDir simDir;
+        ConsoleSim sim(ports.Path(), 1, simDir.Path());
+        QVERIFY(sim.Ready());
+        FormFixture fx;
+        TForm1& form = *fx.form;
+        Connect(form, 0);
+        QVERIFY(PortIsOpen());
+        sim.Stop();
+        const QList<QStringList> cells = Cells();
+        const qsizetype lines = LogLines().size();
+
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+
+        const QStringList added = NewLines(lines);
+        QCOMPARE(added.size(), 1);
+        QVERIFY(Timed(added[0], QStringLiteral(" Ошибка записи")));
+        QCOMPARE(Cells(), cells);
+        QVERIFY(!PortIsOpen());
+    }
+
+    void fileToConsole_data() {
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("after a connect") << true;
+        QTest::newRow("no port") << false;
+    }
+    void fileToConsole() {
+        QFETCH(bool, connected);
+        ScopedPortsFolder ports;
+        zumir::test::ScopedWorkDir simDir;
+        ConsoleSim sim(ports.Path(), 1, simDir.Path());
+        QVERIFY(sim.Ready());
+        FormFixture fx;
+        TForm1& form = *fx.form;
+        if (connected)
+            Connect(form, 0);
+        const ImageBytes before = ConfigImage;
+        const Shown shown = Snapshot(form);
+        QByteArray file(100, '\0');
+        for (int i = 0; i < file.size(); ++i)
+            file[i] = char(200 - i);
+        const QString path = fx.workDir.File(QStringLiteral("short.zmr"));
+        WriteFile(path, file);
+        const qsizetype lines = LogLines().size();
+
+        RespondToModal([&] { form.Button2->click(); }, Choose(path)); // the button is hidden
+
+        QByteArray expected = AsBytes(before);
+        expected.replace(0, file.size(), file);
+        expected[kThisConsoleSecondOffset] = 1;
+        QCOMPARE(AsBytes(ConfigImage), expected);
+        const QStringList added = NewLines(lines);
+        QCOMPARE(added.size(), 1);
+        QVERIFY(Snapshot(form) == shown);
+        // The file was closed again: another open without sharing gets it.
+        QVERIFY(OpenWithoutSharing(path, O_RDONLY).IsOpen());
+        if (connected) {
+            QVERIFY(Timed(added[0], QStringLiteral(" Записано")));
+            QVERIFY(sim.WaitFor(QStringLiteral("received image")));
+            QCOMPARE(sim.Received(), kRead + kWrite + expected);
+            QVERIFY(PortIsOpen()); // left as it was
+        } else {
+            QVERIFY(Timed(added[0], QStringLiteral(" Ошибка записи")));
+            QVERIFY(sim.Received().isEmpty());
+        }
+    }
+};
+
+QTEST_MAIN(ConsoleWindowTest)
+#include "test_console_window.moc"
