@@ -26,7 +26,9 @@ bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 // control character (Ctrl+V is 22); Alt combinations and keys that type nothing give none.
 QChar TypedChar(const QKeyEvent& event) {
     const QString text = event.text();
-    if (text.isEmpty() || event.key() == Qt::Key_Delete ||
+    // Tab moves the focus and types nothing.
+    if (text.isEmpty() || event.key() == Qt::Key_Delete || event.key() == Qt::Key_Tab ||
+        event.key() == Qt::Key_Backtab ||
         (event.modifiers() & (Qt::AltModifier | Qt::MetaModifier)))
         return {};
     const QChar ch = text.front();
@@ -445,6 +447,13 @@ bool StringGrid::eventFilter(QObject* watched, QEvent* event) {
             return true;
         if (IsEnter(key->key())) {
             CloseEditor();
+            return true;
+        }
+        // Tab leaves the grid as a whole, never back onto the grid that holds the editor.
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            CloseEditor();
+            focusNextPrevChild(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
             return true;
         }
         // Keys that leave the cell: the vertical ones always, the horizontal ones at the edge

@@ -120,7 +120,9 @@ private slots:
     void ClickOnCurrentCell();
     void KeysAndWheelReportBeforeMoving();
     void TypingReplacesCellText();
+    void EditorClosesOnFocusLoss_data();
     void EditorClosesOnFocusLoss();
+    void DragCarriesCurrentCell();
     void SystemWriteUnderOpenEditor();
     void DoubleClickInsideEditor();
     void KeyPressReportedFromEditor();
@@ -133,6 +135,7 @@ private slots:
     void CountRefusesLettersWithBeep();
     void CountPastedLettersReadAsOne();
     void CountChangeReports();
+    void CountSpinButtons();
     void CountUpDownKeys_data();
     void CountUpDownKeys();
     void HugeCountNeitherHangsNorCrashes();
@@ -458,16 +461,47 @@ void TableWindowTest::TypingReplacesCellText() {
     QCOMPARE(log.entries.last(), QStringLiteral("edit 2,1 "));
 }
 
+void TableWindowTest::EditorClosesOnFocusLoss_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("tab") << "tab";
+    QTest::newRow("shift tab") << "backtab";
+    QTest::newRow("click on another control") << "click";
+}
+
 void TableWindowTest::EditorClosesOnFocusLoss() {
+    QFETCH(QString, how);
     Window w;
     w.Click(4, 1);
     w.Type(QStringLiteral("Пост"));
     ReportLog log(w.grid);
-    QTest::keyClick(Window::Focus(), Qt::Key_Tab); // the keyboard moves on to the next control
+    QSignalSpy keys(&w.grid, &StringGrid::KeyPressReport);
+    if (how == QLatin1String("tab"))
+        w.Key(Qt::Key_Tab);
+    else if (how == QLatin1String("backtab"))
+        w.Key(Qt::Key_Backtab, Qt::ShiftModifier);
+    else
+        QTest::mouseClick(w.form.Edit1, Qt::LeftButton);
+    QWidget* focus = Window::Focus();
+    QVERIFY(focus && focus != &w.grid && !w.grid.isAncestorOf(focus));
     QVERIFY(!w.grid.EditorMode());
     QVERIFY(!w.grid.Editor()->isVisible());
     QCOMPARE(log.entries, QStringList({"edit 4,1 Пост"}));
     QCOMPARE(w.Text(kNameColumn, 1), QStringLiteral("Пост"));
+    QCOMPARE(keys.count(), 0); // Tab types nothing
+}
+
+void TableWindowTest::DragCarriesCurrentCell() {
+    Window w;
+    w.SetCount(QStringLiteral("10"));
+    QSignalSpy selects(&w.grid, &StringGrid::SelectCellReport);
+    QTest::mousePress(w.grid.viewport(), Qt::LeftButton, {}, w.At(2, 2));
+    QTest::mouseMove(w.grid.viewport(), w.At(3, 4));
+    QTest::mouseMove(w.grid.viewport(), w.At(0, 6)); // the number column is never current
+    QTest::mouseRelease(w.grid.viewport(), Qt::LeftButton, {}, w.At(0, 6));
+    QCOMPARE(selects.count(), 2);
+    QCOMPARE(w.grid.Col(), 3);
+    QCOMPARE(w.grid.Row(), 4);
+    QCOMPARE(Selection.SelectedRow, 4);
 }
 
 void TableWindowTest::SystemWriteUnderOpenEditor() {
@@ -650,6 +684,23 @@ void TableWindowTest::CountChangeReports() {
     w.TypeCount(QStringLiteral("45"));
     QCOMPARE(changes.count(), 4); // "4", "45"
     QCOMPARE(w.grid.RowCount(), 46);
+}
+
+void TableWindowTest::CountSpinButtons() {
+    Window w;
+    w.SetCount(QStringLiteral("7"));
+    const QPoint up(w.spin.width() - 6, 6);
+    const QPoint down(w.spin.width() - 6, w.spin.height() - 6);
+    QTest::mouseClick(&w.spin, Qt::LeftButton, {}, up);
+    QCOMPARE(w.spin.Text(), QStringLiteral("8"));
+    QCOMPARE(w.grid.RowCount(), 9);
+    QTest::mouseClick(&w.spin, Qt::LeftButton, {}, down);
+    QTest::mouseClick(&w.spin, Qt::LeftButton, {}, down);
+    QCOMPARE(w.spin.Text(), QStringLiteral("6"));
+    // From a text that spells no number: the value read is 1.
+    w.TypeCount(QStringLiteral("-"));
+    QTest::mouseClick(&w.spin, Qt::LeftButton, {}, up);
+    QCOMPARE(w.spin.Text(), QStringLiteral("2"));
 }
 
 void TableWindowTest::CountUpDownKeys_data() {

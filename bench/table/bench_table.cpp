@@ -1,0 +1,104 @@
+// Figures for the address table in the real window (offscreen unless a display is given):
+//   reset    ResetTable (512 rows of defaults written) plus a full synchronous repaint of the grid
+//   repaint  a full repaint of the grid alone
+//   scroll   the 512 rows scrolled end to end one row at a time, each step painted
+// Each figure is the median of many runs, with the fastest and slowest beside it.
+#include "app/AppSetup.h"
+#include "app/SpinEdit.h"
+#include "app/StringGrid.h"
+#include "app/Unit1.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+void Report(const char* name, int runs, const std::function<void()>& prepare,
+            const std::function<void()>& measured) {
+    std::vector<double> ms;
+    ms.reserve(runs);
+    for (int i = 0; i < runs; ++i) {
+        prepare();
+        QElapsedTimer timer;
+        timer.start();
+        measured();
+        ms.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("%-28s median %8.3f ms   min %8.3f ms   max %8.3f ms   (%d runs)\n", name,
+                ms[ms.size() / 2], ms.front(), ms.back(), runs);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The window's start-up probes the serial ports and reads "log.txt": both kept to an empty
+    // temporary folder of their own.
+    QTemporaryDir work;
+    QDir(work.path()).mkpath(QStringLiteral("config/zumir/ports"));
+    qputenv("XDG_CONFIG_HOME", work.filePath(QStringLiteral("config")).toUtf8());
+    QDir::setCurrent(work.path());
+
+    QApplication app(argc, argv);
+    zumir::SetUpApplication();
+    TForm1 form;
+    Form1 = &form;
+    form.show();
+    zumir::StringGrid& grid = *form.StringGrid1;
+    QApplication::processEvents();
+
+    auto repaint = [&] { grid.viewport()->repaint(); };
+
+    // From a full table with the current cell far down, so the reset also moves it.
+    Report("reset + repaint", 200,
+           [&] {
+               form.SetAddressCountValue(512);
+               grid.verticalScrollBar()->setValue(300);
+               repaint();
+           },
+           [&] {
+               form.ResetTable();
+               repaint();
+           });
+    Report("reset + repaint (at rest)", 200, [] {}, [&] {
+        form.ResetTable();
+        repaint();
+    });
+    form.SetAddressCountValue(512);
+    Report("repaint, 512 rows", 500, [] {}, repaint);
+
+    QScrollBar& bar = *grid.verticalScrollBar();
+    Report("scroll 512 rows end to end", 20, [&] { bar.setValue(0); }, [&] {
+        for (int v = 1; v <= bar.maximum(); ++v) {
+            bar.setValue(v);
+            repaint();
+        }
+    });
+    std::printf("(%d scroll steps per pass, %d rows on screen)\n", bar.maximum(),
+                grid.VisibleRowCount());
+
+    // A huge typed count: the rows shown are bounded, so this costs what 512 rows cost.
+    Report("count 99999999 + repaint", 50, [&] { form.SetAddressCountValue(1); }, [&] {
+        // Typed over the selected text, digit by digit, each digit changing the row count.
+        form.SpinEdit1->setFocus();
+        form.SpinEdit1->selectAll();
+        for (const QChar digit : QStringLiteral("99999999")) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_9, Qt::NoModifier, QString(digit));
+            QApplication::sendEvent(form.SpinEdit1, &key);
+        }
+        bar.setValue(bar.maximum());
+        repaint();
+    });
+    Form1 = nullptr;
+    return 0;
+}
