@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
+#include <map>
 
 namespace zumir {
 namespace {
@@ -19,6 +20,13 @@ constexpr int kPitch = StringGrid::kRowHeight + StringGrid::kLineWidth;
 constexpr int kLastDataRow = kTableRows - 1;
 constexpr int kTextMargin = 2;
 constexpr int kWheelStep = 120; // one notch of a common wheel
+
+// The grid that listens to each store: a store has one listener, and a grid going away must not
+// silence the one that took the store over after it.
+std::map<const CellStore*, const StringGrid*>& Listeners() {
+    static std::map<const CellStore*, const StringGrid*> listeners;
+    return listeners;
+}
 
 bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
@@ -58,12 +66,16 @@ StringGrid::StringGrid(CellStore& cells, QWidget* parent)
     connect(editor_, &QLineEdit::textEdited, this, &StringGrid::OnEditorEdited);
 
     cells_.SetChangeListener([this](int col, int row) { OnCellWritten(col, row); });
+    Listeners()[&cells_] = this;
     UpdateScrollRange();
 }
 
 StringGrid::~StringGrid() {
     // The store outlives the grid: it must not call back into a destroyed widget.
-    cells_.SetChangeListener(nullptr);
+    if (const auto it = Listeners().find(&cells_); it != Listeners().end() && it->second == this) {
+        cells_.SetChangeListener(nullptr);
+        Listeners().erase(it);
+    }
 }
 
 // ---- shape ----

@@ -144,6 +144,7 @@ private slots:
     void NameLimitWhenPasting();
     void RightArrowOutOfLineEditor();
     void DownArrowOutOfNameEditorLimitsOnlyEditedName();
+    void StoreListenerOutlivesReplacedGrid();
 };
 
 void TableWindowTest::StateAfterStart() {
@@ -834,6 +835,24 @@ void TableWindowTest::DownArrowOutOfNameEditorLimitsOnlyEditedName() {
     // Opening the editor on the long name changes nothing until the operator does.
     w.Key(Qt::Key_Return);
     QCOMPARE(w.Text(kNameColumn, 2), second);
+}
+
+void TableWindowTest::StoreListenerOutlivesReplacedGrid() {
+    // A window replaced by a new one: the old grid goes after the new one took the store over.
+    CellStore cells;
+    auto old = std::make_unique<StringGrid>(cells);
+    StringGrid grid(cells);
+    old.reset();
+    grid.resize(386, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowActive(&grid));
+    grid.SetRowCount(3);
+    grid.SetEditingOption(true);
+    grid.setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(&grid, Qt::Key_F2);
+    QVERIFY(grid.EditorMode());
+    cells.SetText(1, 1, QStringLiteral("новый"));
+    QCOMPARE(grid.Editor()->text(), QStringLiteral("новый"));
 }
 
 QTEST_MAIN(TableWindowTest)
