@@ -11,22 +11,19 @@
 #include <QTranslator>
 
 namespace zumir {
-namespace {
 
-// Tahoma 8 pt is the window's font. Where the system has no Tahoma, Wine's metric-compatible one
-// is taken when installed, else the closest sans-serif face.
 QFont WindowFont() {
-    if (!QFontDatabase::families().contains(QStringLiteral("Tahoma"))) {
+    static const bool loaded = [] {
+        if (QFontDatabase::families().contains(QStringLiteral("Tahoma")))
+            return true;
         const QString wineTahoma = QStringLiteral("/usr/share/wine/fonts/tahoma.ttf");
-        if (QFile::exists(wineTahoma))
-            QFontDatabase::addApplicationFont(wineTahoma);
-    }
+        return QFile::exists(wineTahoma) && QFontDatabase::addApplicationFont(wineTahoma) >= 0;
+    }();
+    Q_UNUSED(loaded);
     QFont font(QStringLiteral("Tahoma"), 8);
     font.setStyleHint(QFont::SansSerif);
     return font;
 }
-
-} // namespace
 
 void SetUpApplication() {
     UseRegionalFormats();

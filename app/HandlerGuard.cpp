@@ -4,13 +4,16 @@
 
 #include <QApplication>
 #include <QMessageBox>
-#include <exception>
+#include <QPushButton>
+#include <new>
 
 namespace zumir {
 
 void ShowErrorBox(QWidget* parent, const QString& message) {
     QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), message,
                     QMessageBox::Ok, parent);
+    // Qt's Russian texts leave this button in Latin letters; the Russian system box reads "ОК".
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("ОК"));
     box.exec();
 }
 
@@ -21,10 +24,11 @@ bool RunHandler(QWidget* parent, const std::function<void()>& handler) {
         return true;
     } catch (const Error& error) {
         message = error.Message();
-    } catch (const std::exception& error) {
-        message = QString::fromLocal8Bit(error.what());
+    } catch (const std::bad_alloc&) {
+        message = QStringLiteral("Недостаточно памяти.");
     } catch (...) {
-        // Not one of ours: shown with an empty message.
+        // Not one of ours: shown with an empty message, as the library's own texts are not
+        // Russian.
     }
     ShowErrorBox(parent, message);
     return false;

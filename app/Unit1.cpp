@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 
+#include "app/AppSetup.h"
 #include "app/HandlerGuard.h"
 #include "app/MemoLogView.h"
 #include "app/SpinEdit.h"
@@ -19,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <utility>
 
 TForm1* Form1 = nullptr;
 
@@ -42,6 +44,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Настройка пульта ЗУМИР V 1.3"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/zumir-setup.svg")));
     resize(592, 661);
+    // Before the controls, which take it over; Edit1 and SpinEdit1 derive theirs from it.
+    setFont(zumir::WindowFont());
     CreateControls();
     ConnectHandlers();
     zumir::RunHandler(this, [this] { FormCreate(); });
@@ -55,10 +59,6 @@ TForm1::~TForm1() {
 void TForm1::CreateControls() {
     // Controls keep their designed place and size: nothing is laid out or anchored.
     Memo1 = Place(new QPlainTextEdit(this), 8, 516, 185, 129);
-    Memo1->setReadOnly(true);
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     memoLog_ = std::make_unique<zumir::MemoLogView>(Memo1);
     zumir::BindLogView(memoLog_.get());
 
@@ -123,6 +123,17 @@ void TForm1::CreateControls() {
 
     Button5 = Place(new QPushButton(QStringLiteral("Подключить"), this), 16, 40, 75, 25);
     Button6 = Place(new QPushButton(QStringLiteral("Отключить"), this), 16, 80, 75, 25);
+
+    // Named as in the design, for tests and for finding them by name.
+    const std::pair<QObject*, const char*> names[] = {
+        {Memo1, "Memo1"},         {CheckBox1, "CheckBox1"},     {Edit1, "Edit1"},
+        {Label1, "Label1"},       {SpinEdit1, "SpinEdit1"},     {Label2, "Label2"},
+        {CheckBox2, "CheckBox2"}, {StringGrid1, "StringGrid1"}, {Button1, "Button1"},
+        {Button2, "Button2"},     {OpenDialog1, "OpenDialog1"}, {SaveDialog1, "SaveDialog1"},
+        {Button3, "Button3"},     {Button4, "Button4"},         {ProgressBar1, "ProgressBar1"},
+        {ComboBox1, "ComboBox1"}, {Button5, "Button5"},         {Button6, "Button6"}};
+    for (const auto& [control, name] : names)
+        control->setObjectName(QLatin1String(name));
 
     // Keyboard order of the design, tab 0 first.
     const QList<QWidget*> tabOrder = {Memo1,      CheckBox1, Edit1,   SpinEdit1, CheckBox2,

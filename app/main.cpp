@@ -4,8 +4,25 @@
 #include "app/Unit1.h"
 
 #include <QApplication>
+#include <cstdlib>
+
+namespace {
+
+QtMessageHandler toolkitHandler = nullptr;
+
+// The program ends with 0 in every case, also when the toolkit gives up (no display, say): the
+// message is printed as usual, then the process exits instead of aborting.
+void EndWithZeroOnFatal(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (toolkitHandler)
+        toolkitHandler(type, context, text);
+    if (type == QtFatalMsg)
+        std::_Exit(0);
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
+    toolkitHandler = qInstallMessageHandler(EndWithZeroOnFatal);
     // The program takes no arguments of its own; argv goes to the toolkit only.
     QApplication application(argc, argv);
     zumir::RunHandler(nullptr, [] {

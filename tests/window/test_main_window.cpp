@@ -1,0 +1,413 @@
+// The main window as designed, its start-up and its close sequence, on the real form.
+#include "app/AppSetup.h"
+#include "app/HandlerGuard.h"
+#include "app/MemoLogView.h"
+#include "app/SpinEdit.h"
+#include "app/StringGrid.h"
+#include "app/Unit1.h"
+#include "log/EventLog.h"
+#include "platform/AnsiCodePage.h"
+#include "platform/Error.h"
+#include "platform/Regional.h"
+#include "tests/support/FormFixture.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QToolTip>
+#include <QWindow>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+using namespace zumir;
+using zumir::test::FormFixture;
+
+namespace {
+
+const QString kExitWord = QStringLiteral(">>ВЫХОД");
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+QString TextOf(QWidget* w) {
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+        return b->text();
+    if (auto* l = qobject_cast<QLabel*>(w))
+        return l->text();
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        return e->text();
+    if (auto* c = qobject_cast<QComboBox*>(w))
+        return c->currentText();
+    if (auto* s = qobject_cast<SpinEdit*>(w))
+        return s->Text();
+    return QString();
+}
+
+bool HasFocus(QWidget* w) {
+    QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == w || w->isAncestorOf(focus));
+}
+
+int ExitLines(const QString& text) {
+    int n = 0;
+    for (const QString& line : text.split(u'\n'))
+        if (line.endsWith(kExitWord))
+            ++n;
+    return n;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        // No serial ports on any machine the tests run on: an empty ports folder.
+        QVERIFY(QDir(config_.path()).mkpath(QStringLiteral("zumir/ports")));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_.path()));
+        SetUpApplication();
+    }
+
+    void windowAsDesigned() {
+        FormFixture f;
+        QCOMPARE(f.form->windowTitle(), QStringLiteral("Настройка пульта ЗУМИР V 1.3"));
+        QCOMPARE(f.form->size(), QSize(592, 661));
+        QVERIFY(!f.form->windowIcon().isNull());
+        QCOMPARE(f.form->font().family(), QStringLiteral("Tahoma"));
+        QCOMPARE(f.form->font().pointSize(), 8);
+        QVERIFY(f.startupError.isNull());
+    }
+
+    void controlsAsDesigned_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QRect>("place");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("points");
+        QTest::addColumn<bool>("visible");
+        QTest::addColumn<QString>("hint");
+        const auto row = [](const char* name, const char* kind, QRect place, const QString& text,
+                            int points, bool visible, const QString& hint = QString()) {
+            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(kind) << place
+                                << text << points << visible << hint;
+        };
+        row("ComboBox1", "QComboBox", {16, 8, 145, 21}, QStringLiteral("COM порт не выбран"), 8, true);
+        row("Button5", "QPushButton", {16, 40, 75, 25}, QStringLiteral("Подключить"), 8, true);
+        row("Button6", "QPushButton", {16, 80, 75, 25}, QStringLiteral("Отключить"), 8, true);
+        row("Button1", "QPushButton", {24, 192, 75, 25}, QStringLiteral("Записать"), 8, true);
+        row("ProgressBar1", "QProgressBar", {24, 223, 150, 17}, QString(), 8, true);
+        row("Label2", "QLabel", {24, 256, 105, 13}, QStringLiteral("Количество адресов"), 8, true);
+        row("SpinEdit1", "zumir::SpinEdit", {24, 275, 121, 33}, QStringLiteral("1"), 14, true);
+        row("Label1", "QLabel", {26, 314, 99, 13}, QStringLiteral("Количество кнопок"), 8, true);
+        row("Edit1", "QLineEdit", {26, 333, 41, 31}, QStringLiteral("--"), 14, true);
+        row("CheckBox1", "QCheckBox", {16, 375, 137, 17}, QStringLiteral("Данный пульт 2-й"), 8,
+            false,
+            QStringLiteral("Установить, если данный пульт будет использоваться в качастве "
+                           "дублирующего"));
+        row("CheckBox2", "QCheckBox", {16, 398, 137, 17}, QStringLiteral("Наличие 2-ого пульта"), 8,
+            true, QStringLiteral("Устанавливать, если с системе будет дублирующий пульт"));
+        row("Button2", "QPushButton", {18, 424, 153, 25}, QStringLiteral("Загрузить настройки"), 8,
+            false,
+            QStringLiteral("В дублирующий пульт будут загружены предыдущие настройки которые были "
+                           "загружены в предыдущий ( главный ) пульт. Они храняться на диске в "
+                           "файле backup.zmr   "));
+        row("Button3", "QPushButton", {16, 453, 153, 25}, QStringLiteral("Загрузить из файла"), 8, true);
+        row("Button4", "QPushButton", {18, 484, 151, 25}, QStringLiteral("Записать в файл"), 8, true);
+        row("Memo1", "QPlainTextEdit", {8, 516, 185, 129}, QString(), 8, true);
+        row("StringGrid1", "zumir::StringGrid", {199, 8, 386, 637}, QString(), 8, true);
+    }
+    void controlsAsDesigned() {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(QRect, place);
+        QFETCH(QString, text);
+        QFETCH(int, points);
+        QFETCH(bool, visible);
+        QFETCH(QString, hint);
+        FormFixture f;
+        auto* w = f.form->findChild<QWidget*>(name);
+        QVERIFY(w);
+        QCOMPARE(w->parentWidget(), f.form.get());
+        QVERIFY(w->inherits(kind.toLatin1().constData()));
+        QCOMPARE(w->geometry(), place);
+        if (!text.isNull())
+            QCOMPARE(TextOf(w), text);
+        QCOMPARE(w->font().family(), QStringLiteral("Tahoma"));
+        QCOMPARE(w->font().pointSize(), points);
+        // The face really drawn: Tahoma itself, or Wine's metric-compatible one.
+        if (QFile::exists(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf")))
+            QCOMPARE(QFontInfo(w->font()).family(), QStringLiteral("Tahoma"));
+        QCOMPARE(w->isVisibleTo(f.form.get()), visible);
+        QCOMPARE(w->toolTip(), hint);
+
+        // Resizing moves and stretches nothing.
+        f.form->resize(900, 800);
+        QCOMPARE(w->geometry(), place);
+        f.form->resize(300, 200);
+        QCOMPARE(w->geometry(), place);
+    }
+
+    void controlSettings() {
+        FormFixture f;
+        TForm1& form = *f.form;
+        QVERIFY(form.ComboBox1->isEditable());
+        QCOMPARE(form.ComboBox1->count(), 31);
+        for (int i = 0; i < 30; ++i)
+            QCOMPARE(form.ComboBox1->itemText(i), QStringLiteral("COM%1").arg(i + 1));
+        QCOMPARE(form.ComboBox1->itemText(30), QString());
+        QCOMPARE(form.ComboBox1->currentIndex(), -1);
+
+        QCOMPARE(form.ProgressBar1->minimum(), 0);
+        QCOMPARE(form.ProgressBar1->maximum(), 100);
+        QCOMPARE(form.ProgressBar1->value(), 0);
+        QVERIFY(!form.ProgressBar1->isTextVisible());
+
+        QCOMPARE(form.SpinEdit1->MinValue(), 1);
+        QCOMPARE(form.SpinEdit1->MaxValue(), 512);
+        QCOMPARE(form.SpinEdit1->Value(), 1);
+        QVERIFY(form.Edit1->isReadOnly());
+
+        QVERIFY(form.Memo1->isReadOnly());
+        QCOMPARE(form.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(form.Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(form.Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+
+        for (QFileDialog* dialog : {form.OpenDialog1, form.SaveDialog1}) {
+            QVERIFY(dialog);
+            QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("*.zmr")});
+            QVERIFY(!dialog->isVisible());
+        }
+        QCOMPARE(form.OpenDialog1->acceptMode(), QFileDialog::AcceptOpen);
+        QCOMPARE(form.SaveDialog1->acceptMode(), QFileDialog::AcceptSave);
+    }
+
+    void hintShownOnHover() {
+        FormFixture f;
+        QWidget* box = f.form->CheckBox2;
+        QTest::mouseMove(f.form.get(), QPoint(5, 5));
+        QTest::mouseMove(box, QPoint(20, 8));
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(),
+                 QStringLiteral("Устанавливать, если с системе будет дублирующий пульт"));
+        QToolTip::hideText();
+    }
+
+    void tabOrderAsDesigned() {
+        FormFixture f;
+        TForm1& form = *f.form;
+        // The whole chain, tab 0 to tab 13.
+        const QList<QWidget*> designed = {
+            form.Memo1,   form.CheckBox1, form.Edit1,   form.SpinEdit1,    form.CheckBox2,
+            form.StringGrid1, form.Button1, form.Button2, form.Button3,    form.Button4,
+            form.ProgressBar1, form.ComboBox1, form.Button5, form.Button6};
+        QList<QWidget*> chain;
+        QWidget* w = form.Memo1;
+        for (int guard = 0; guard < 200 && chain.size() < designed.size(); ++guard) {
+            if (designed.contains(w) && !chain.contains(w))
+                chain.append(w);
+            w = w->nextInFocusChain();
+        }
+        QCOMPARE(chain, designed);
+
+        // The Tab key walks the controls that take focus in that order, round to the start.
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.Memo1->setFocus();
+        QTRY_VERIFY(HasFocus(form.Memo1));
+        const QList<QWidget*> walk = {form.Edit1,   form.SpinEdit1, form.CheckBox2,
+                                      form.StringGrid1, form.Button1, form.Button3,
+                                      form.Button4, form.ComboBox1, form.Button5,
+                                      form.Button6, form.Memo1};
+        for (QWidget* next : walk) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY2(HasFocus(next), qPrintable(next->objectName() + QStringLiteral(" expected, ") +
+                                                (QApplication::focusWidget()
+                                                     ? QApplication::focusWidget()->objectName()
+                                                     : QStringLiteral("none"))));
+        }
+    }
+
+    void firstRunShowsTheStartLines() {
+        const QString date = DateText(), before = TimeText();
+        FormFixture f;
+        const QString after = TimeText();
+        QVERIFY(f.startupError.isNull());
+        const QStringList lines = f.form->Memo1->toPlainText().split(u'\n');
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[0], QStringLiteral("------------"));
+        QCOMPARE(lines[1], date);
+        QVERIFY(lines[2] == before + QStringLiteral(" Вход в программу") ||
+                lines[2] == after + QStringLiteral(" Вход в программу"));
+        QCOMPARE(lines[3], QString());
+        QVERIFY(!f.form->Memo1->toPlainText().contains(QStringLiteral("Memo1")));
+    }
+
+    void unreadableLogStopsTheStartup() {
+        test::ScopedWorkDir dir;
+        {
+            QFile file(QStringLiteral("log.txt"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("earlier\r\n");
+        }
+        // Another program holds the file.
+        const int holder = ::open("log.txt", O_RDONLY | O_CLOEXEC);
+        QVERIFY(holder >= 0 && ::flock(holder, LOCK_EX | LOCK_NB) == 0);
+        test::ResetRunState();
+        std::unique_ptr<TForm1> form;
+        const QString message = test::CaptureErrorBox([&] { form = std::make_unique<TForm1>(); });
+        ::close(holder);
+        Form1 = form.get();
+        QVERIFY2(message.contains(QStringLiteral("\"log.txt\"")), qPrintable(message));
+        QCOMPARE(form->Memo1->toPlainText(), QString());
+        // The window opens all the same.
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        Form1 = nullptr;
+    }
+
+    void longLogShowsItsNewestLine() {
+        test::ScopedWorkDir dir;
+        {
+            QFile file(QStringLiteral("log.txt"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            for (int i = 0; i < 20000; ++i)
+                file.write(QByteArray::number(i) + " line\r\n");
+        }
+        test::ResetRunState();
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QScrollBar* bar = form.Memo1->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        // The entry line, the newest, is in sight.
+        const QTextCursor newest(form.Memo1->document()->lastBlock().previous());
+        QVERIFY(newest.block().text().endsWith(QStringLiteral(" Вход в программу")));
+        QTRY_VERIFY(form.Memo1->viewport()->rect().contains(form.Memo1->cursorRect(newest)));
+        QVERIFY(BoundLogView()->Text().startsWith(QStringLiteral("0 line\r\n1 line\r\n")));
+    }
+
+    void closeSavesTheLogAndCloses() {
+        FormFixture f;
+        QElapsedTimer timer;
+        timer.start();
+        const QString message = test::CaptureErrorBox([&] { f.form->windowHandle()->close(); });
+        QVERIFY(timer.elapsed() >= 500); // the pause before the save
+        QVERIFY2(message.isNull(), qPrintable(message));
+        QVERIFY(!f.form->isVisible());
+
+        const QByteArray saved = ReadFile(QStringLiteral("log.txt"));
+        QVERIFY(saved.endsWith("\r\n"));
+        const QList<QByteArray> lines = saved.chopped(2).split('\n');
+        QCOMPARE(lines.size(), 4);
+        QVERIFY(lines[0] == "------------\r");
+        const QString last = FromAnsi(lines.last());
+        QVERIFY2(last.endsWith(kExitWord), qPrintable(last));
+        // The time text directly followed by the word, with no space between.
+        QVERIFY(!last.endsWith(QStringLiteral(" ") + kExitWord));
+        QCOMPARE(saved, ToAnsi(BoundLogView()->Text()));
+    }
+
+    void closeFailsWhereTheLogCannotBeWritten_data() {
+        QTest::addColumn<QString>("obstacle");
+        QTest::newRow("directory named log.txt") << "directory";
+        QTest::newRow("link into a missing folder") << "link";
+    }
+    void closeFailsWhereTheLogCannotBeWritten() {
+        QFETCH(QString, obstacle);
+        FormFixture f;
+        if (obstacle == "directory")
+            QVERIFY(QDir().mkdir(QStringLiteral("log.txt")));
+        else
+            QVERIFY(QFile::link(QStringLiteral("missing/folder/log.txt"), QStringLiteral("log.txt")));
+
+        for (int request = 1; request <= 3; ++request) {
+            const QString message =
+                test::CaptureErrorBox([&] { f.form->windowHandle()->close(); });
+            QVERIFY2(message.startsWith(QStringLiteral("Не удаётся записать файл \"log.txt\": ")),
+                     qPrintable(message));
+            QVERIFY(f.form->isVisible());
+            // Each request runs the whole sequence again: one more exit line.
+            QCOMPARE(ExitLines(f.form->Memo1->toPlainText()), request);
+            QVERIFY(f.form->Memo1->toPlainText().startsWith(QStringLiteral("------------\n")));
+        }
+        QCOMPARE(QDir::current().entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 obstacle == "link" ? QStringList{QStringLiteral("log.txt")} : QStringList{});
+
+        // Once the file can be written, the next request saves every exit line and closes.
+        if (obstacle == "directory")
+            QVERIFY(QDir().rmdir(QStringLiteral("log.txt")));
+        else
+            QVERIFY(QFile::remove(QStringLiteral("log.txt")));
+        QVERIFY(test::CaptureErrorBox([&] { f.form->windowHandle()->close(); }).isNull());
+        QVERIFY(!f.form->isVisible());
+        QCOMPARE(ExitLines(FromAnsi(ReadFile(QStringLiteral("log.txt"))).remove(u'\r')), 4);
+    }
+
+    void errorBoxIsStandardAndRussian() {
+        QString text, button;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        int buttons = 0;
+        test::RespondToModal(
+            [] { RunHandler(nullptr, [] { throw Error(QStringLiteral("Проверка")); }); },
+            [&](QWidget* modal) {
+                auto* box = qobject_cast<QMessageBox*>(modal);
+                QVERIFY(box);
+                text = box->text();
+                icon = box->icon();
+                buttons = box->buttons().size();
+                button = box->button(QMessageBox::Ok)->text();
+                QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+            });
+        QCOMPARE(text, QStringLiteral("Проверка"));
+        QCOMPARE(icon, QMessageBox::Critical);
+        QCOMPARE(buttons, 1);
+        QCOMPARE(button, QStringLiteral("ОК"));
+        // The toolkit's own texts are Russian too, whatever the locale.
+        if (QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
+                          QStringLiteral("/qtbase_ru.qm")))
+            QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"),
+                     QStringLiteral("Отмена"));
+    }
+
+    void handlerStateStaysAsLeft() {
+        int steps = 0;
+        const QString message = test::CaptureErrorBox([&] {
+            QVERIFY(!RunHandler(nullptr, [&] {
+                ++steps;
+                throw Error(QStringLiteral("стоп"));
+                ++steps;
+            }));
+        });
+        QCOMPARE(message, QStringLiteral("стоп"));
+        QCOMPARE(steps, 1);
+        // Not one of the program's errors: the box shows with an empty message.
+        QCOMPARE(test::CaptureErrorBox([] { RunHandler(nullptr, [] { throw 42; }); }), QString(""));
+        QVERIFY(test::CaptureErrorBox([] { QVERIFY(RunHandler(nullptr, [] {})); }).isNull());
+    }
+
+private:
+    QTemporaryDir config_;
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"
