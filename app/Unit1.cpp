@@ -52,6 +52,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 }
 
 TForm1::~TForm1() {
+    if (Form1 == this)
+        Form1 = nullptr;
     if (zumir::BoundLogView() == memoLog_.get())
         zumir::BindLogView(nullptr);
 }

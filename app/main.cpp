@@ -4,6 +4,7 @@
 #include "app/Unit1.h"
 
 #include <QApplication>
+#include <QSessionManager>
 #include <cstdlib>
 
 namespace {
@@ -25,6 +26,13 @@ int main(int argc, char* argv[]) {
     toolkitHandler = qInstallMessageHandler(EndWithZeroOnFatal);
     // The program takes no arguments of its own; argv goes to the toolkit only.
     QApplication application(argc, argv);
+    // The session ending is one more request to close the window; when the log cannot be saved
+    // the window stays open, and so does the session.
+    QObject::connect(&application, &QGuiApplication::commitDataRequest,
+                     [](QSessionManager& manager) {
+                         if (Form1 && Form1->isVisible() && !Form1->close())
+                             manager.cancel();
+                     });
     zumir::RunHandler(nullptr, [] {
         zumir::SetUpApplication();
         Form1 = new TForm1;

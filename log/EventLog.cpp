@@ -229,6 +229,21 @@ void WriteAll(int fd, const QByteArray& bytes) {
     }
 }
 
+// The mark, then the view's text in the encoding, a piece at a time.
+void WriteLogText(int fd, const LogView& view, LogEncoding encoding) {
+    QByteArray buffer = Mark(encoding);
+    constexpr qsizetype kFlushAt = 1 << 20;
+    buffer.reserve(kFlushAt + 128 * 1024);
+    view.ForEachPiece([&](QStringView piece) {
+        AppendEncoded(buffer, piece, encoding);
+        if (buffer.size() >= kFlushAt) {
+            WriteAll(fd, buffer);
+            buffer.resize(0);
+        }
+    });
+    WriteAll(fd, buffer);
+}
+
 // A file beside target, created new so that nothing else is written through it.
 UniqueFd CreateTemporary(const std::string& target, std::string& name) {
     const size_t slash = target.rfind('/');
@@ -305,6 +320,16 @@ void SaveLog() {
             FailWrite(errno);
     }
 
+    if (exists && !S_ISREG(old.st_mode)) {
+        // A device or a pipe holds no earlier log to keep, and must not be replaced by a file.
+        try {
+            WriteLogText(held.Get(), *view, encoding);
+        } catch (const WriteFailure& failure) {
+            FailWrite(failure.errorNumber);
+        }
+        return;
+    }
+
     std::string tempName;
     UniqueFd temp = CreateTemporary(target, tempName);
     if (!temp.IsOpen())
@@ -315,17 +340,7 @@ void SaveLog() {
             if (::geteuid() == 0 && (old.st_uid != 0 || old.st_gid != 0))
                 (void)::fchown(temp.Get(), old.st_uid, old.st_gid);
         }
-        QByteArray buffer = Mark(encoding);
-        constexpr qsizetype kFlushAt = 1 << 20;
-        buffer.reserve(kFlushAt + 64 * 1024);
-        view->ForEachPiece([&](QStringView piece) {
-            AppendEncoded(buffer, piece, encoding);
-            if (buffer.size() >= kFlushAt) {
-                WriteAll(temp.Get(), buffer);
-                buffer.clear();
-            }
-        });
-        WriteAll(temp.Get(), buffer);
+        WriteLogText(temp.Get(), *view, encoding);
         // On disk before it takes the old file's place, so a crash leaves one or the other.
         if (::fdatasync(temp.Get()) != 0)
             throw WriteFailure{errno};

@@ -279,6 +279,23 @@ private slots:
                  writtenFile.endsWith(QStringLiteral("new.txt")) ? 2 : 1);
     }
 
+    // A link to a pipe or a device is written into, never replaced by a file.
+    void saveIntoAPipe() {
+        QVERIFY(::mkfifo("pipe", 0600) == 0);
+        QVERIFY(QFile::link(QStringLiteral("pipe"), QStringLiteral("log.txt")));
+        const int reader = ::open("pipe", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(reader >= 0);
+        OpenLog();
+        QVERIFY(view_.Text().startsWith(QStringLiteral("------------\r\n")));
+        SaveLog();
+        QByteArray got(4096, '\0');
+        const ssize_t n = ::read(reader, got.data(), got.size());
+        ::close(reader);
+        QCOMPARE(got.left(n < 0 ? 0 : n), ToAnsi(view_.Text()));
+        struct stat info {};
+        QVERIFY(::stat("pipe", &info) == 0 && S_ISFIFO(info.st_mode));
+    }
+
     void saveKeepsTheFileMode() {
         WriteFile(QStringLiteral("log.txt"), QByteArray("earlier\r\n"));
         QVERIFY(::chmod("log.txt", 0640) == 0);
