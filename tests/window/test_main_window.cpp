@@ -32,7 +32,10 @@
 #include <QTextBlock>
 #include <QToolTip>
 #include <QWindow>
+#include "model/CellStore.h"
+
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -67,6 +70,29 @@ bool HasFocus(QWidget* w) {
     return focus && (focus == w || w->isAncestorOf(focus));
 }
 
+// A pseudo-terminal mapped as COM1 for as long as the object lives: a port that answers.
+class MappedPort {
+public:
+    explicit MappedPort(const QString& portsFolder) : link_(portsFolder + QStringLiteral("/COM1")) {
+        char name[256] = {};
+        if (::openpty(&master_, &slave_, name, nullptr, nullptr) == 0)
+            linked_ = QFile::link(QString::fromLocal8Bit(name), link_);
+    }
+    ~MappedPort() {
+        QFile::remove(link_);
+        if (master_ >= 0) {
+            ::close(master_);
+            ::close(slave_);
+        }
+    }
+    bool Linked() const { return linked_; }
+
+private:
+    QString link_;
+    int master_ = -1, slave_ = -1;
+    bool linked_ = false;
+};
+
 int ExitLines(const QString& text) {
     int n = 0;
     for (const QString& line : text.split(u'\n'))
@@ -81,12 +107,7 @@ class TestMainWindow : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        // No serial ports on any machine the tests run on: an empty ports folder.
-        QVERIFY(QDir(config_.path()).mkpath(QStringLiteral("zumir/ports")));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config_.path()));
-        SetUpApplication();
-    }
+    void initTestCase() { SetUpApplication(); }
 
     void windowAsDesigned() {
         FormFixture f;
@@ -262,7 +283,27 @@ private slots:
         QVERIFY(!f.form->Memo1->toPlainText().contains(QStringLiteral("Memo1")));
     }
 
+    // OpenLog, then the port probe, then the table reset, all before the window shows.
+    void startupRunsInOrder() {
+        test::ScopedPortsFolder ports;
+        MappedPort port(ports.Path());
+        QVERIFY(port.Linked());
+        FormFixture f(false);
+        QVERIFY(f.startupError.isNull());
+        const QStringList lines = f.form->Memo1->toPlainText().split(u'\n');
+        QCOMPARE(lines.size(), 5);
+        QCOMPARE(lines[0], QStringLiteral("------------"));
+        QVERIFY(lines[2].endsWith(QStringLiteral(" Вход в программу")));
+        QVERIFY(lines[3].endsWith(QStringLiteral(" COM1")));
+        QCOMPARE(TableCellStore.Text(0, 0), QStringLiteral("Кнопка"));
+        QVERIFY(!f.form->isVisible());
+    }
+
     void unreadableLogStopsTheStartup() {
+        // A port that would answer the probe, had the start-up gone on.
+        test::ScopedPortsFolder ports;
+        MappedPort port(ports.Path());
+        QVERIFY(port.Linked());
         test::ScopedWorkDir dir;
         {
             QFile file(QStringLiteral("log.txt"));
@@ -278,7 +319,9 @@ private slots:
         ::close(holder);
         Form1 = form.get();
         QVERIFY2(message.contains(QStringLiteral("\"log.txt\"")), qPrintable(message));
+        // No start lines, no probe of the ports, no reset of the table.
         QCOMPARE(form->Memo1->toPlainText(), QString());
+        QCOMPARE(TableCellStore.Text(0, 0), QString());
         // The window opens all the same.
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -286,6 +329,7 @@ private slots:
     }
 
     void longLogShowsItsNewestLine() {
+        test::ScopedPortsFolder ports;
         test::ScopedWorkDir dir;
         {
             QFile file(QStringLiteral("log.txt"));
@@ -405,8 +449,6 @@ private slots:
         QVERIFY(test::CaptureErrorBox([] { QVERIFY(RunHandler(nullptr, [] {})); }).isNull());
     }
 
-private:
-    QTemporaryDir config_;
 };
 
 QTEST_MAIN(TestMainWindow)
