@@ -548,11 +548,10 @@ void StringGrid::paintEvent(QPaintEvent*) {
                          cells_.Text(col, row));
     };
 
-    painter.setPen(lineColor);
-    int bottom = 0;
+    // The header row first, then the data rows from the top row down: only what is on screen.
     for (int c = 0; c < kTableColumns; ++c)
         drawCell(c, 0, 0);
-    bottom = kPitch;
+    int bottom = kPitch;
     for (int row = TopRow(), y = kPitch; row < rowCount_ && y < height; ++row, y += kPitch) {
         for (int c = 0; c < kTableColumns; ++c)
             drawCell(c, row, y);
