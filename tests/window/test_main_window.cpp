@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -429,8 +430,17 @@ private slots:
         // The toolkit's own texts are Russian too, whatever the locale.
         if (QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
                           QStringLiteral("/qtbase_ru.qm")))
+        {
             QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"),
                      QStringLiteral("Отмена"));
+            // The log view's own menu, too.
+            QPlainTextEdit memo;
+            std::unique_ptr<QMenu> menu(memo.createStandardContextMenu());
+            QStringList items;
+            for (QAction* action : menu->actions())
+                items << action->text().remove(u'&').section(u'\t', 0, 0);
+            QVERIFY2(items.contains(QStringLiteral("Копировать")), qPrintable(items.join(u'|')));
+        }
     }
 
     void handlerStateStaysAsLeft() {
