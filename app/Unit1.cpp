@@ -61,6 +61,7 @@ TForm1::~TForm1() {
 void TForm1::CreateControls() {
     // Controls keep their designed place and size: nothing is laid out or anchored.
     Memo1 = Place(new QPlainTextEdit(this), 8, 516, 185, 129);
+    // Read-only, wrapping, vertical scroll bar only: set up by the view it becomes.
     memoLog_ = std::make_unique<zumir::MemoLogView>(Memo1);
     zumir::BindLogView(memoLog_.get());
 
