@@ -144,6 +144,7 @@ public:
         if (total)
             deadline = start + unit_ * static_cast<std::int64_t>(*total);
         Clock::time_point lastByte{};
+        const double lineRate = interval || immediate ? 0.0 : BytesPerSecond();
 
         std::size_t got = 0;
         while (got < n) {
@@ -184,6 +185,7 @@ public:
                 if (r > 0) {
                     got += static_cast<std::size_t>(r);
                     lastByte = Clock::now();
+                    GatherPause(n - got, lineRate, deadline);
                     continue;
                 }
                 if (r < 0 && (errno == EINTR || errno == EAGAIN))
@@ -221,6 +223,36 @@ public:
             if (errno != EINTR)
                 return false;
         return true;
+    }
+
+    // What the line carries at most: 10 bit times a byte at its speed; 0 when unknown.
+    double BytesPerSecond() const {
+        termios t{};
+        if (::tcgetattr(fd_, &t) != 0)
+            return 0.0;
+        return BaudOf(::cfgetispeed(&t)) / 10.0;
+    }
+
+    // A long answer trickles in a few bytes at a time. While more is missing than the line can
+    // bring in the next few milliseconds, waking for every few bytes gains nothing: let them
+    // gather first. The pause never outlasts the deadline, and as it ends before the missing
+    // bytes can all have arrived, it does not delay the end of the read.
+    void GatherPause(std::size_t missing, double lineRate,
+                     const std::optional<Clock::time_point>& deadline) const {
+        constexpr auto kPause = std::chrono::milliseconds(4);
+        if (missing == 0 || lineRate <= 0.0 ||
+            static_cast<double>(missing) <= lineRate * 2 * std::chrono::duration<double>(kPause).count())
+            return;
+        auto until = Clock::now() + kPause;
+        if (deadline && *deadline < until)
+            until = *deadline;
+        const auto left = until - Clock::now();
+        if (left <= Clock::duration::zero())
+            return;
+        const auto ns = std::chrono::nanoseconds(left).count();
+        timespec pause{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+        // A hang-up meanwhile is seen by the next poll, at most one pause late.
+        ::nanosleep(&pause, nullptr);
     }
 
     void Close() override {

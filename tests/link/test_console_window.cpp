@@ -107,7 +107,8 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
-// Types the name into the file dialog and presses Enter.
+// Types the name into the file dialog and presses Enter. A bare name is taken from the folder the
+// dialog opened in; typing a whole path races the dialog's own completion of it.
 std::function<void(QWidget*)> Choose(const QString& path) {
     return [path](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
@@ -119,8 +120,13 @@ std::function<void(QWidget*)> Choose(const QString& path) {
         edit->selectAll();
         QTest::keyClicks(edit, path);
         QTest::keyClick(edit, Qt::Key_Return);
+        // The completer's list, filled in the background, may have taken that Return.
         if (dialog->isVisible())
+            QTest::keyClick(edit, Qt::Key_Return);
+        if (dialog->isVisible()) {
+            qWarning("the dialog did not take %s", qPrintable(path));
             dialog->reject();
+        }
     };
 }
 
@@ -515,24 +521,24 @@ private slots:
         WriteFile(path, file);
         const qsizetype lines = LogLines().size();
 
-        RespondToModal([&] { form.Button2->click(); }, Choose(path)); // the button is hidden
+        RespondToModal([&] { form.Button2->click(); }, Choose(QStringLiteral("short.zmr"))); // hidden button
 
+        const QStringList added = NewLines(lines);
+        QCOMPARE(added.size(), 1);
+        QVERIFY2(Timed(added[0], connected ? QStringLiteral(" Записано") : QStringLiteral(" Ошибка записи")),
+                 qPrintable(added[0]));
         QByteArray expected = AsBytes(before);
         expected.replace(0, file.size(), file);
         expected[kThisConsoleSecondOffset] = 1;
         QCOMPARE(AsBytes(ConfigImage), expected);
-        const QStringList added = NewLines(lines);
-        QCOMPARE(added.size(), 1);
         QVERIFY(Snapshot(form) == shown);
         // The file was closed again: another open without sharing gets it.
         QVERIFY(OpenWithoutSharing(path, O_RDONLY).IsOpen());
         if (connected) {
-            QVERIFY(Timed(added[0], QStringLiteral(" Записано")));
             QVERIFY(sim.WaitFor(QStringLiteral("received image")));
             QCOMPARE(sim.Received(), kRead + kWrite + expected);
             QVERIFY(PortIsOpen()); // left as it was
         } else {
-            QVERIFY(Timed(added[0], QStringLiteral(" Ошибка записи")));
             QVERIFY(sim.Received().isEmpty());
         }
     }

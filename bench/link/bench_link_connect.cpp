@@ -1,0 +1,138 @@
+// Times "Подключить" against zumir-console-sim sending at 115200 8N1 and measures the CPU time
+// the program uses meanwhile. Figures only; nothing passes or fails here.
+#include "app/Unit1.h"
+#include "link/SerialPort.h"
+#include "log/EventLog.h"
+#include "platform/SerialLinux.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+namespace {
+
+constexpr double kWireSeconds = 7000 * 10 / 115200.0; // 0.6076 s
+constexpr int kRuns = 10;
+
+double Clock(clockid_t id) {
+    timespec t{};
+    ::clock_gettime(id, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+// The machine's devices, with the wall and CPU time spent inside reads added up.
+struct ReadTimes {
+    double wall = 0;
+    double cpu = 0;
+};
+
+class TimedDevice : public zumir::SerialDevice {
+public:
+    TimedDevice(std::unique_ptr<zumir::SerialDevice> inner, ReadTimes& times)
+        : inner_(std::move(inner)), times_(times) {}
+    bool GetLineSettings(zumir::LineSettings& s) override { return inner_->GetLineSettings(s); }
+    bool SetLineSettings(const zumir::LineSettings& s) override { return inner_->SetLineSettings(s); }
+    bool GetTimeouts(zumir::CommTimeouts& t) override { return inner_->GetTimeouts(t); }
+    bool SetTimeouts(const zumir::CommTimeouts& t) override { return inner_->SetTimeouts(t); }
+    std::size_t Read(std::uint8_t* buffer, std::size_t n) override {
+        const double wall = Clock(CLOCK_MONOTONIC);
+        const double cpu = Clock(CLOCK_PROCESS_CPUTIME_ID);
+        const std::size_t got = inner_->Read(buffer, n);
+        times_.wall += Clock(CLOCK_MONOTONIC) - wall;
+        times_.cpu += Clock(CLOCK_PROCESS_CPUTIME_ID) - cpu;
+        return got;
+    }
+    bool Write(const std::uint8_t* data, std::size_t n) override { return inner_->Write(data, n); }
+    void Close() override { inner_->Close(); }
+
+private:
+    std::unique_ptr<zumir::SerialDevice> inner_;
+    ReadTimes& times_;
+};
+
+class TimedSystem : public zumir::SerialSystem {
+public:
+    std::unique_ptr<zumir::SerialDevice> Open(const QString& path) override {
+        auto device = machine_.Open(path);
+        return device ? std::make_unique<TimedDevice>(std::move(device), times) : nullptr;
+    }
+    ReadTimes times;
+
+private:
+    zumir::LinuxSerialSystem machine_;
+};
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir config;
+    QTemporaryDir work;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    QDir::setCurrent(work.path());
+    const QString ports = config.filePath(QStringLiteral("zumir/ports"));
+    QDir().mkpath(ports);
+    QApplication app(argc, argv);
+
+    QProcess sim;
+    sim.start(QStringLiteral(ZUMIR_CONSOLE_SIM),
+              {QStringLiteral("--port"), QStringLiteral("1"), QStringLiteral("--ports-dir"), ports,
+               QStringLiteral("--save"), work.filePath(QStringLiteral("received.zmr"))});
+    if (!sim.waitForStarted() || !sim.waitForReadyRead(5000)) {
+        std::fprintf(stderr, "the simulator did not start\n");
+        return 1;
+    }
+
+    TimedSystem system;
+    zumir::UseSerialSystem(&system);
+    TForm1 form;
+    Form1 = &form;
+    form.show();
+    form.ComboBox1->setCurrentIndex(0);
+
+    std::vector<double> ratios, waitCpu, connectCpu;
+    for (int run = 0; run < kRuns; ++run) {
+        system.times = {};
+        const double wall = Clock(CLOCK_MONOTONIC);
+        const double cpu = Clock(CLOCK_PROCESS_CPUTIME_ID);
+        form.Button5->click();
+        const double wallSpent = Clock(CLOCK_MONOTONIC) - wall;
+        const double cpuSpent = Clock(CLOCK_PROCESS_CPUTIME_ID) - cpu;
+        if (!zumir::BoundLogView()->Text().trimmed().endsWith(QStringLiteral(" Прочитано"))) {
+            std::fprintf(stderr, "run %d: the read failed\n", run + 1);
+            return 1;
+        }
+        ratios.push_back(wallSpent / kWireSeconds);
+        waitCpu.push_back(system.times.cpu / system.times.wall);
+        connectCpu.push_back(cpuSpent / wallSpent);
+        std::printf("run %2d: connect %.4f s (%.3f x wire time), read wait %.4f s, CPU %.2f %% of "
+                    "the wait, %.2f %% of the connect\n",
+                    run + 1, wallSpent, ratios.back(), system.times.wall, 100 * waitCpu.back(),
+                    100 * connectCpu.back());
+        form.Button6->click();
+    }
+    std::printf("median: connect to \" Прочитано\" %.3f x the wire time of %.4f s (goal <= 1.05); "
+                "CPU while waiting %.2f %% of wall (goal < 5 %%); CPU over the whole connect %.2f %%\n",
+                Median(ratios), kWireSeconds, 100 * Median(waitCpu), 100 * Median(connectCpu));
+    zumir::UseSerialSystem(nullptr);
+    zumir::ClosePort();
+    Form1 = nullptr;
+    sim.terminate();
+    sim.waitForFinished();
+    return 0;
+}
