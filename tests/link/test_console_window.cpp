@@ -61,8 +61,8 @@ QStringList NewLines(qsizetype before) { return LogLines().mid(before); }
 
 // Chooses the port list position with the keyboard, as the operator would.
 void SelectPort(TForm1& form, int index) {
-    QCOMPARE(form.ComboBox1->currentIndex(), -1);
-    for (int i = 0; i <= index; ++i)
+    QVERIFY(form.ComboBox1->currentIndex() <= index);
+    for (int i = form.ComboBox1->currentIndex(); i < index; ++i)
         QTest::keyClick(form.ComboBox1, Qt::Key_Down);
     QCOMPARE(form.ComboBox1->currentIndex(), index);
 }
@@ -290,6 +290,26 @@ private slots:
         }
         QVERIFY(PortFree(3));
         QVERIFY(form.CheckBox1->isVisible()); // for the rest of the run
+    }
+
+    void connectingAgainReleasesTheHeldPort() {
+        ScopedPortsFolder ports;
+        zumir::test::ScopedWorkDir simDir;
+        ConsoleSim one(ports.Path(), 1, simDir.Path());
+        ConsoleSim three(ports.Path(), 3, simDir.Path(), {QStringLiteral("--bad-control")});
+        QVERIFY(one.Ready() && three.Ready());
+        FormFixture fx;
+        Connect(*fx.form, 0);
+        QVERIFY(PortIsOpen());
+        QVERIFY(!PortFree(1));
+
+        Connect(*fx.form, 2); // fails its read, so no port is held afterwards
+
+        QCOMPARE(three.Received(), kRead);
+        QVERIFY(!PortIsOpen());
+        QVERIFY(PortFree(1));
+        QVERIFY(PortFree(3));
+        QCOMPARE(one.Received(), kRead);
     }
 
     void failedReadLeavesTheWindowAlone_data() {
