@@ -517,6 +517,30 @@ private slots:
         QVERIFY(!PortIsOpen());
     }
 
+    void fileToConsoleCancelled() {
+        ScopedPortsFolder ports;
+        zumir::test::ScopedWorkDir simDir;
+        ConsoleSim sim(ports.Path(), 1, simDir.Path());
+        QVERIFY(sim.Ready());
+        FormFixture fx;
+        Connect(*fx.form, 0);
+        const QByteArray image = AsBytes(ConfigImage);
+        const qsizetype lines = LogLines().size();
+
+        RespondToModal([&] { fx.form->Button2->click(); },
+                       [](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+
+        const QStringList added = NewLines(lines);
+        QCOMPARE(added.size(), 1);
+        QVERIFY(Timed(added[0], QStringLiteral("->Ошибка открытия")));
+        QCOMPARE(AsBytes(ConfigImage), image);
+        QVERIFY(PortIsOpen());
+        // Nothing went out: the next byte the console hears is a write command with its block.
+        QTest::mouseClick(fx.form->Button1, Qt::LeftButton);
+        QVERIFY(sim.WaitFor(QStringLiteral("received image")));
+        QCOMPARE(sim.Received(), kRead + kWrite + SampleEncoded());
+    }
+
     void fileToConsole_data() {
         QTest::addColumn<bool>("connected");
         QTest::newRow("after a connect") << true;
