@@ -34,7 +34,9 @@ bool TForm1::ReadConsole() {
     return true;
 }
 
-void TForm1::Button5Click() { ConnectConsole(); }
+void TForm1::Button5Click() {
+    ConnectConsole();
+}
 
 void TForm1::Button6Click() {
     zumir::LogEvent(QStringLiteral(" Отключено"));

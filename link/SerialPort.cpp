@@ -34,7 +34,9 @@ void ClosePort() {
     PortHandle.reset();
 }
 
-bool PortIsOpen() { return PortHandle != nullptr; }
+bool PortIsOpen() {
+    return PortHandle != nullptr;
+}
 
 bool SendByte(std::uint8_t value) {
     if (!PortHandle)

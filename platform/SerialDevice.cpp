@@ -22,6 +22,8 @@ SerialSystem& SerialDevices() {
     return g_system ? *g_system : machine;
 }
 
-SerialSystem* UseSerialSystem(SerialSystem* system) { return std::exchange(g_system, system); }
+SerialSystem* UseSerialSystem(SerialSystem* system) {
+    return std::exchange(g_system, system);
+}
 
 } // namespace zumir

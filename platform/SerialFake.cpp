@@ -70,9 +70,11 @@ std::size_t FakeSerialLine::Read(std::uint8_t* buffer, std::size_t n) {
     record.startMs = nowMs_;
     const std::optional<std::uint64_t> total = ReadTotalTimeout(timeouts, n);
     const bool immediate = !total && timeouts.ReadIntervalTimeout == kMaxTimeout;
-    const bool interval = timeouts.ReadIntervalTimeout != 0 && timeouts.ReadIntervalTimeout != kMaxTimeout;
-    const std::int64_t deadline =
-        immediate ? nowMs_ : total ? nowMs_ + static_cast<std::int64_t>(*total) : kForever;
+    const bool interval =
+        timeouts.ReadIntervalTimeout != 0 && timeouts.ReadIntervalTimeout != kMaxTimeout;
+    const std::int64_t deadline = immediate ? nowMs_
+                                  : total   ? nowMs_ + static_cast<std::int64_t>(*total)
+                                            : kForever;
     std::int64_t lastByte = nowMs_;
     std::size_t got = 0;
     while (got < n) {
@@ -111,8 +113,9 @@ bool FakeSerialLine::Write(const std::uint8_t* data, std::size_t n) {
         return false;
     std::size_t accepted = n;
     if (writeLimit) {
-        const std::size_t room =
-            *writeLimit > static_cast<std::size_t>(written.size()) ? *writeLimit - written.size() : 0;
+        const std::size_t room = *writeLimit > static_cast<std::size_t>(written.size())
+                                     ? *writeLimit - written.size()
+                                     : 0;
         accepted = std::min(n, room);
     }
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(accepted));

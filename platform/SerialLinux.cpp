@@ -27,11 +27,10 @@ struct Speed {
 };
 
 constexpr Speed kSpeeds[] = {
-    {50, B50},         {75, B75},         {110, B110},       {134, B134},
-    {150, B150},       {200, B200},       {300, B300},       {600, B600},
-    {1200, B1200},     {1800, B1800},     {2400, B2400},     {4800, B4800},
-    {9600, B9600},     {19200, B19200},   {38400, B38400},   {57600, B57600},
-    {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600},
+    {50, B50},       {75, B75},         {110, B110},       {134, B134},       {150, B150},
+    {200, B200},     {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
+    {2400, B2400},   {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
+    {57600, B57600}, {115200, B115200}, {230400, B230400}, {460800, B460800}, {921600, B921600},
 };
 
 std::uint32_t BaudOf(speed_t code) {
@@ -63,10 +62,18 @@ public:
         settings.Native = t;
         settings.BaudRate = BaudOf(::cfgetospeed(&t));
         switch (t.c_cflag & CSIZE) {
-        case CS5: settings.ByteSize = 5; break;
-        case CS6: settings.ByteSize = 6; break;
-        case CS7: settings.ByteSize = 7; break;
-        default: settings.ByteSize = 8; break;
+        case CS5:
+            settings.ByteSize = 5;
+            break;
+        case CS6:
+            settings.ByteSize = 6;
+            break;
+        case CS7:
+            settings.ByteSize = 7;
+            break;
+        default:
+            settings.ByteSize = 8;
+            break;
         }
         if (!(t.c_cflag & PARENB))
             settings.Parity = 0;
@@ -95,17 +102,34 @@ public:
         t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
         t.c_cflag |= CREAD;
         switch (settings.ByteSize) {
-        case 5: t.c_cflag |= CS5; break;
-        case 6: t.c_cflag |= CS6; break;
-        case 7: t.c_cflag |= CS7; break;
-        default: t.c_cflag |= CS8; break;
+        case 5:
+            t.c_cflag |= CS5;
+            break;
+        case 6:
+            t.c_cflag |= CS6;
+            break;
+        case 7:
+            t.c_cflag |= CS7;
+            break;
+        default:
+            t.c_cflag |= CS8;
+            break;
         }
         switch (settings.Parity) {
-        case 1: t.c_cflag |= PARENB | PARODD; break;
-        case 2: t.c_cflag |= PARENB; break;
-        case 3: t.c_cflag |= PARENB | CMSPAR | PARODD; break;
-        case 4: t.c_cflag |= PARENB | CMSPAR; break;
-        default: break;
+        case 1:
+            t.c_cflag |= PARENB | PARODD;
+            break;
+        case 2:
+            t.c_cflag |= PARENB;
+            break;
+        case 3:
+            t.c_cflag |= PARENB | CMSPAR | PARODD;
+            break;
+        case 4:
+            t.c_cflag |= PARENB | CMSPAR;
+            break;
+        default:
+            break;
         }
         if (settings.StopBits != 0)
             t.c_cflag |= CSTOPB;
@@ -162,8 +186,7 @@ public:
                 const auto left = *until - Clock::now();
                 if (left <= Clock::duration::zero() && !immediate)
                     break;
-                const auto ns =
-                    std::max<std::int64_t>(0, std::chrono::nanoseconds(left).count());
+                const auto ns = std::max<std::int64_t>(0, std::chrono::nanoseconds(left).count());
                 wait.tv_sec = static_cast<time_t>(ns / 1000000000);
                 wait.tv_nsec = static_cast<long>(ns % 1000000000);
                 waitPtr = &wait;
@@ -241,7 +264,8 @@ public:
                      const std::optional<Clock::time_point>& deadline) const {
         constexpr auto kPause = std::chrono::milliseconds(4);
         if (missing == 0 || lineRate <= 0.0 ||
-            static_cast<double>(missing) <= lineRate * 2 * std::chrono::duration<double>(kPause).count())
+            static_cast<double>(missing) <=
+                lineRate * 2 * std::chrono::duration<double>(kPause).count())
             return;
         auto until = Clock::now() + kPause;
         if (deadline && *deadline < until)
@@ -315,10 +339,11 @@ QString PortsFolder() {
 }
 
 QStringList MachineSerialDevices(const QString& devDir, const QString& sysDir) {
-    const QStringList names = QDir(devDir).entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
+    const QStringList names =
+        QDir(devDir).entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
     QStringList result;
-    for (const QString& prefix : {QStringLiteral("ttyS"), QStringLiteral("ttyUSB"),
-                                 QStringLiteral("ttyACM")}) {
+    for (const QString& prefix :
+         {QStringLiteral("ttyS"), QStringLiteral("ttyUSB"), QStringLiteral("ttyACM")}) {
         std::vector<std::pair<int, QString>> group;
         for (const QString& name : names) {
             const int number = NumberAfter(name, prefix);

@@ -40,7 +40,9 @@ public:
     TimedDevice(std::unique_ptr<zumir::SerialDevice> inner, ReadTimes& times)
         : inner_(std::move(inner)), times_(times) {}
     bool GetLineSettings(zumir::LineSettings& s) override { return inner_->GetLineSettings(s); }
-    bool SetLineSettings(const zumir::LineSettings& s) override { return inner_->SetLineSettings(s); }
+    bool SetLineSettings(const zumir::LineSettings& s) override {
+        return inner_->SetLineSettings(s);
+    }
     bool GetTimeouts(zumir::CommTimeouts& t) override { return inner_->GetTimeouts(t); }
     bool SetTimeouts(const zumir::CommTimeouts& t) override { return inner_->SetTimeouts(t); }
     std::size_t Read(std::uint8_t* buffer, std::size_t n) override {
@@ -126,9 +128,10 @@ int main(int argc, char* argv[]) {
                     100 * connectCpu.back());
         form.Button6->click();
     }
-    std::printf("median: connect to \" Прочитано\" %.3f x the wire time of %.4f s (goal <= 1.05); "
-                "CPU while waiting %.2f %% of wall (goal < 5 %%); CPU over the whole connect %.2f %%\n",
-                Median(ratios), kWireSeconds, 100 * Median(waitCpu), 100 * Median(connectCpu));
+    std::printf(
+        "median: connect to \" Прочитано\" %.3f x the wire time of %.4f s (goal <= 1.05); "
+        "CPU while waiting %.2f %% of wall (goal < 5 %%); CPU over the whole connect %.2f %%\n",
+        Median(ratios), kWireSeconds, 100 * Median(waitCpu), 100 * Median(connectCpu));
     zumir::UseSerialSystem(nullptr);
     zumir::ClosePort();
     Form1 = nullptr;

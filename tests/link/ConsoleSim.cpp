@@ -19,7 +19,9 @@ ConsoleSim::ConsoleSim(const QString& portsDir, int port, const QString& dir,
     ready_ = process_.waitForStarted(5000) && WaitFor(QStringLiteral("ready"));
 }
 
-ConsoleSim::~ConsoleSim() { Stop(); }
+ConsoleSim::~ConsoleSim() {
+    Stop();
+}
 
 void ConsoleSim::Stop() {
     if (process_.state() == QProcess::NotRunning)

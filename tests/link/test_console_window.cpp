@@ -57,7 +57,9 @@ bool Timed(const QString& line, const QString& message) {
 }
 
 // The lines added since the log held `before` lines.
-QStringList NewLines(qsizetype before) { return LogLines().mid(before); }
+QStringList NewLines(qsizetype before) {
+    return LogLines().mid(before);
+}
 
 // Chooses the port list position with the keyboard, as the operator would.
 void SelectPort(TForm1& form, int index) {
@@ -99,7 +101,9 @@ Shown Snapshot(TForm1& form) {
     return shown;
 }
 
-QList<QStringList> Cells() { return Snapshot(*Form1).rows; }
+QList<QStringList> Cells() {
+    return Snapshot(*Form1).rows;
+}
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
@@ -182,7 +186,8 @@ private slots:
         ConsoleSim three(ports.Path(), 3, simDir.Path());
         QVERIFY(one.Ready() && held.Ready() && three.Ready());
         WriteFile(simDir.File(QStringLiteral("plain")), "not a terminal");
-        QVERIFY(QFile::link(simDir.File(QStringLiteral("plain")), ports.Path() + QStringLiteral("/COM4")));
+        QVERIFY(QFile::link(simDir.File(QStringLiteral("plain")),
+                            ports.Path() + QStringLiteral("/COM4")));
         QVERIFY(QFile::link(QStringLiteral("/dev/null"), ports.Path() + QStringLiteral("/COM5")));
 
         FormFixture fx;
@@ -218,7 +223,8 @@ private slots:
         ConsoleSim held(ports.Path(), 2, simDir.Path(), {QStringLiteral("--hold")});
         QVERIFY(held.Ready());
         WriteFile(simDir.File(QStringLiteral("plain")), "not a terminal");
-        QVERIFY(QFile::link(simDir.File(QStringLiteral("plain")), ports.Path() + QStringLiteral("/COM4")));
+        QVERIFY(QFile::link(simDir.File(QStringLiteral("plain")),
+                            ports.Path() + QStringLiteral("/COM4")));
         QVERIFY(QFile::link(QStringLiteral("/dev/null"), ports.Path() + QStringLiteral("/COM5")));
         FormFixture fx;
         const Shown before = Snapshot(*fx.form);
@@ -241,8 +247,8 @@ private slots:
         QTest::addColumn<QStringList>("options");
         QTest::newRow("answer at once") << QStringList{};
         QTest::newRow("answer in two pieces within the time-out")
-            << QStringList{QStringLiteral("--pieces"), QStringLiteral("3000"), QStringLiteral("--pause"),
-                           QStringLiteral("300")};
+            << QStringList{QStringLiteral("--pieces"), QStringLiteral("3000"),
+                           QStringLiteral("--pause"), QStringLiteral("300")};
     }
     void connectReadsTheConsole() {
         QFETCH(QStringList, options);
@@ -318,18 +324,19 @@ private slots:
         QTest::addColumn<QString>("cause");
         const QString packet = QStringLiteral("Ошибка пакета");
         const QString control = QStringLiteral("Ошибка контрольного байта");
-        QTest::newRow("short answer") << QStringList{QStringLiteral("--short"), QStringLiteral("100")}
-                                      << true << packet;
+        QTest::newRow("short answer")
+            << QStringList{QStringLiteral("--short"), QStringLiteral("100")} << true << packet;
         QTest::newRow("answer in two pieces past the time-out")
-            << QStringList{QStringLiteral("--pieces"), QStringLiteral("3000"), QStringLiteral("--pause"),
-                           QStringLiteral("1500")}
+            << QStringList{QStringLiteral("--pieces"), QStringLiteral("3000"),
+                           QStringLiteral("--pause"), QStringLiteral("1500")}
             << true << packet;
-        QTest::newRow("wrong control byte") << QStringList{QStringLiteral("--bad-control")} << false
-                                            << control;
+        QTest::newRow("wrong control byte")
+            << QStringList{QStringLiteral("--bad-control")} << false << control;
         QTest::newRow("stray bytes before the answer")
             << QStringList{QStringLiteral("--stray"), QStringLiteral("3")} << false << control;
         QTest::newRow("hang-up in the middle")
-            << QStringList{QStringLiteral("--hangup-after"), QStringLiteral("3000")} << false << packet;
+            << QStringList{QStringLiteral("--hangup-after"), QStringLiteral("3000")} << false
+            << packet;
     }
     void failedReadLeavesTheWindowAlone() {
         QFETCH(QStringList, options);
@@ -366,8 +373,8 @@ private slots:
         QTest::addColumn<QList<int>>("pieces"); // sizes, 75 s apart
         QTest::addColumn<QList<int>>("counts");
         QTest::newRow("no answer") << QList<int>{} << QList<int>{0, 0, 0, 0, 0};
-        QTest::newRow("answer in two pieces") << QList<int>{3000, 4000}
-                                              << QList<int>{3000, 4000, 0, 0, 0};
+        QTest::newRow("answer in two pieces")
+            << QList<int>{3000, 4000} << QList<int>{3000, 4000, 0, 0, 0};
     }
     void consoleSilenceOnTheFakeClock() {
         QFETCH(QList<int>, pieces);
@@ -480,7 +487,8 @@ private slots:
         const QList<QStringList> cells = Cells();
         const qsizetype lines = LogLines().size();
 
-        const QString message = CaptureErrorBox([&] { QTest::mouseClick(form.Button1, Qt::LeftButton); });
+        const QString message =
+            CaptureErrorBox([&] { QTest::mouseClick(form.Button1, Qt::LeftButton); });
 
         QCOMPARE(message, QStringLiteral("'q5' is not a valid integer value"));
         QCOMPARE(LogLines().size(), lines);
@@ -565,11 +573,13 @@ private slots:
         WriteFile(path, file);
         const qsizetype lines = LogLines().size();
 
-        RespondToModal([&] { form.Button2->click(); }, Choose(QStringLiteral("short.zmr"))); // hidden button
+        RespondToModal([&] { form.Button2->click(); },
+                       Choose(QStringLiteral("short.zmr"))); // hidden button
 
         const QStringList added = NewLines(lines);
         QCOMPARE(added.size(), 1);
-        QVERIFY2(Timed(added[0], connected ? QStringLiteral(" Записано") : QStringLiteral(" Ошибка записи")),
+        QVERIFY2(Timed(added[0],
+                       connected ? QStringLiteral(" Записано") : QStringLiteral(" Ошибка записи")),
                  qPrintable(added[0]));
         QByteArray expected = AsBytes(before);
         expected.replace(0, file.size(), file);

@@ -249,7 +249,8 @@ private slots:
             << QList<qint64>{2000} << QString() << QByteArray(sample);
         QTest::newRow("a later read delivers the whole answer")
             << sample.left(3000) + sample << QList<Piece>{{1, 3000}, {80000, 7000}} << none << 0u
-            << QList<int>{3000, 7000} << QList<qint64>{70000, 10000} << QString() << QByteArray(sample);
+            << QList<int>{3000, 7000} << QList<qint64>{70000, 10000} << QString()
+            << QByteArray(sample);
         QTest::newRow("bytes beyond 7000 are not read")
             << sample + "XYZ" << QList<Piece>{{1, 7003}} << none << 0u << QList<int>{7000}
             << QList<qint64>{1} << QString() << QByteArray(sample);
@@ -258,10 +259,12 @@ private slots:
             << QList<qint64>{1} << control << QByteArray(badControl);
         QTest::newRow("stray bytes before the answer")
             << QByteArray(3, '\xA5') + sample << QList<Piece>{{1, 7003}} << none << 0u
-            << QList<int>{7000} << QList<qint64>{1} << control << QByteArray((QByteArray(3, '\xA5') + sample).left(kImageSize));
+            << QList<int>{7000} << QList<qint64>{1} << control
+            << QByteArray((QByteArray(3, '\xA5') + sample).left(kImageSize));
         QTest::newRow("hang-up in the middle")
             << sample << QList<Piece>{{1, 100}} << std::optional<std::int64_t>(500) << 0u
-            << QList<int>{100, 0, 0, 0, 0} << QList<qint64>{500, 0, 0, 0, 0} << packet << QByteArray(sample.left(100) + untouched.right(6900));
+            << QList<int>{100, 0, 0, 0, 0} << QList<qint64>{500, 0, 0, 0, 0} << packet
+            << QByteArray(sample.left(100) + untouched.right(6900));
     }
     void readExchange() {
         QFETCH(QByteArray, stream);

@@ -49,7 +49,8 @@ struct Pty {
             if (::poll(&p, 1, 5000) <= 0)
                 break;
             char buffer[8192];
-            const ssize_t r = ::read(master, buffer, std::min<size_t>(sizeof buffer, n - bytes.size()));
+            const ssize_t r =
+                ::read(master, buffer, std::min<size_t>(sizeof buffer, n - bytes.size()));
             if (r <= 0)
                 break;
             bytes.append(buffer, r);
@@ -67,7 +68,8 @@ void MakeFile(const QString& path, const QByteArray& content = QByteArray()) {
     file.write(content);
 }
 
-CommTimeouts ReadTimeouts(std::uint32_t multiplier, std::uint32_t constant = 0, std::uint32_t interval = 0) {
+CommTimeouts ReadTimeouts(std::uint32_t multiplier, std::uint32_t constant = 0,
+                          std::uint32_t interval = 0) {
     CommTimeouts t;
     t.ReadTotalTimeoutMultiplier = multiplier;
     t.ReadTotalTimeoutConstant = constant;
@@ -117,7 +119,8 @@ private slots:
     void portsFolderFollowsXdgConfigHome() {
         ScopedPortsFolder ports;
         QCOMPARE(PortsFolder(), ports.Path());
-        QCOMPARE(DevicePathFor(QStringLiteral("\\\\.\\COM4")), ports.Path() + QStringLiteral("/COM4"));
+        QCOMPARE(DevicePathFor(QStringLiteral("\\\\.\\COM4")),
+                 ports.Path() + QStringLiteral("/COM4"));
         QVERIFY(DevicePathFor(QStringLiteral("COM0")).isEmpty());
         qputenv("XDG_CONFIG_HOME", "relative/path");
         QCOMPARE(PortsFolder(), QDir::homePath() + QStringLiteral("/.config/zumir/ports"));
@@ -135,8 +138,8 @@ private slots:
             MakeFile(sys.filePath(QString::fromLatin1(name) + QStringLiteral("/type")), type);
         }
         QStringList expected;
-        for (const char* name : {"ttyS0", "ttyS2", "ttyS10", "ttyUSB0", "ttyUSB2", "ttyUSB11",
-                                 "ttyACM0", "ttyACM1"})
+        for (const char* name :
+             {"ttyS0", "ttyS2", "ttyS10", "ttyUSB0", "ttyUSB2", "ttyUSB11", "ttyACM0", "ttyACM1"})
             expected << dev.filePath(QString::fromLatin1(name));
         QCOMPARE(MachineSerialDevices(dev.path(), sys.path()), expected);
     }
@@ -176,7 +179,8 @@ private slots:
         ScopedPortsFolder ports;
         Pty pty;
         QVERIFY(QFile::link(pty.path, ports.Path() + QStringLiteral("/COM2")));
-        QVERIFY(QFile::link(QStringLiteral("/dev/pts/no-such"), ports.Path() + QStringLiteral("/COM3")));
+        QVERIFY(QFile::link(QStringLiteral("/dev/pts/no-such"),
+                            ports.Path() + QStringLiteral("/COM3")));
         LinuxSerialSystem system;
         QVERIFY(system.Open(QStringLiteral("\\\\.\\COM2")));
         QVERIFY(!system.Open(QStringLiteral("\\\\.\\COM1")));
@@ -268,9 +272,11 @@ private slots:
         pty.WriteMaster(binary);
         QByteArray got(binary.size(), '\0');
         QVERIFY(device->SetTimeouts(ReadTimeouts(10)));
-        QCOMPARE(device->Read(reinterpret_cast<std::uint8_t*>(got.data()), got.size()), size_t(binary.size()));
+        QCOMPARE(device->Read(reinterpret_cast<std::uint8_t*>(got.data()), got.size()),
+                 size_t(binary.size()));
         QCOMPARE(got, binary);
-        QVERIFY(device->Write(reinterpret_cast<const std::uint8_t*>(binary.constData()), binary.size()));
+        QVERIFY(device->Write(reinterpret_cast<const std::uint8_t*>(binary.constData()),
+                              binary.size()));
         QCOMPARE(pty.ReadMaster(binary.size()), binary);
     }
 
@@ -387,7 +393,8 @@ private slots:
         QByteArray block(7000, '\0');
         for (int i = 0; i < block.size(); ++i)
             block[i] = char(i * 13 + i / 256);
-        QVERIFY(device->Write(reinterpret_cast<const std::uint8_t*>(block.constData()), block.size()));
+        QVERIFY(
+            device->Write(reinterpret_cast<const std::uint8_t*>(block.constData()), block.size()));
         QCOMPARE(pty.ReadMaster(block.size()), block);
     }
 

@@ -16,7 +16,7 @@ struct SampleRow {
 
 // Five named addresses of every type; the rest of the rows as a fresh console holds them.
 inline constexpr SampleRow kSampleRows[] = {
-    {1, 0, 1, 1, u"Вход"},        {2, 1, 2, 2, u"Склад"},     {3, 2, 10, 1, u"Цифр.АУ-1"},
+    {1, 0, 1, 1, u"Вход"},       {2, 1, 2, 2, u"Склад"},    {3, 2, 10, 1, u"Цифр.АУ-1"},
     {4, 0, 200, 256, u"Охрана"}, {5, 1, 255, 3, u"Пост 5"},
 };
 inline constexpr int kSampleAddressCount = 5;

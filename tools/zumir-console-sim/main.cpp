@@ -35,7 +35,9 @@ constexpr std::uint8_t kStrayByte = 0xA5;
 
 volatile std::sig_atomic_t g_stop = 0;
 
-void OnSignal(int) { g_stop = 1; }
+void OnSignal(int) {
+    g_stop = 1;
+}
 
 void Say(const char* format, auto... args) {
     std::printf(format, args...);
@@ -132,7 +134,8 @@ public:
             }
         }
         if (!QDir().mkpath(options_.portsDir)) {
-            std::fprintf(stderr, "cannot make the ports folder %s\n", qPrintable(options_.portsDir));
+            std::fprintf(stderr, "cannot make the ports folder %s\n",
+                         qPrintable(options_.portsDir));
             return false;
         }
         const QString link = options_.portsDir + QStringLiteral("/COM%1").arg(options_.port);
@@ -248,8 +251,8 @@ private:
                 due = std::min<qsizetype>(bytes.size(), due);
             }
             if (due > sent) {
-                const ssize_t n = ::write(master_, bytes.constData() + sent,
-                                          static_cast<size_t>(due - sent));
+                const ssize_t n =
+                    ::write(master_, bytes.constData() + sent, static_cast<size_t>(due - sent));
                 if (n < 0) {
                     if (errno == EINTR || errno == EAGAIN)
                         continue;
@@ -294,8 +297,9 @@ int main(int argc, char* argv[]) {
     parser.setApplicationDescription(QStringLiteral(
         "Stands in for a ZUMIR console on a pseudo-terminal linked as COMn in the ports folder."));
     parser.addHelpOption();
-    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("COM number, 1 to 30 (1)."),
-                                  QStringLiteral("n"), QStringLiteral("1"));
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("COM number, 1 to 30 (1)."), QStringLiteral("n"),
+                                  QStringLiteral("1"));
     const QCommandLineOption portsDir(QStringLiteral("ports-dir"),
                                       QStringLiteral("Ports folder (the program's own)."),
                                       QStringLiteral("dir"), zumir::PortsFolder());
@@ -315,9 +319,10 @@ int main(int argc, char* argv[]) {
                                          QStringLiteral("n"));
     const QCommandLineOption badControl(QStringLiteral("bad-control"),
                                         QStringLiteral("Fault: a wrong control byte."));
-    const QCommandLineOption pieces(QStringLiteral("pieces"),
-                                    QStringLiteral("Fault: answer in two pieces, the first n bytes long."),
-                                    QStringLiteral("n"));
+    const QCommandLineOption pieces(
+        QStringLiteral("pieces"),
+        QStringLiteral("Fault: answer in two pieces, the first n bytes long."),
+        QStringLiteral("n"));
     const QCommandLineOption pause(QStringLiteral("pause"),
                                    QStringLiteral("Pause between the pieces in ms (300)."),
                                    QStringLiteral("ms"), QStringLiteral("300"));
