@@ -20,6 +20,13 @@ namespace {
 LogView* boundView = nullptr;
 LogEncoding rememberedEncoding = LogEncoding::Ansi;
 
+// A "log.txt" that existed at start but could not be loaded still holds every earlier run's
+// lines. The save must not replace them with this run's alone: it takes the file's text once
+// it can be read and writes it in front of the view's.
+bool earlierFileUnread = false;
+bool earlierTextTaken = false;
+QString earlierText;
+
 const char kLogFileName[] = "log.txt";
 const QString kLineBreak = QStringLiteral("\r\n");
 
@@ -143,6 +150,18 @@ QString NormalizeBreaks(QString text) {
     return out;
 }
 
+// The whole text of a log file, its breaks made CR LF, and the encoding its mark names.
+QString ReadLogFile(const char* path, LogEncoding& encoding) {
+    QString text;
+    {
+        const UniqueFd fd = OpenWithoutSharing(QString::fromLocal8Bit(path), O_RDONLY);
+        if (!fd.IsOpen())
+            FailOpen(errno);
+        text = Decode(ReadWhole(fd.Get()), encoding); // the bytes go before the text is used
+    }
+    return NormalizeBreaks(std::move(text));
+}
+
 void AppendEncoded(QByteArray& out, QStringView piece, LogEncoding encoding) {
     switch (encoding) {
     case LogEncoding::Ansi:
@@ -229,11 +248,18 @@ void WriteAll(int fd, const QByteArray& bytes) {
     }
 }
 
-// The mark, then the view's text in the encoding, a piece at a time.
+// The mark, then the earlier text kept for the file and the view's text in the encoding, a piece
+// at a time.
 void WriteLogText(int fd, const LogView& view, LogEncoding encoding) {
     QByteArray buffer = Mark(encoding);
     constexpr qsizetype kFlushAt = 1 << 20;
     buffer.reserve(kFlushAt + 128 * 1024);
+    if (earlierTextTaken && !earlierText.isEmpty()) {
+        AppendEncoded(buffer, earlierText, encoding);
+        // The view's first line begins on a line of its own.
+        if (!earlierText.endsWith(u'\n'))
+            AppendEncoded(buffer, kLineBreak, encoding);
+    }
     view.ForEachPiece([&](QStringView piece) {
         AppendEncoded(buffer, piece, encoding);
         if (buffer.size() >= kFlushAt) {
@@ -270,18 +296,15 @@ void OpenLog() {
         return;
     view->Clear();
     rememberedEncoding = LogEncoding::Ansi;
+    earlierFileUnread = false;
+    earlierTextTaken = false;
+    earlierText.clear();
     if (LogFileExists()) {
-        QString text;
-        {
-            LogEncoding encoding = LogEncoding::Ansi;
-            const UniqueFd fd = OpenWithoutSharing(QString::fromLatin1(kLogFileName), O_RDONLY);
-            if (!fd.IsOpen())
-                FailOpen(errno);
-            text = Decode(ReadWhole(fd.Get()), encoding); // the bytes go before the view fills
-            text = NormalizeBreaks(std::move(text));
-            rememberedEncoding = encoding;
-        }
-        view->SetText(text);
+        earlierFileUnread = true; // until the text is in the view
+        LogEncoding encoding = LogEncoding::Ansi;
+        view->SetText(ReadLogFile(kLogFileName, encoding));
+        rememberedEncoding = encoding;
+        earlierFileUnread = false;
     }
     LogLine(QStringLiteral("------------"));
     LogLine(DateText());
@@ -302,6 +325,13 @@ void SaveLog() {
     const LogView* view = boundView;
     if (!view)
         return;
+    if (earlierFileUnread && !earlierTextTaken && LogFileExists()) {
+        // Read now, or the save fails like the load did: the earlier lines are never dropped.
+        LogEncoding encoding = LogEncoding::Ansi;
+        earlierText = ReadLogFile(kLogFileName, encoding);
+        rememberedEncoding = encoding;
+        earlierTextTaken = true;
+    }
     const LogEncoding encoding = rememberedEncoding;
 
     // The earlier file is replaced only once the new one is written whole: a write that fails

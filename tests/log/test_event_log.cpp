@@ -332,6 +332,45 @@ private slots:
         QCOMPARE(RememberedLogEncoding(), LogEncoding::Ansi);
     }
 
+    // A file that could not be loaded at start keeps its lines: the save writes them in front of
+    // this run's, in their own encoding, and fails while the file still cannot be read.
+    void unreadFileAtStartIsKeptAtSave_data() {
+        QTest::addColumn<QByteArray>("earlier");
+        QTest::addColumn<QByteArray>("expectedPrefix");
+        QTest::newRow("ends with a break") << ToAnsi(QStringLiteral("Прочитано\r\n"))
+                                           << ToAnsi(QStringLiteral("Прочитано\r\n"));
+        QTest::newRow("last line without a break") << QByteArray("one\ntwo")
+                                                   << QByteArray("one\r\ntwo\r\n");
+        QTest::newRow("utf-8 with mark") << QByteArray("\xEF\xBB\xBF\xD0\x96\r\n")
+                                         << QByteArray("\xEF\xBB\xBF\xD0\x96\r\n");
+    }
+    void unreadFileAtStartIsKeptAtSave() {
+        QFETCH(QByteArray, earlier);
+        QFETCH(QByteArray, expectedPrefix);
+        WriteFile(QStringLiteral("log.txt"), earlier);
+        {
+            LockHolder other(QStringLiteral("log.txt"));
+            QVERIFY(other.Locked());
+            QVERIFY_THROWS_EXCEPTION(Error, OpenLog());
+            LogEvent(kExitWord);
+            // Still held: the save fails and the file stays as it was.
+            QVERIFY_THROWS_EXCEPTION(Error, SaveLog());
+            QCOMPARE(ReadFile(QStringLiteral("log.txt")), earlier);
+        }
+        LogEvent(kExitWord);
+        SaveLog();
+        const QByteArray saved = ReadFile(QStringLiteral("log.txt"));
+        QVERIFY2(saved.startsWith(expectedPrefix), saved.constData());
+        const bool utf8 = earlier.startsWith("\xEF\xBB\xBF");
+        const QString rest = utf8 ? QString::fromUtf8(saved.mid(expectedPrefix.size()))
+                                  : FromAnsi(saved.mid(expectedPrefix.size()));
+        const QStringList lines = rest.split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 3); // two exit lines and the final break
+        QVERIFY(lines[0].endsWith(kExitWord));
+        QVERIFY(lines[1].endsWith(kExitWord));
+        QCOMPARE(lines[2], QString());
+    }
+
     void failedSaveLeavesTheEarlierFile_data() {
         QTest::addColumn<QString>("obstacle");
         QTest::newRow("write fails part-way") << "file size limit";
