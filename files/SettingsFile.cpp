@@ -26,9 +26,10 @@ bool HoldsWildcard(const QString& path) {
 
 } // namespace
 
+QString SettingsDialogFolder() { return FromAnsi(ToAnsi(QDir::currentPath())); }
+
 QString ChooseSettingsFile(QFileDialog* dialog) {
-    // The dialog gets the folder as the code page can spell it.
-    dialog->setDirectory(FromAnsi(ToAnsi(QDir::currentPath())));
+    dialog->setDirectory(SettingsDialogFolder());
     if (dialog->acceptMode() == QFileDialog::AcceptSave)
         dialog->setDefaultSuffix(QStringLiteral("zmr"));
     dialog->selectFile(kSettingsFilePattern);
@@ -74,14 +75,15 @@ bool WriteSettingsFile(const QString& path, const ImageBytes& image) {
     if (!current.IsOpen() && errno == EWOULDBLOCK)
         return false;
 
+    // Unbuffered, so that a short write shows in write()'s count; QSaveFile itself does not
+    // report a failure of its final flush, nor of the sync, so both are checked here.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     const auto size = static_cast<qint64>(image.size());
-    if (file.write(reinterpret_cast<const char*>(image.data()), size) != size) {
-        file.cancelWriting();
-        return false;
-    }
+    if (file.write(reinterpret_cast<const char*>(image.data()), size) != size ||
+        ::fsync(file.handle()) != 0)
+        return false; // the temporary file goes with the object; the old file stays
     return file.commit();
 }
 

@@ -13,9 +13,12 @@ namespace zumir {
 // so it never names a file that can be opened or created.
 inline const QString kSettingsFilePattern = QStringLiteral("*.zmr");
 
-// Presets the dialog (initial folder: the working directory of this moment after the round trip
-// through the code page; file name "*.zmr"; for a save dialog the default suffix "zmr") and runs
-// it modally. Returns the chosen file's full path, or "*.zmr" after a cancel. The working
+// The working directory of this moment as the code page can spell it: a character the code page
+// lacks comes back as '?', so such a folder is not found by the dialog.
+QString SettingsDialogFolder();
+
+// Presets the dialog (initial folder SettingsDialogFolder(), file name "*.zmr", and for a save
+// dialog the default suffix "zmr") and runs it modally. Returns the chosen file's full path, or "*.zmr" after a cancel. The working
 // directory stays where it was.
 QString ChooseSettingsFile(QFileDialog* dialog);
 

@@ -1,0 +1,494 @@
+// The settings file commands on the real window, with the file dialogs driven from the test.
+#include "app/SpinEdit.h"
+#include "app/Unit1.h"
+#include "log/EventLog.h"
+#include "model/CellStore.h"
+#include "model/ConfigImage.h"
+#include "model/RowTypes.h"
+#include "platform/AnsiCodePage.h"
+#include "platform/ExclusiveFile.h"
+#include "platform/Regional.h"
+#include "tests/support/FormFixture.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QCompleter>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+
+using namespace zumir;
+using zumir::test::FormFixture;
+using zumir::test::RespondToModal;
+
+namespace {
+
+// What a file dialog looked like when it opened.
+struct DialogSeen {
+    int count = 0;
+    QString directory;
+    QString fileName;
+    QString defaultSuffix;
+    bool save = false;
+    QString cwd;
+};
+
+void Record(QFileDialog* dialog, DialogSeen* seen) {
+    if (!seen)
+        return;
+    ++seen->count;
+    seen->directory = dialog->directory().absolutePath();
+    seen->fileName = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+    seen->defaultSuffix = dialog->defaultSuffix();
+    seen->save = dialog->acceptMode() == QFileDialog::AcceptSave;
+    seen->cwd = QDir::currentPath();
+}
+
+// Types the name into the dialog's file name field and presses Enter.
+std::function<void(QWidget*)> Choose(const QString& typed, DialogSeen* seen = nullptr) {
+    return [typed, seen](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog) {
+            modal->close();
+            return;
+        }
+        Record(dialog, seen);
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+        // The name is whole: a completion list that popped up while typing must not take Enter.
+        if (QCompleter* completer = edit->completer())
+            completer->popup()->hide();
+        QTest::keyClick(edit, Qt::Key_Return);
+        if (dialog->isVisible()) {
+            qWarning("the dialog did not take the name %s: edit '%s' selected '%s' popup %d", qPrintable(typed),
+                     qPrintable(edit->text()), qPrintable(dialog->selectedFiles().join(u',')),
+                     edit->completer() && edit->completer()->popup()->isVisible());
+            dialog->reject(); // never left open, so the test fails on its checks instead of hanging
+        }
+    };
+}
+
+std::function<void(QWidget*)> Cancel(DialogSeen* seen = nullptr) {
+    return [seen](QWidget* modal) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal))
+            Record(dialog, seen);
+        QTest::keyClick(modal, Qt::Key_Escape);
+    };
+}
+
+QByteArray AsBytes(const ImageBytes& image) {
+    return QByteArray(reinterpret_cast<const char*>(image.data()), kImageSize);
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QStringList LogLines() {
+    QStringList lines = BoundLogView()->Text().split(QRegularExpression(QStringLiteral("\r?\n")));
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// The window's configuration as the table, the field and the boxes show it, and the row types.
+struct Shown {
+    QString count;
+    QList<QStringList> rows; // columns 1..4 of rows 1..512
+    std::vector<int> types;
+    bool present = false;
+    bool second = false;
+    QString buttons;
+    bool operator==(const Shown&) const = default;
+};
+
+Shown Snapshot(TForm1& form) {
+    Shown shown;
+    shown.count = form.SpinEdit1->Text();
+    for (int row = 1; row <= kRowCount; ++row) {
+        QStringList texts;
+        for (int col = kTypeColumn; col <= kNameColumn; ++col)
+            texts << TableCellStore.Text(col, row);
+        shown.rows << texts;
+        shown.types.push_back(RowTypes[row]);
+    }
+    shown.present = form.CheckBox2->isChecked();
+    shown.second = form.CheckBox1->isChecked();
+    shown.buttons = form.Edit1->text();
+    return shown;
+}
+
+// Every address and line cell holds an integer, so the window encodes.
+void FillValidTable() {
+    for (int row = 1; row <= kRowCount; ++row) {
+        TableCellStore.SetText(kAddressColumn, row, QString::number(row));
+        TableCellStore.SetText(kLineColumn, row, QStringLiteral("1"));
+        TableCellStore.SetText(kNameColumn, row, QStringLiteral(" "));
+    }
+}
+
+// A configuration with every kind of row: codes 0, 1, 2, an unknown code, full-length names.
+void ShowConfiguration(TForm1& form) {
+    form.SetAddressCountValue(37);
+    for (int row = 1; row <= kRowCount; ++row) {
+        const int code = row == 100 ? 9 : row % 3;
+        RowTypes[row] = static_cast<std::uint8_t>(code);
+        TableCellStore.SetText(kTypeColumn, row, TypeCellText(static_cast<std::uint8_t>(code)));
+        TableCellStore.SetText(kAddressColumn, row, QString::number(row % 256));
+        TableCellStore.SetText(kLineColumn, row,
+                               HasLine(static_cast<std::uint8_t>(code)) ? QString::number(row % 200 + 1)
+                                                                        : QStringLiteral("нет"));
+        TableCellStore.SetText(kNameColumn, row, row % 2 ? QStringLiteral("Пульт %1").arg(row)
+                                                         : QStringLiteral("Десятьбукв"));
+    }
+    QTest::mouseClick(form.CheckBox2, Qt::LeftButton);
+    form.CheckBox1->setChecked(true); // hidden in the design
+}
+
+void ClickAndChoose(QPushButton* button, const std::function<void(QWidget*)>& respond) {
+    RespondToModal([&] { QTest::mouseClick(button, Qt::LeftButton); }, respond);
+}
+
+} // namespace
+
+class SettingsFilesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void saveThenLoadGivesBackConfiguration() {
+        FormFixture fx;
+        ShowConfiguration(*fx.form);
+        QVERIFY(fx.form->CheckBox2->isChecked());
+        ClickAndChoose(fx.form->Button4, Choose(fx.workDir.File("pult.zmr")));
+        QVERIFY(QFile::exists(fx.workDir.File("pult.zmr")));
+
+        // What the load must bring back: the table as decoding shows it.
+        Shown expected = Snapshot(*fx.form);
+        expected.buttons = QStringLiteral("0");
+        for (int row = 1; row <= kRowCount; ++row) {
+            QStringList& texts = expected.rows[row - 1];
+            if (!HasLine(RowTypes[row]))
+                texts[2] = QString();
+        }
+
+        // Something else in the window, then the load.
+        zumir::test::ResetRunState();
+        FillValidTable();
+        fx.form->SetAddressCountValue(2);
+        fx.form->CheckBox2->setChecked(false);
+        fx.form->CheckBox1->setChecked(false);
+        fx.form->Edit1->setText(QStringLiteral("--"));
+        const int linesBefore = LogLines().size();
+
+        ClickAndChoose(fx.form->Button3, Choose(fx.workDir.File("pult.zmr")));
+        const Shown loaded = Snapshot(*fx.form);
+        QCOMPARE(loaded.count, QStringLiteral("37"));
+        QCOMPARE(loaded.rows[0], QStringList({QStringLiteral("Блок усиления"), "1", "2",
+                                              QStringLiteral("Пульт 1")}));
+        QCOMPARE(loaded.rows[1], QStringList({QStringLiteral("Цифр. АУ"), "2", "",
+                                              QStringLiteral("Десятьбукв")}));
+        QCOMPARE(loaded.rows[99][1], QStringLiteral("100"));
+        QCOMPARE(loaded.types[99], 9);
+        QCOMPARE(loaded.rows, expected.rows);
+        QVERIFY(loaded == expected);
+        QCOMPARE(LogLines().size(), linesBefore); // success is not logged
+    }
+
+    void savedFileIsTheEncodedImage() {
+        FormFixture fx;
+        FillValidTable();
+        for (int i = kUnusedOffset; i < kImageSize; ++i)
+            ConfigImage[i] = static_cast<std::uint8_t>(i);
+        ConfigImage[kButtonCountOffset] = 7;
+        // An existing longer file is replaced without a question.
+        WriteFile(fx.workDir.File("old.zmr"), QByteArray(9000, '\x55'));
+        const int linesBefore = LogLines().size();
+
+        ClickAndChoose(fx.form->Button4, Choose(fx.workDir.File("old.zmr")));
+
+        const QByteArray file = ReadFile(fx.workDir.File("old.zmr"));
+        QCOMPARE(file.size(), kImageSize);
+        QCOMPARE(file, AsBytes(ConfigImage));
+        QCOMPARE(int(quint8(file[kControlByteOffset])), 0x34);
+        QCOMPARE(int(quint8(file[kButtonCountOffset])), 0);
+        QCOMPARE(int(quint8(file[1])), 0);
+        QCOMPARE(int(quint8(file[0])), 1);
+        for (int i = kUnusedOffset; i < kImageSize; ++i)
+            QCOMPARE(quint8(file[i]), quint8(i));
+        QCOMPARE(LogLines().size(), linesBefore);
+    }
+
+    // A short file replaces the start of the image only, and the window shows the mixture.
+    void loadShortFile() {
+        FormFixture fx;
+        for (int i = 0; i < kImageSize; ++i)
+            ConfigImage[i] = static_cast<std::uint8_t>(i * 11);
+        ConfigImage[kSecondConsolePresentOffset] = 1;
+        ConfigImage[kButtonCountOffset] = 42;
+        const ImageBytes before = ConfigImage;
+        QByteArray content(100, '\x01');
+        content[0] = 5;  // 5 addresses
+        content[1] = 0;
+        WriteFile(fx.workDir.File("short.zmr"), content);
+
+        ClickAndChoose(fx.form->Button3, Choose(fx.workDir.File("short.zmr")));
+
+        QCOMPARE(AsBytes(ConfigImage).left(100), content);
+        QCOMPARE(AsBytes(ConfigImage).mid(100), AsBytes(before).mid(100));
+        QCOMPARE(fx.form->SpinEdit1->Text(), QStringLiteral("5"));
+        QCOMPARE(TableCellStore.Text(kTypeColumn, 98), QStringLiteral("Блок усиления"));
+        QCOMPARE(int(RowTypes[99]), int(before[TypeCodeOffset(99)]));
+        QCOMPARE(TableCellStore.Text(kAddressColumn, 1), QString::number(before[AddressOffset(1)]));
+        QVERIFY(fx.form->CheckBox2->isChecked());
+        QCOMPARE(fx.form->Edit1->text(), QStringLiteral("42"));
+    }
+
+    // Nothing in a loaded file is tested: a control byte other than 0x34 loads; only the first
+    // 7000 bytes of a longer file count.
+    void loadFileAsItIs_data() {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("controlByte");
+        QTest::newRow("control byte 0") << 7000 << 0x00;
+        QTest::newRow("control byte 0x35") << 7000 << 0x35;
+        QTest::newRow("longer file") << 7500 << 0x34;
+    }
+    void loadFileAsItIs() {
+        QFETCH(int, length);
+        QFETCH(int, controlByte);
+        FormFixture fx;
+        QByteArray content(length, '\x00');
+        content[0] = 12;
+        content[AddressOffset(3)] = char(200);
+        content[kControlByteOffset] = char(controlByte);
+        content[kButtonCountOffset] = 7;
+        for (int i = kImageSize; i < length; ++i)
+            content[i] = '\x99';
+        WriteFile(fx.workDir.File("any.zmr"), content);
+
+        ClickAndChoose(fx.form->Button3, Choose(fx.workDir.File("any.zmr")));
+
+        QCOMPARE(AsBytes(ConfigImage), content.left(kImageSize));
+        QCOMPARE(fx.form->SpinEdit1->Text(), QStringLiteral("12"));
+        QCOMPARE(TableCellStore.Text(kAddressColumn, 3), QStringLiteral("200"));
+        QCOMPARE(fx.form->Edit1->text(), QStringLiteral("7"));
+    }
+
+    // A cancelled save writes nothing and says nothing; the image is encoded all the same.
+    void cancelSave() {
+        FormFixture fx;
+        FillValidTable();
+        const int linesBefore = LogLines().size();
+        const QStringList filesBefore = QDir(fx.workDir.Path()).entryList(QDir::Files);
+        DialogSeen seen;
+        QString error;
+        error = zumir::test::CaptureErrorBox([&] { ClickAndChoose(fx.form->Button4, Cancel(&seen)); });
+        QCOMPARE(seen.count, 1);
+        QVERIFY(error.isNull());
+        QCOMPARE(LogLines().size(), linesBefore);
+        QCOMPARE(QDir(fx.workDir.Path()).entryList(QDir::Files), filesBefore);
+        QCOMPARE(int(ConfigImage[kControlByteOffset]), 0x34);
+        QCOMPARE(int(ConfigImage[AddressOffset(7)]), 7);
+    }
+
+    // A load that cannot open its file logs the timed "->Ошибка открытия" and changes nothing
+    // else: cancelled, missing, or held by another program.
+    void loadOpenFailure_data() {
+        QTest::addColumn<QString>("typed"); // empty: the dialog is cancelled
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("cancelled") << QString() << false;
+        QTest::newRow("missing") << "missing.zmr" << false;
+        QTest::newRow("held by another program") << "held.zmr" << true;
+    }
+    void loadOpenFailure() {
+        QFETCH(QString, typed);
+        QFETCH(bool, locked);
+        FormFixture fx;
+        ShowConfiguration(*fx.form);
+        for (int i = 0; i < kImageSize; ++i)
+            ConfigImage[i] = static_cast<std::uint8_t>(i * 5);
+        WriteFile(fx.workDir.File("held.zmr"), QByteArray(kImageSize, '\x01'));
+        UniqueFd other;
+        if (locked)
+            other = OpenWithoutSharing(fx.workDir.File("held.zmr"), O_RDONLY);
+        const ImageBytes imageBefore = ConfigImage;
+        const Shown shownBefore = Snapshot(*fx.form);
+        const QStringList linesBefore = LogLines();
+
+        const QString timeBefore = TimeText();
+        ClickAndChoose(fx.form->Button3,
+                       typed.isEmpty() ? Cancel() : Choose(fx.workDir.File(typed)));
+        const QString timeAfter = TimeText();
+
+        const QStringList lines = LogLines();
+        QCOMPARE(lines.size(), linesBefore.size() + 1);
+        QCOMPARE(lines.mid(0, linesBefore.size()), linesBefore);
+        const QString added = lines.last();
+        QVERIFY2(added == timeBefore + QStringLiteral("->Ошибка открытия") ||
+                     added == timeAfter + QStringLiteral("->Ошибка открытия"),
+                 qPrintable(added));
+        QVERIFY(ConfigImage == imageBefore);
+        QVERIFY(Snapshot(*fx.form) == shownBefore);
+    }
+
+    // A name typed without an extension gets ".zmr"; one with an extension keeps it.
+    void defaultExtension_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("no extension") << "pult" << "pult.zmr";
+        QTest::newRow("own extension") << "pult.bak" << "pult.bak";
+        QTest::newRow("zmr") << "pult.zmr" << "pult.zmr";
+    }
+    void defaultExtension() {
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+        FormFixture fx;
+        FillValidTable();
+        ClickAndChoose(fx.form->Button4, Choose(typed));
+        QCOMPARE(QDir(fx.workDir.Path()).entryList(QDir::Files).filter(QStringLiteral("pult")),
+                 QStringList{saved});
+        QCOMPARE(ReadFile(fx.workDir.File(saved)).size(), kImageSize);
+    }
+
+    // Both dialogs open in the working directory of the moment with "*.zmr" preset; only the save
+    // dialog adds an extension. Choosing a file in another folder leaves the working directory
+    // (and so "log.txt") where it was.
+    void dialogPresetsAndWorkingDirectory() {
+        FormFixture fx;
+        FillValidTable();
+        QVERIFY(QDir(fx.workDir.Path()).mkdir(QStringLiteral("sub")));
+        const QString start = QDir::currentPath();
+
+        DialogSeen saveSeen;
+        ClickAndChoose(fx.form->Button4, Choose(fx.workDir.File("sub/a.zmr"), &saveSeen));
+        QVERIFY(QFile::exists(fx.workDir.File("sub/a.zmr")));
+        QCOMPARE(saveSeen.count, 1);
+        QVERIFY(saveSeen.save);
+        QCOMPARE(saveSeen.directory, start);
+        QCOMPARE(saveSeen.fileName, QStringLiteral("*.zmr"));
+        QCOMPARE(saveSeen.defaultSuffix, QStringLiteral("zmr"));
+        QCOMPARE(QDir::currentPath(), start);
+
+        DialogSeen openSeen;
+        ClickAndChoose(fx.form->Button3, Choose(fx.workDir.File("sub/a.zmr"), &openSeen));
+        QCOMPARE(openSeen.count, 1);
+        QVERIFY(!openSeen.save);
+        QCOMPARE(openSeen.directory, start);
+        QCOMPARE(openSeen.fileName, QStringLiteral("*.zmr"));
+        QCOMPARE(openSeen.defaultSuffix, QString());
+        QCOMPARE(QDir::currentPath(), start);
+
+        // The folder is read anew for each dialog.
+        QVERIFY(QDir::setCurrent(fx.workDir.File("sub")));
+        DialogSeen again;
+        ClickAndChoose(fx.form->Button3, Cancel(&again));
+        QCOMPARE(again.directory, fx.workDir.File("sub"));
+        QVERIFY(QDir::setCurrent(start));
+    }
+
+    // A save that cannot be written is logged and leaves the file that was there whole.
+    void saveFailure_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<bool>("fileSizeLimit");
+        QTest::newRow("parent is a file") << "plain/old.zmr" << false << false;
+        QTest::newRow("missing folder") << "nowhere/old.zmr" << false << false;
+        QTest::newRow("held by another program") << "old.zmr" << true << false;
+        QTest::newRow("write falls short") << "old.zmr" << false << true;
+    }
+    void saveFailure() {
+        QFETCH(QString, typed);
+        QFETCH(bool, locked);
+        QFETCH(bool, fileSizeLimit);
+        FormFixture fx;
+        FillValidTable();
+        const QByteArray old(5000, '\x66');
+        WriteFile(fx.workDir.File("old.zmr"), old);
+        WriteFile(fx.workDir.File("plain"), old);
+        UniqueFd other;
+        if (locked)
+            other = OpenWithoutSharing(fx.workDir.File("old.zmr"), O_RDONLY);
+        const QStringList linesBefore = LogLines();
+
+        // The file size limit binds root too: writes past 6000 bytes fail.
+        rlimit saved{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        if (fileSizeLimit) {
+            rlimit small = saved;
+            small.rlim_cur = 6000;
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
+        const QString timeBefore = TimeText();
+        QString error;
+        error = zumir::test::CaptureErrorBox(
+            [&] { ClickAndChoose(fx.form->Button4, Choose(fx.workDir.File(typed))); });
+        const QString timeAfter = TimeText();
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+
+        QVERIFY(error.isNull());
+        const QStringList lines = LogLines();
+        QCOMPARE(lines.size(), linesBefore.size() + 1);
+        QVERIFY2(lines.last() == timeBefore + QStringLiteral("->Ошибка записи") ||
+                     lines.last() == timeAfter + QStringLiteral("->Ошибка записи"),
+                 qPrintable(lines.last()));
+        QCOMPARE(ReadFile(fx.workDir.File("old.zmr")), old);
+        QCOMPARE(ReadFile(fx.workDir.File("plain")), old);
+        const QStringList files = QDir(fx.workDir.Path()).entryList(QDir::Files | QDir::Hidden);
+        QVERIFY2(!files.join(u' ').contains(QStringLiteral("old.zmr.")), qPrintable(files.join(u' ')));
+    }
+
+    // A cell that holds no integer ends the save before the dialog, with the error box; the
+    // image keeps the rows encoded before it.
+    void cellWithoutIntegerStopsSave() {
+        FormFixture fx;
+        FillValidTable();
+        TableCellStore.SetText(kAddressColumn, 3, QStringLiteral("1a"));
+        ConfigImage[AddressOffset(3)] = 0xEE;
+        ConfigImage[kControlByteOffset] = 0;
+        const QStringList filesBefore = QDir(fx.workDir.Path()).entryList(QDir::Files);
+        const int linesBefore = LogLines().size();
+
+        QString message;
+        bool dialogShown = false;
+        RespondToModal([&] { QTest::mouseClick(fx.form->Button4, Qt::LeftButton); },
+                       [&](QWidget* modal) {
+                           if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                               message = box->text();
+                               QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+                           } else {
+                               dialogShown = qobject_cast<QFileDialog*>(modal) != nullptr;
+                               modal->close();
+                           }
+                       });
+        QVERIFY(!dialogShown);
+        QCOMPARE(message, QStringLiteral("'1a' is not a valid integer value"));
+        QCOMPARE(QDir(fx.workDir.Path()).entryList(QDir::Files), filesBefore);
+        QCOMPARE(LogLines().size(), linesBefore);
+        QCOMPARE(int(ConfigImage[AddressOffset(2)]), 2);
+        QCOMPARE(int(ConfigImage[AddressOffset(3)]), 0xEE);
+        QCOMPARE(int(ConfigImage[kControlByteOffset]), 0);
+    }
+};
+
+QTEST_MAIN(SettingsFilesTest)
+#include "test_settings_files.moc"
