@@ -1,0 +1,95 @@
+// Figures for the two image conversions in the real window (offscreen unless a display is given):
+//   decode            DecodeImage of a full 512-row image, the count changing from 1 to 512, then
+//                     a synchronous repaint of the grid (the redraw DecodeImage asks for)
+//   decode (again)    the same image decoded over itself: count unchanged
+//   encode            EncodeImage of the 512-row window
+// Each figure is the median of many runs, with the fastest and slowest beside it.
+#include "app/AppSetup.h"
+#include "app/StringGrid.h"
+#include "app/Unit1.h"
+#include "model/ConfigImage.h"
+#include "model/ImageConversions.h"
+#include "model/RowTypes.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+void Report(const char* name, int runs, const std::function<void()>& prepare,
+            const std::function<void()>& measured) {
+    std::vector<double> ms;
+    ms.reserve(runs);
+    for (int i = 0; i < runs; ++i) {
+        prepare();
+        QElapsedTimer timer;
+        timer.start();
+        measured();
+        ms.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("%-28s median %8.3f ms   min %8.3f ms   max %8.3f ms   (%d runs)\n", name,
+                ms[ms.size() / 2], ms.front(), ms.back(), runs);
+}
+
+// Every row used: all three types, addresses and lines spread out, names of full length.
+zumir::ImageBytes FullImage() {
+    using namespace zumir;
+    ImageBytes image{};
+    image[0] = 0x00;
+    image[1] = 0x02; // 512
+    for (int row = 1; row <= kRowCount; ++row) {
+        image[TypeCodeOffset(row)] = static_cast<std::uint8_t>(row % 3);
+        image[AddressOffset(row)] = static_cast<std::uint8_t>(row);
+        image[LineCodeOffset(row)] = row % 3 == 2 ? 0 : static_cast<std::uint8_t>(row * 7);
+        for (int i = 0; i < kNameSize; ++i)
+            image[NameOffset(row) + i] = static_cast<std::uint8_t>(0xC0 + (row + i) % 64);
+    }
+    image[kControlByteOffset] = kControlByteValue;
+    image[kSecondConsolePresentOffset] = 1;
+    image[kButtonCountOffset] = 24;
+    return image;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The start-up probes the serial ports and reads "log.txt": both kept to an empty folder.
+    QTemporaryDir work;
+    QDir(work.path()).mkpath(QStringLiteral("config/zumir/ports"));
+    qputenv("XDG_CONFIG_HOME", work.filePath(QStringLiteral("config")).toUtf8());
+    QDir::setCurrent(work.path());
+
+    QApplication app(argc, argv);
+    zumir::SetUpApplication();
+    TForm1 form;
+    Form1 = &form;
+    form.show();
+    QApplication::processEvents();
+
+    const zumir::ImageBytes full = FullImage();
+    auto decodeAndPaint = [&] {
+        zumir::DecodeImage(full, zumir::RowTypes, form);
+        form.StringGrid1->viewport()->repaint();
+    };
+
+    Report("decode + repaint", 200, [&] { form.ResetTable(); }, decodeAndPaint);
+    Report("decode + repaint (again)", 200, [] {}, decodeAndPaint);
+    zumir::ImageBytes encoded{};
+    Report("encode", 500, [] {}, [&] { zumir::EncodeImage(encoded, zumir::RowTypes, form); });
+    // The button count is the one field encoding does not carry over.
+    zumir::ImageBytes expected = full;
+    expected[zumir::kButtonCountOffset] = 0;
+    const bool same = std::equal(encoded.begin(), encoded.begin() + zumir::kUnusedOffset,
+                                 expected.begin());
+    std::printf("encode %s the decoded image\n", same ? "gives back" : "DIFFERS FROM");
+    return 0;
+}
