@@ -1,5 +1,6 @@
 // The settings file commands on the real window, with the file dialogs driven from the test.
 #include "app/SpinEdit.h"
+#include "app/StringGrid.h"
 #include "app/Unit1.h"
 #include "log/EventLog.h"
 #include "model/CellStore.h"
@@ -10,9 +11,8 @@
 #include "platform/Regional.h"
 #include "tests/support/FormFixture.h"
 
-#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
-#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -53,9 +53,11 @@ void Record(QFileDialog* dialog, DialogSeen* seen) {
     seen->cwd = QDir::currentPath();
 }
 
-// Types the name into the dialog's file name field and presses Enter.
-std::function<void(QWidget*)> Choose(const QString& typed, DialogSeen* seen = nullptr) {
-    return [typed, seen](QWidget* modal) {
+// Puts the name into the dialog's file name field and presses Enter. The whole name goes in at
+// once: typed key by key, the dialog would take each prefix that names a folder ("/", "/tmp") as
+// chosen while its folder listing is still being read, which a loaded machine makes likely.
+std::function<void(QWidget*)> Choose(const QString& name, DialogSeen* seen = nullptr) {
+    return [name, seen](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         if (!dialog) {
             modal->close();
@@ -63,16 +65,11 @@ std::function<void(QWidget*)> Choose(const QString& typed, DialogSeen* seen = nu
         }
         Record(dialog, seen);
         auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        edit->selectAll();
-        QTest::keyClicks(edit, typed);
-        // The name is whole: a completion list that popped up while typing must not take Enter.
-        if (QCompleter* completer = edit->completer())
-            completer->popup()->hide();
+        edit->setText(name);
         QTest::keyClick(edit, Qt::Key_Return);
         if (dialog->isVisible()) {
-            qWarning("the dialog did not take the name %s: edit '%s' selected '%s' popup %d", qPrintable(typed),
-                     qPrintable(edit->text()), qPrintable(dialog->selectedFiles().join(u',')),
-                     edit->completer() && edit->completer()->popup()->isVisible());
+            qWarning("the dialog did not take the name %s: its field shows %s", qPrintable(name),
+                     qPrintable(edit->text()));
             dialog->reject(); // never left open, so the test fails on its checks instead of hanging
         }
     };
@@ -166,6 +163,37 @@ void ShowConfiguration(TForm1& form) {
 
 void ClickAndChoose(QPushButton* button, const std::function<void(QWidget*)>& respond) {
     RespondToModal([&] { QTest::mouseClick(button, Qt::LeftButton); }, respond);
+}
+
+// The window active, so that the keyboard goes where a user's would.
+void ActivateWindow(TForm1& form) {
+    form.activateWindow();
+    if (!QTest::qWaitForWindowActive(&form))
+        qWarning("window not active");
+}
+
+struct Window {
+    TForm1& form;
+    explicit Window(TForm1& f) : form(f) {}
+    QPoint At(int col, int row) const { return form.StringGrid1->CellRect(col, row).center(); }
+    void Click(int col, int row) {
+        QTest::mouseClick(form.StringGrid1->viewport(), Qt::LeftButton, {}, At(col, row));
+    }
+    void DoubleClick(int col, int row) {
+        QWidget* viewport = form.StringGrid1->viewport();
+        QTest::mouseDClick(form.windowHandle(), Qt::LeftButton, {},
+                           viewport->mapTo(&form, At(col, row)));
+    }
+};
+
+// Selects the cell with a click, types the text (the first character replaces the cell's text in
+// the editor) and closes the editor with Enter.
+void TypeIntoCell(TForm1& form, int col, int row, const QString& text) {
+    Window(form).Click(col, row);
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(),
+                            Qt::Key(ch.toUpper().unicode()), QString(ch), Qt::NoModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
 }
 
 } // namespace
@@ -458,12 +486,15 @@ private slots:
     }
 
     // A cell that holds no integer ends the save before the dialog, with the error box; the
-    // image keeps the rows encoded before it.
+    // image keeps the rows encoded before it. The cell is typed as an operator would.
     void cellWithoutIntegerStopsSave() {
         FormFixture fx;
-        FillValidTable();
-        TableCellStore.SetText(kAddressColumn, 3, QStringLiteral("1a"));
-        ConfigImage[AddressOffset(3)] = 0xEE;
+        ActivateWindow(*fx.form);
+        fx.form->SetAddressCountValue(3);
+        TypeIntoCell(*fx.form, kAddressColumn, 1, QStringLiteral("7"));
+        TypeIntoCell(*fx.form, kAddressColumn, 2, QStringLiteral("1a"));
+        QCOMPARE(TableCellStore.Text(kAddressColumn, 2), QStringLiteral("1a"));
+        ConfigImage[AddressOffset(2)] = 0xEE;
         ConfigImage[kControlByteOffset] = 0;
         const QStringList filesBefore = QDir(fx.workDir.Path()).entryList(QDir::Files);
         const int linesBefore = LogLines().size();
@@ -484,9 +515,38 @@ private slots:
         QCOMPARE(message, QStringLiteral("'1a' is not a valid integer value"));
         QCOMPARE(QDir(fx.workDir.Path()).entryList(QDir::Files), filesBefore);
         QCOMPARE(LogLines().size(), linesBefore);
-        QCOMPARE(int(ConfigImage[AddressOffset(2)]), 2);
-        QCOMPARE(int(ConfigImage[AddressOffset(3)]), 0xEE);
+        QCOMPARE(int(ConfigImage[AddressOffset(1)]), 7);
+        QCOMPARE(int(ConfigImage[AddressOffset(2)]), 0xEE);
         QCOMPARE(int(ConfigImage[kControlByteOffset]), 0);
+    }
+
+    // From start to file by the operator's own hand: the table's defaults, a type cycled, cells
+    // typed, the box checked, the save dialog answered.
+    void editedTableSavedAsTyped() {
+        FormFixture fx;
+        ActivateWindow(*fx.form);
+        Window(*fx.form).DoubleClick(kTypeColumn, 1); // selects, then cycles to code 1
+        QCOMPARE(TableCellStore.Text(kTypeColumn, 1), QStringLiteral("Блок усиления"));
+        TypeIntoCell(*fx.form, kAddressColumn, 1, QStringLiteral("300"));
+        TypeIntoCell(*fx.form, kLineColumn, 1, QStringLiteral("0"));
+        TypeIntoCell(*fx.form, kNameColumn, 1, QStringLiteral("Пост 1"));
+        QTest::mouseClick(fx.form->CheckBox2, Qt::LeftButton);
+
+        ClickAndChoose(fx.form->Button4, Choose(QStringLiteral("typed")));
+
+        const QByteArray file = ReadFile(fx.workDir.File("typed.zmr"));
+        QCOMPARE(file.size(), kImageSize);
+        QCOMPARE(int(quint8(file[0])), 1);
+        QCOMPARE(int(quint8(file[TypeCodeOffset(1)])), 1);
+        QCOMPARE(int(quint8(file[AddressOffset(1)])), 44);
+        QCOMPARE(int(quint8(file[LineCodeOffset(1)])), 0xFF);
+        QCOMPARE(file.mid(NameOffset(1), kNameSize), ToAnsi(u"Пост 1") + QByteArray(4, '\0'));
+        // The defaults of the other rows: address r, line 1, a single space as the name.
+        QCOMPARE(int(quint8(file[AddressOffset(200)])), 200);
+        QCOMPARE(int(quint8(file[LineCodeOffset(200)])), 0);
+        QCOMPARE(file.mid(NameOffset(200), kNameSize), QByteArray(" \0\0\0\0\0\0\0\0\0", 10));
+        QCOMPARE(int(quint8(file[kSecondConsolePresentOffset])), 1);
+        QCOMPARE(int(quint8(file[kThisConsoleSecondOffset])), 0);
     }
 };
 
