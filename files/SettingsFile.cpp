@@ -26,7 +26,9 @@ bool HoldsWildcard(const QString& path) {
 
 } // namespace
 
-QString SettingsDialogFolder() { return FromAnsi(ToAnsi(QDir::currentPath())); }
+QString SettingsDialogFolder() {
+    return FromAnsi(ToAnsi(QDir::currentPath()));
+}
 
 QString ChooseSettingsFile(QFileDialog* dialog) {
     dialog->setDirectory(SettingsDialogFolder());
@@ -53,8 +55,8 @@ bool ReadSettingsFile(const QString& path, ImageBytes& image, UniqueFd* keepOpen
     // Up to 7000 bytes from the start of the file; a read error keeps what arrived before it.
     std::size_t done = 0;
     while (done < image.size()) {
-        const ssize_t n = ::pread(file.Get(), image.data() + done, image.size() - done,
-                                  static_cast<off_t>(done));
+        const ssize_t n =
+            ::pread(file.Get(), image.data() + done, image.size() - done, static_cast<off_t>(done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

@@ -18,8 +18,8 @@ inline const QString kSettingsFilePattern = QStringLiteral("*.zmr");
 QString SettingsDialogFolder();
 
 // Presets the dialog (initial folder SettingsDialogFolder(), file name "*.zmr", and for a save
-// dialog the default suffix "zmr") and runs it modally. Returns the chosen file's full path, or "*.zmr" after a cancel. The working
-// directory stays where it was.
+// dialog the default suffix "zmr") and runs it modally. Returns the chosen file's full path, or
+// "*.zmr" after a cancel. The working directory stays where it was.
 QString ChooseSettingsFile(QFileDialog* dialog);
 
 // Opens the file for reading without sharing and reads up to 7000 bytes from its start into the

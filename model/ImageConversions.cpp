@@ -10,7 +10,9 @@ namespace zumir {
 namespace {
 
 // The low 8 bits of a 32-bit value in two's complement: "300" gives 44, "-1" gives 255.
-std::uint8_t LowByte(std::int32_t value) { return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value)); }
+std::uint8_t LowByte(std::int32_t value) {
+    return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value));
+}
 
 QString NameFromField(const ImageBytes& image, int row) {
     const char* field = reinterpret_cast<const char*>(image.data() + NameOffset(row));
@@ -64,8 +66,9 @@ void EncodeImage(ImageBytes& image, const RowTypeStore& rowTypes, TableWindow& w
         image[AddressOffset(row)] = LowByte(StrToInt(cells.Text(kAddressColumn, row)));
         // Line n is kept as n - 1; a row without a line never has its cell read.
         image[LineCodeOffset(row)] =
-            HasLine(code) ? static_cast<std::uint8_t>(LowByte(StrToInt(cells.Text(kLineColumn, row))) - 1)
-                          : 0;
+            HasLine(code)
+                ? static_cast<std::uint8_t>(LowByte(StrToInt(cells.Text(kLineColumn, row))) - 1)
+                : 0;
     }
     for (int row = 1; row <= kRowCount; ++row)
         StoreName(image, row, cells.Text(kNameColumn, row));

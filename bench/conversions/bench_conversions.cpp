@@ -81,15 +81,18 @@ int main(int argc, char** argv) {
         form.StringGrid1->viewport()->repaint();
     };
 
-    Report("decode + repaint", 200, [&] { form.ResetTable(); }, decodeAndPaint);
-    Report("decode + repaint (again)", 200, [] {}, decodeAndPaint);
+    Report(
+        "decode + repaint", 200, [&] { form.ResetTable(); }, decodeAndPaint);
+    Report(
+        "decode + repaint (again)", 200, [] {}, decodeAndPaint);
     zumir::ImageBytes encoded{};
-    Report("encode", 500, [] {}, [&] { zumir::EncodeImage(encoded, zumir::RowTypes, form); });
+    Report(
+        "encode", 500, [] {}, [&] { zumir::EncodeImage(encoded, zumir::RowTypes, form); });
     // The button count is the one field encoding does not carry over.
     zumir::ImageBytes expected = full;
     expected[zumir::kButtonCountOffset] = 0;
-    const bool same = std::equal(encoded.begin(), encoded.begin() + zumir::kUnusedOffset,
-                                 expected.begin());
+    const bool same =
+        std::equal(encoded.begin(), encoded.begin() + zumir::kUnusedOffset, expected.begin());
     std::printf("encode %s the decoded image\n", same ? "gives back" : "DIFFERS FROM");
     return 0;
 }

@@ -5,9 +5,9 @@
 #include "tests/support/FakeTableWindow.h"
 
 #include <QRandomGenerator>
+#include <QTest>
 #include <algorithm>
 #include <cstring>
-#include <QTest>
 
 using namespace zumir;
 using zumir::test::FakeTableWindow;
@@ -199,11 +199,16 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("typeText");
         QTest::addColumn<QString>("line");
-        QTest::newRow("0") << 0 << "Блок связи" << "43";
-        QTest::newRow("1") << 1 << "Блок усиления" << "43";
-        QTest::newRow("2") << 2 << "Цифр. АУ" << "";
-        QTest::newRow("3") << 3 << "" << "";
-        QTest::newRow("255") << 255 << "" << "";
+        QTest::newRow("0") << 0 << "Блок связи"
+                           << "43";
+        QTest::newRow("1") << 1 << "Блок усиления"
+                           << "43";
+        QTest::newRow("2") << 2 << "Цифр. АУ"
+                           << "";
+        QTest::newRow("3") << 3 << ""
+                           << "";
+        QTest::newRow("255") << 255 << ""
+                             << "";
     }
     void decodeTypeCodes() {
         QFETCH(int, code);
@@ -235,15 +240,20 @@ private slots:
         QTest::addColumn<QByteArray>("field");
         QTest::addColumn<QString>("decoded");
         QTest::newRow("three letters") << "abc" << QByteArray("abc\0\0\0\0\0\0\0", 10) << "abc";
-        QTest::newRow("ten letters fill") << "ABCDEFGHIJ" << QByteArray("ABCDEFGHIJ") << "ABCDEFGHIJ";
-        QTest::newRow("longer cut to ten") << "ABCDEFGHIJKL" << QByteArray("ABCDEFGHIJ") << "ABCDEFGHIJ";
+        QTest::newRow("ten letters fill")
+            << "ABCDEFGHIJ" << QByteArray("ABCDEFGHIJ") << "ABCDEFGHIJ";
+        QTest::newRow("longer cut to ten")
+            << "ABCDEFGHIJKL" << QByteArray("ABCDEFGHIJ") << "ABCDEFGHIJ";
         QTest::newRow("empty") << "" << QByteArray(10, '\0') << "";
         QTest::newRow("one space") << " " << QByteArray(" \0\0\0\0\0\0\0\0\0", 10) << " ";
-        QTest::newRow("cyrillic")
-            << "Пульт №1" << QByteArray("\xCF\xF3\xEB\xFC\xF2 \xB9\x31\0\0", 10) << "Пульт №1";
-        QTest::newRow("not in code page") << "a日本€" << QByteArray("a??\x88\0\0\0\0\0\0", 10) << "a??€";
+        QTest::newRow("cyrillic") << "Пульт №1"
+                                  << QByteArray("\xCF\xF3\xEB\xFC\xF2 \xB9\x31\0\0", 10)
+                                  << "Пульт №1";
+        QTest::newRow("not in code page")
+            << "a日本€" << QByteArray("a??\x88\0\0\0\0\0\0", 10) << "a??€";
         QTest::newRow("surrogate pair is one character")
-            << QString::fromUtf8("x\xF0\x9F\x98\x80y") << QByteArray("x?y\0\0\0\0\0\0\0", 10) << "x?y";
+            << QString::fromUtf8("x\xF0\x9F\x98\x80y") << QByteArray("x?y\0\0\0\0\0\0\0", 10)
+            << "x?y";
     }
     void encodeName() {
         QFETCH(QString, name);
@@ -355,8 +365,8 @@ private slots:
         QCOMPARE(shown.addressCountText, QStringLiteral("3"));
         QCOMPARE(shown.rowCount, 4);
         QCOMPARE(int(decodedTypes[400]), 1);
-        QCOMPARE(RowTexts(shown, 400),
-                 QStringList({QStringLiteral("Блок усиления"), "77", "12", QStringLiteral("Дальний")}));
+        QCOMPARE(RowTexts(shown, 400), QStringList({QStringLiteral("Блок усиления"), "77", "12",
+                                                    QStringLiteral("Дальний")}));
     }
 
     // A failing cell ends the encoding at once: the image holds the count, the rows before, the
@@ -407,7 +417,8 @@ private slots:
             EncodeImage(image, rowTypes, window);
             QFAIL("the encoding did not fail");
         } catch (const Error& error) {
-            QCOMPARE(error.Message(), QStringLiteral("'%1' is not a valid integer value").arg(text));
+            QCOMPARE(error.Message(),
+                     QStringLiteral("'%1' is not a valid integer value").arg(text));
         }
         for (int i = 0; i < kImageSize; ++i) {
             if (image[i] != expected[i])
@@ -416,6 +427,27 @@ private slots:
                                      .arg(image[i])
                                      .arg(expected[i])));
         }
+    }
+
+    // After a reset the type cells show "--", yet the codes come from the row type store.
+    void encodeAfterReset() {
+        ImageBytes image = Pattern();
+        RowTypeStore rowTypes{};
+        rowTypes[4] = 2;
+        rowTypes[5] = 1;
+        FakeTableWindow window;
+        ResetTable(window);
+        QCOMPARE(window.cells.Text(kTypeColumn, 4), QStringLiteral("--"));
+        EncodeImage(image, rowTypes, window);
+        QCOMPARE(int(image[0]), 1);
+        QCOMPARE(int(image[1]), 0);
+        QCOMPARE(int(image[TypeCodeOffset(3)]), 0);
+        QCOMPARE(int(image[TypeCodeOffset(4)]), 2);
+        QCOMPARE(int(image[TypeCodeOffset(5)]), 1);
+        QCOMPARE(int(image[AddressOffset(300)]), 300 % 256);
+        QCOMPARE(int(image[LineCodeOffset(4)]), 0);
+        QCOMPARE(int(image[LineCodeOffset(5)]), 0);
+        QCOMPARE(Bytes(image, NameOffset(7), kNameSize), QByteArray(" \0\0\0\0\0\0\0\0\0", 10));
     }
 
     // A line cell of a row without a line is never converted, so it cannot fail the encoding.
@@ -444,7 +476,8 @@ private slots:
             for (int row = 1; row <= kRowCount; ++row) {
                 // Codes 0, 1 and 2 mostly, an unknown one now and then.
                 const int pick = random.bounded(10);
-                image[TypeCodeOffset(row)] = static_cast<std::uint8_t>(pick < 9 ? pick % 3 : 3 + pick);
+                image[TypeCodeOffset(row)] =
+                    static_cast<std::uint8_t>(pick < 9 ? pick % 3 : 3 + pick);
                 if (!HasLine(image[TypeCodeOffset(row)]))
                     image[LineCodeOffset(row)] = 0;
                 const int length = random.bounded(kNameSize + 1);

@@ -152,10 +152,12 @@ void ShowConfiguration(TForm1& form) {
         TableCellStore.SetText(kTypeColumn, row, TypeCellText(static_cast<std::uint8_t>(code)));
         TableCellStore.SetText(kAddressColumn, row, QString::number(row % 256));
         TableCellStore.SetText(kLineColumn, row,
-                               HasLine(static_cast<std::uint8_t>(code)) ? QString::number(row % 200 + 1)
-                                                                        : QStringLiteral("нет"));
-        TableCellStore.SetText(kNameColumn, row, row % 2 ? QStringLiteral("Пульт %1").arg(row)
-                                                         : QStringLiteral("Десятьбукв"));
+                               HasLine(static_cast<std::uint8_t>(code))
+                                   ? QString::number(row % 200 + 1)
+                                   : QStringLiteral("нет"));
+        TableCellStore.SetText(kNameColumn, row,
+                               row % 2 ? QStringLiteral("Пульт %1").arg(row)
+                                       : QStringLiteral("Десятьбукв"));
     }
     QTest::mouseClick(form.CheckBox2, Qt::LeftButton);
     form.CheckBox1->setChecked(true); // hidden in the design
@@ -232,8 +234,8 @@ private slots:
         QCOMPARE(loaded.count, QStringLiteral("37"));
         QCOMPARE(loaded.rows[0], QStringList({QStringLiteral("Блок усиления"), "1", "2",
                                               QStringLiteral("Пульт 1")}));
-        QCOMPARE(loaded.rows[1], QStringList({QStringLiteral("Цифр. АУ"), "2", "",
-                                              QStringLiteral("Десятьбукв")}));
+        QCOMPARE(loaded.rows[1],
+                 QStringList({QStringLiteral("Цифр. АУ"), "2", "", QStringLiteral("Десятьбукв")}));
         QCOMPARE(loaded.rows[99][1], QStringLiteral("100"));
         QCOMPARE(loaded.types[99], 9);
         QCOMPARE(loaded.rows, expected.rows);
@@ -274,7 +276,7 @@ private slots:
         ConfigImage[kButtonCountOffset] = 42;
         const ImageBytes before = ConfigImage;
         QByteArray content(100, '\x01');
-        content[0] = 5;  // 5 addresses
+        content[0] = 5; // 5 addresses
         content[1] = 0;
         WriteFile(fx.workDir.File("short.zmr"), content);
 
@@ -328,7 +330,8 @@ private slots:
         const QStringList filesBefore = QDir(fx.workDir.Path()).entryList(QDir::Files);
         DialogSeen seen;
         QString error;
-        error = zumir::test::CaptureErrorBox([&] { ClickAndChoose(fx.form->Button4, Cancel(&seen)); });
+        error =
+            zumir::test::CaptureErrorBox([&] { ClickAndChoose(fx.form->Button4, Cancel(&seen)); });
         QCOMPARE(seen.count, 1);
         QVERIFY(error.isNull());
         QCOMPARE(LogLines().size(), linesBefore);
@@ -381,9 +384,12 @@ private slots:
     void defaultExtension_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("saved");
-        QTest::newRow("no extension") << "pult" << "pult.zmr";
-        QTest::newRow("own extension") << "pult.bak" << "pult.bak";
-        QTest::newRow("zmr") << "pult.zmr" << "pult.zmr";
+        QTest::newRow("no extension") << "pult"
+                                      << "pult.zmr";
+        QTest::newRow("own extension") << "pult.bak"
+                                       << "pult.bak";
+        QTest::newRow("zmr") << "pult.zmr"
+                             << "pult.zmr";
     }
     void defaultExtension() {
         QFETCH(QString, typed);
@@ -482,7 +488,8 @@ private slots:
         QCOMPARE(ReadFile(fx.workDir.File("old.zmr")), old);
         QCOMPARE(ReadFile(fx.workDir.File("plain")), old);
         const QStringList files = QDir(fx.workDir.Path()).entryList(QDir::Files | QDir::Hidden);
-        QVERIFY2(!files.join(u' ').contains(QStringLiteral("old.zmr.")), qPrintable(files.join(u' ')));
+        QVERIFY2(!files.join(u' ').contains(QStringLiteral("old.zmr.")),
+                 qPrintable(files.join(u' ')));
     }
 
     // A cell that holds no integer ends the save before the dialog, with the error box; the
