@@ -10,6 +10,7 @@
 #include "model/ConfigImage.h"
 #include "model/ImageConversions.h"
 #include "model/RowTypes.h"
+#include "bench/support/Report.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,21 +23,7 @@
 
 namespace {
 
-void Report(const char* name, int runs, const std::function<void()>& prepare,
-            const std::function<void()>& measured) {
-    std::vector<double> ms;
-    ms.reserve(runs);
-    for (int i = 0; i < runs; ++i) {
-        prepare();
-        QElapsedTimer timer;
-        timer.start();
-        measured();
-        ms.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    std::sort(ms.begin(), ms.end());
-    std::printf("%-28s median %8.3f ms   min %8.3f ms   max %8.3f ms   (%d runs)\n", name,
-                ms[ms.size() / 2], ms.front(), ms.back(), runs);
-}
+using zumir::bench::Report;
 
 // Every row used: all three types, addresses and lines spread out, names of full length.
 zumir::ImageBytes FullImage() {

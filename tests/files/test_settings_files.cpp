@@ -100,40 +100,6 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
-QStringList LogLines() {
-    QStringList lines = BoundLogView()->Text().split(QRegularExpression(QStringLiteral("\r?\n")));
-    while (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
-// The window's configuration as the table, the field and the boxes show it, and the row types.
-struct Shown {
-    QString count;
-    QList<QStringList> rows; // columns 1..4 of rows 1..512
-    std::vector<int> types;
-    bool present = false;
-    bool second = false;
-    QString buttons;
-    bool operator==(const Shown&) const = default;
-};
-
-Shown Snapshot(TForm1& form) {
-    Shown shown;
-    shown.count = form.SpinEdit1->Text();
-    for (int row = 1; row <= kRowCount; ++row) {
-        QStringList texts;
-        for (int col = kTypeColumn; col <= kNameColumn; ++col)
-            texts << TableCellStore.Text(col, row);
-        shown.rows << texts;
-        shown.types.push_back(RowTypes[row]);
-    }
-    shown.present = form.CheckBox2->isChecked();
-    shown.second = form.CheckBox1->isChecked();
-    shown.buttons = form.Edit1->text();
-    return shown;
-}
-
 // Every address and line cell holds an integer, so the window encodes.
 void FillValidTable() {
     for (int row = 1; row <= kRowCount; ++row) {
@@ -212,7 +178,7 @@ private slots:
         QVERIFY(QFile::exists(fx.workDir.File("pult.zmr")));
 
         // What the load must bring back: the table as decoding shows it.
-        Shown expected = Snapshot(*fx.form);
+        test::ShownConfiguration expected = test::Snapshot(*fx.form);
         expected.buttons = QStringLiteral("0");
         for (int row = 1; row <= kRowCount; ++row) {
             QStringList& texts = expected.rows[row - 1];
@@ -227,10 +193,10 @@ private slots:
         fx.form->CheckBox2->setChecked(false);
         fx.form->CheckBox1->setChecked(false);
         fx.form->Edit1->setText(QStringLiteral("--"));
-        const int linesBefore = LogLines().size();
+        const int linesBefore = test::LogLines().size();
 
         ClickAndChoose(fx.form->Button3, Choose(fx.workDir.File("pult.zmr")));
-        const Shown loaded = Snapshot(*fx.form);
+        const test::ShownConfiguration loaded = test::Snapshot(*fx.form);
         QCOMPARE(loaded.count, QStringLiteral("37"));
         QCOMPARE(loaded.rows[0], QStringList({QStringLiteral("Блок усиления"), "1", "2",
                                               QStringLiteral("Пульт 1")}));
@@ -240,7 +206,7 @@ private slots:
         QCOMPARE(loaded.types[99], 9);
         QCOMPARE(loaded.rows, expected.rows);
         QVERIFY(loaded == expected);
-        QCOMPARE(LogLines().size(), linesBefore); // success is not logged
+        QCOMPARE(test::LogLines().size(), linesBefore); // success is not logged
     }
 
     void savedFileIsTheEncodedImage() {
@@ -251,7 +217,7 @@ private slots:
         ConfigImage[kButtonCountOffset] = 7;
         // An existing longer file is replaced without a question.
         WriteFile(fx.workDir.File("old.zmr"), QByteArray(9000, '\x55'));
-        const int linesBefore = LogLines().size();
+        const int linesBefore = test::LogLines().size();
 
         ClickAndChoose(fx.form->Button4, Choose(fx.workDir.File("old.zmr")));
 
@@ -264,7 +230,7 @@ private slots:
         QCOMPARE(int(quint8(file[0])), 1);
         for (int i = kUnusedOffset; i < kImageSize; ++i)
             QCOMPARE(quint8(file[i]), quint8(i));
-        QCOMPARE(LogLines().size(), linesBefore);
+        QCOMPARE(test::LogLines().size(), linesBefore);
     }
 
     // A short file replaces the start of the image only, and the window shows the mixture.
@@ -326,7 +292,7 @@ private slots:
     void cancelSave() {
         FormFixture fx;
         FillValidTable();
-        const int linesBefore = LogLines().size();
+        const int linesBefore = test::LogLines().size();
         const QStringList filesBefore = QDir(fx.workDir.Path()).entryList(QDir::Files);
         DialogSeen seen;
         QString error;
@@ -334,7 +300,7 @@ private slots:
             zumir::test::CaptureErrorBox([&] { ClickAndChoose(fx.form->Button4, Cancel(&seen)); });
         QCOMPARE(seen.count, 1);
         QVERIFY(error.isNull());
-        QCOMPARE(LogLines().size(), linesBefore);
+        QCOMPARE(test::LogLines().size(), linesBefore);
         QCOMPARE(QDir(fx.workDir.Path()).entryList(QDir::Files), filesBefore);
         QCOMPARE(int(ConfigImage[kControlByteOffset]), 0x34);
         QCOMPARE(int(ConfigImage[AddressOffset(7)]), 7);
@@ -361,15 +327,15 @@ private slots:
         if (locked)
             other = OpenWithoutSharing(fx.workDir.File("held.zmr"), O_RDONLY);
         const ImageBytes imageBefore = ConfigImage;
-        const Shown shownBefore = Snapshot(*fx.form);
-        const QStringList linesBefore = LogLines();
+        const test::ShownConfiguration shownBefore = test::Snapshot(*fx.form);
+        const QStringList linesBefore = test::LogLines();
 
         const QString timeBefore = TimeText();
         ClickAndChoose(fx.form->Button3,
                        typed.isEmpty() ? Cancel() : Choose(fx.workDir.File(typed)));
         const QString timeAfter = TimeText();
 
-        const QStringList lines = LogLines();
+        const QStringList lines = test::LogLines();
         QCOMPARE(lines.size(), linesBefore.size() + 1);
         QCOMPARE(lines.mid(0, linesBefore.size()), linesBefore);
         const QString added = lines.last();
@@ -377,7 +343,7 @@ private slots:
                      added == timeAfter + QStringLiteral("->Ошибка открытия"),
                  qPrintable(added));
         QVERIFY(ConfigImage == imageBefore);
-        QVERIFY(Snapshot(*fx.form) == shownBefore);
+        QVERIFY(test::Snapshot(*fx.form) == shownBefore);
     }
 
     // A name typed without an extension gets ".zmr"; one with an extension keeps it.
@@ -460,7 +426,7 @@ private slots:
         UniqueFd other;
         if (locked)
             other = OpenWithoutSharing(fx.workDir.File("old.zmr"), O_RDONLY);
-        const QStringList linesBefore = LogLines();
+        const QStringList linesBefore = test::LogLines();
 
         // The file size limit binds root too: writes past 6000 bytes fail.
         rlimit saved{};
@@ -480,7 +446,7 @@ private slots:
         std::signal(SIGXFSZ, previousHandler);
 
         QVERIFY(error.isNull());
-        const QStringList lines = LogLines();
+        const QStringList lines = test::LogLines();
         QCOMPARE(lines.size(), linesBefore.size() + 1);
         QVERIFY2(lines.last() == timeBefore + QStringLiteral("->Ошибка записи") ||
                      lines.last() == timeAfter + QStringLiteral("->Ошибка записи"),
@@ -504,7 +470,7 @@ private slots:
         ConfigImage[AddressOffset(2)] = 0xEE;
         ConfigImage[kControlByteOffset] = 0;
         const QStringList filesBefore = QDir(fx.workDir.Path()).entryList(QDir::Files);
-        const int linesBefore = LogLines().size();
+        const int linesBefore = test::LogLines().size();
 
         QString message;
         bool dialogShown = false;
@@ -521,7 +487,7 @@ private slots:
         QVERIFY(!dialogShown);
         QCOMPARE(message, QStringLiteral("'1a' is not a valid integer value"));
         QCOMPARE(QDir(fx.workDir.Path()).entryList(QDir::Files), filesBefore);
-        QCOMPARE(LogLines().size(), linesBefore);
+        QCOMPARE(test::LogLines().size(), linesBefore);
         QCOMPARE(int(ConfigImage[AddressOffset(1)]), 7);
         QCOMPARE(int(ConfigImage[AddressOffset(2)]), 0xEE);
         QCOMPARE(int(ConfigImage[kControlByteOffset]), 0);

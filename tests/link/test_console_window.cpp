@@ -42,23 +42,9 @@ QByteArray AsBytes(const ImageBytes& image) {
     return QByteArray(reinterpret_cast<const char*>(image.data()), kImageSize);
 }
 
-QStringList LogLines() {
-    QStringList lines = BoundLogView()->Text().split(QRegularExpression(QStringLiteral("\r?\n")));
-    while (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
-// A line that LogEvent wrote: a time text in front of the message.
-bool Timed(const QString& line, const QString& message) {
-    static const QRegularExpression time(QStringLiteral("^\\d{1,2}:\\d{2}:\\d{2}"));
-    return line.endsWith(message) && line.size() > message.size() &&
-           time.match(line.left(line.size() - message.size())).hasMatch();
-}
-
 // The lines added since the log held `before` lines.
 QStringList NewLines(qsizetype before) {
-    return LogLines().mid(before);
+    return test::LogLines().mid(before);
 }
 
 // Chooses the port list position with the keyboard, as the operator would.
@@ -75,34 +61,8 @@ void Connect(TForm1& form, int index) {
 }
 
 // What the window shows of a configuration.
-struct Shown {
-    QString count;
-    QList<QStringList> rows; // columns 1..4 of rows 1..512
-    bool present = false;
-    bool second = false;
-    bool secondVisible = false;
-    QString buttons;
-    bool operator==(const Shown&) const = default;
-};
-
-Shown Snapshot(TForm1& form) {
-    Shown shown;
-    shown.count = form.SpinEdit1->Text();
-    for (int row = 1; row <= kRowCount; ++row) {
-        QStringList texts;
-        for (int col = kTypeColumn; col <= kNameColumn; ++col)
-            texts << TableCellStore.Text(col, row);
-        shown.rows << texts;
-    }
-    shown.present = form.CheckBox2->isChecked();
-    shown.second = form.CheckBox1->isChecked();
-    shown.secondVisible = form.CheckBox1->isVisible();
-    shown.buttons = form.Edit1->text();
-    return shown;
-}
-
 QList<QStringList> Cells() {
-    return Snapshot(*Form1).rows;
+    return test::Snapshot(*Form1).rows;
 }
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
@@ -193,12 +153,12 @@ private slots:
         FormFixture fx;
         QVERIFY(fx.startupError.isNull());
         QStringList portLines;
-        for (const QString& line : LogLines())
+        for (const QString& line : test::LogLines())
             if (line.contains(QStringLiteral(" COM")))
                 portLines << line;
         QCOMPARE(portLines.size(), 2);
-        QVERIFY(Timed(portLines[0], QStringLiteral(" COM1")));
-        QVERIFY(Timed(portLines[1], QStringLiteral(" COM3")));
+        QVERIFY(test::IsTimedLine(portLines[0], QStringLiteral(" COM1")));
+        QVERIFY(test::IsTimedLine(portLines[1], QStringLiteral(" COM3")));
         QVERIFY(!PortIsOpen());
         // Nothing was sent, and the ports are free again.
         QVERIFY(one.Received().isEmpty());
@@ -227,8 +187,8 @@ private slots:
                             ports.Path() + QStringLiteral("/COM4")));
         QVERIFY(QFile::link(QStringLiteral("/dev/null"), ports.Path() + QStringLiteral("/COM5")));
         FormFixture fx;
-        const Shown before = Snapshot(*fx.form);
-        const qsizetype lines = LogLines().size();
+        const test::ShownConfiguration before = test::Snapshot(*fx.form);
+        const qsizetype lines = test::LogLines().size();
 
         if (index >= 0)
             SelectPort(*fx.form, index);
@@ -236,9 +196,9 @@ private slots:
 
         const QStringList added = NewLines(lines);
         QCOMPARE(added.size(), 1);
-        QVERIFY(Timed(added[0], QStringLiteral(" Ошибка открытия порта")));
+        QVERIFY(test::IsTimedLine(added[0], QStringLiteral(" Ошибка открытия порта")));
         QVERIFY(!PortIsOpen());
-        QVERIFY(Snapshot(*fx.form) == before);
+        QVERIFY(test::Snapshot(*fx.form) == before);
         QVERIFY(held.Received().isEmpty());
         QCOMPARE(QFile(simDir.File(QStringLiteral("plain"))).size(), qint64(14));
     }
@@ -257,14 +217,14 @@ private slots:
         ConsoleSim sim(ports.Path(), 3, simDir.Path(), options);
         QVERIFY(sim.Ready());
         FormFixture fx;
-        const qsizetype lines = LogLines().size();
+        const qsizetype lines = test::LogLines().size();
 
         Connect(*fx.form, 2);
 
         const QStringList added = NewLines(lines);
         QCOMPARE(added.size(), 2);
         QCOMPARE(added[0], QStringLiteral("\\\\.\\COM3"));
-        QVERIFY(Timed(added[1], QStringLiteral(" Прочитано")));
+        QVERIFY(test::IsTimedLine(added[1], QStringLiteral(" Прочитано")));
         QCOMPARE(AsBytes(ConfigImage), AsBytes(sim::SampleImage()));
         QCOMPARE(sim.Received(), kRead);
 
@@ -291,7 +251,7 @@ private slots:
             QTest::mouseClick(form.Button6, Qt::LeftButton);
             const QStringList more = NewLines(lines + 2);
             QCOMPARE(more.size(), press);
-            QVERIFY(Timed(more.last(), QStringLiteral(" Отключено")));
+            QVERIFY(test::IsTimedLine(more.last(), QStringLiteral(" Отключено")));
             QVERIFY(!PortIsOpen());
         }
         QVERIFY(PortFree(3));
@@ -349,8 +309,8 @@ private slots:
         ConsoleSim sim(ports.Path(), 1, simDir.Path(), options);
         QVERIFY(sim.Ready());
         FormFixture fx;
-        const Shown before = Snapshot(*fx.form);
-        const qsizetype lines = LogLines().size();
+        const test::ShownConfiguration before = test::Snapshot(*fx.form);
+        const qsizetype lines = test::LogLines().size();
 
         Connect(*fx.form, 0);
 
@@ -359,9 +319,9 @@ private slots:
         QCOMPARE(added.size(), 3);
         QCOMPARE(added[0], QStringLiteral("\\\\.\\COM1"));
         QCOMPARE(added[1], cause);
-        QVERIFY(Timed(added[2], QStringLiteral(" Ошибка чтения")));
+        QVERIFY(test::IsTimedLine(added[2], QStringLiteral(" Ошибка чтения")));
         QVERIFY(!PortIsOpen());
-        QVERIFY(Snapshot(*fx.form) == before);
+        QVERIFY(test::Snapshot(*fx.form) == before);
         QVERIFY(!fx.form->CheckBox1->isVisible());
         QCOMPARE(sim.Received(), kRead);
         if (!options.contains(QStringLiteral("--hangup-after")))
@@ -393,8 +353,8 @@ private slots:
         };
         SerialSystem* previous = UseSerialSystem(&fake);
         FormFixture fx;
-        const Shown before = Snapshot(*fx.form);
-        const qsizetype lines = LogLines().size();
+        const test::ShownConfiguration before = test::Snapshot(*fx.form);
+        const qsizetype lines = test::LogLines().size();
 
         Connect(*fx.form, 1);
 
@@ -409,10 +369,10 @@ private slots:
         QCOMPARE(added.size(), 3);
         QCOMPARE(added[0], QStringLiteral("\\\\.\\COM2"));
         QCOMPARE(added[1], QStringLiteral("Ошибка пакета"));
-        QVERIFY(Timed(added[2], QStringLiteral(" Ошибка чтения")));
+        QVERIFY(test::IsTimedLine(added[2], QStringLiteral(" Ошибка чтения")));
         QVERIFY(!line.IsOpen());
         QVERIFY(!PortIsOpen());
-        QVERIFY(Snapshot(*fx.form) == before);
+        QVERIFY(test::Snapshot(*fx.form) == before);
     }
 
     void writeAfterConnect() {
@@ -427,7 +387,7 @@ private slots:
         QVERIFY(PortIsOpen());
         // An edit the write must carry.
         TableCellStore.SetText(kAddressColumn, 2, QStringLiteral("77"));
-        const qsizetype lines = LogLines().size();
+        const qsizetype lines = test::LogLines().size();
         PaintRecorder recorder(form.ProgressBar1);
 
         QTest::mouseClick(form.Button1, Qt::LeftButton);
@@ -441,8 +401,8 @@ private slots:
         QCOMPARE(AsBytes(ConfigImage), expected);
         const QStringList added = NewLines(lines);
         QCOMPARE(added.size(), 2);
-        QVERIFY(Timed(added[0], QStringLiteral(" Передано")));
-        QVERIFY(Timed(added[1], QStringLiteral(" Записано")));
+        QVERIFY(test::IsTimedLine(added[0], QStringLiteral(" Передано")));
+        QVERIFY(test::IsTimedLine(added[1], QStringLiteral(" Записано")));
         // The operator saw the bar move through every position while the handler ran.
         QList<int> positions;
         for (int value : recorder.painted)
@@ -465,7 +425,7 @@ private slots:
         QTest::mouseClick(form.Button1, Qt::LeftButton);
         const QStringList again = NewLines(lines + 2);
         QCOMPARE(again.size(), 1);
-        QVERIFY(Timed(again[0], QStringLiteral(" Ошибка записи")));
+        QVERIFY(test::IsTimedLine(again[0], QStringLiteral(" Ошибка записи")));
         QCOMPARE(Cells(), kept);
         QCOMPARE(recorder.shows, 0);
         QVERIFY(!form.ProgressBar1->isVisible());
@@ -485,13 +445,13 @@ private slots:
         Connect(form, 0);
         TableCellStore.SetText(kAddressColumn, 3, QStringLiteral("q5"));
         const QList<QStringList> cells = Cells();
-        const qsizetype lines = LogLines().size();
+        const qsizetype lines = test::LogLines().size();
 
         const QString message =
             CaptureErrorBox([&] { QTest::mouseClick(form.Button1, Qt::LeftButton); });
 
         QCOMPARE(message, QStringLiteral("'q5' is not a valid integer value"));
-        QCOMPARE(LogLines().size(), lines);
+        QCOMPARE(test::LogLines().size(), lines);
         QVERIFY(PortIsOpen());
         QCOMPARE(Cells(), cells);
         // Mended, the write goes out whole: no command byte went before it.
@@ -514,13 +474,13 @@ private slots:
         QVERIFY(PortIsOpen());
         sim.Stop();
         const QList<QStringList> cells = Cells();
-        const qsizetype lines = LogLines().size();
+        const qsizetype lines = test::LogLines().size();
 
         QTest::mouseClick(form.Button1, Qt::LeftButton);
 
         const QStringList added = NewLines(lines);
         QCOMPARE(added.size(), 1);
-        QVERIFY(Timed(added[0], QStringLiteral(" Ошибка записи")));
+        QVERIFY(test::IsTimedLine(added[0], QStringLiteral(" Ошибка записи")));
         QCOMPARE(Cells(), cells);
         QVERIFY(!PortIsOpen());
     }
@@ -533,14 +493,14 @@ private slots:
         FormFixture fx;
         Connect(*fx.form, 0);
         const QByteArray image = AsBytes(ConfigImage);
-        const qsizetype lines = LogLines().size();
+        const qsizetype lines = test::LogLines().size();
 
         RespondToModal([&] { fx.form->Button2->click(); },
                        [](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
 
         const QStringList added = NewLines(lines);
         QCOMPARE(added.size(), 1);
-        QVERIFY(Timed(added[0], QStringLiteral("->Ошибка открытия")));
+        QVERIFY(test::IsTimedLine(added[0], QStringLiteral("->Ошибка открытия")));
         QCOMPARE(AsBytes(ConfigImage), image);
         QVERIFY(PortIsOpen());
         // Nothing went out: the next byte the console hears is a write command with its block.
@@ -565,27 +525,27 @@ private slots:
         if (connected)
             Connect(form, 0);
         const ImageBytes before = ConfigImage;
-        const Shown shown = Snapshot(form);
+        const test::ShownConfiguration shown = test::Snapshot(form);
         QByteArray file(100, '\0');
         for (int i = 0; i < file.size(); ++i)
             file[i] = char(200 - i);
         const QString path = fx.workDir.File(QStringLiteral("short.zmr"));
         WriteFile(path, file);
-        const qsizetype lines = LogLines().size();
+        const qsizetype lines = test::LogLines().size();
 
         RespondToModal([&] { form.Button2->click(); },
                        Choose(QStringLiteral("short.zmr"))); // hidden button
 
         const QStringList added = NewLines(lines);
         QCOMPARE(added.size(), 1);
-        QVERIFY2(Timed(added[0],
+        QVERIFY2(test::IsTimedLine(added[0],
                        connected ? QStringLiteral(" Записано") : QStringLiteral(" Ошибка записи")),
                  qPrintable(added[0]));
         QByteArray expected = AsBytes(before);
         expected.replace(0, file.size(), file);
         expected[kThisConsoleSecondOffset] = 1;
         QCOMPARE(AsBytes(ConfigImage), expected);
-        QVERIFY(Snapshot(form) == shown);
+        QVERIFY(test::Snapshot(form) == shown);
         // The file was closed again: another open without sharing gets it.
         QVERIFY(OpenWithoutSharing(path, O_RDONLY).IsOpen());
         if (connected) {

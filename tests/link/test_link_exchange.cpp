@@ -4,6 +4,7 @@
 #include "link/SerialPort.h"
 #include "log/EventLog.h"
 #include "platform/SerialFake.h"
+#include "tests/support/TestSupport.h"
 #include "tools/zumir-console-sim/SampleImage.h"
 
 #include <QRegularExpression>
@@ -33,19 +34,9 @@ struct LinkFixture {
         BindLogView(nullptr);
     }
     QStringList Lines() const {
-        QStringList lines = log.Text().split(QRegularExpression(QStringLiteral("\r?\n")));
-        while (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast();
-        return lines;
+        return test::SplitLogLines(log.Text());
     }
 };
-
-// A line that LogEvent wrote: a time text in front of the message.
-bool Timed(const QString& line, const QString& message) {
-    static const QRegularExpression time(QStringLiteral("^\\d{1,2}:\\d{2}:\\d{2}"));
-    return line.endsWith(message) && line.size() > message.size() &&
-           time.match(line.left(line.size() - message.size())).hasMatch();
-}
 
 struct Piece {
     std::int64_t afterMs; // after the read command
@@ -98,9 +89,9 @@ private slots:
 
         const QStringList lines = fx.Lines();
         QCOMPARE(lines.size(), 3);
-        QVERIFY(Timed(lines[0], QStringLiteral(" COM1")));
-        QVERIFY(Timed(lines[1], QStringLiteral(" COM3")));
-        QVERIFY(Timed(lines[2], QStringLiteral(" COM30")));
+        QVERIFY(test::IsTimedLine(lines[0], QStringLiteral(" COM1")));
+        QVERIFY(test::IsTimedLine(lines[1], QStringLiteral(" COM3")));
+        QVERIFY(test::IsTimedLine(lines[2], QStringLiteral(" COM30")));
         QCOMPARE(fx.fake.OpenAttempts(), 31); // 30 ports and the one held above
         for (int n : {1, 2, 3, 30}) {
             QCOMPARE(fx.fake.Line(n).opens, 1);
@@ -177,7 +168,7 @@ private slots:
         QCOMPARE(fx.fake.OpenAttempts() - before, attempts);
         const QStringList lines = fx.Lines();
         QCOMPARE(lines.size(), 1);
-        QVERIFY(Timed(lines[0], QStringLiteral(" Ошибка открытия порта")));
+        QVERIFY(test::IsTimedLine(lines[0], QStringLiteral(" Ошибка открытия порта")));
         QVERIFY(!PortIsOpen());
         QVERIFY(!first.IsOpen());
         QVERIFY(!fx.fake.Line(2).IsOpen());
@@ -335,7 +326,7 @@ private slots:
         } else {
             const QStringList lines = fx.Lines();
             QCOMPARE(lines.size(), 1);
-            QVERIFY(Timed(lines[0], QStringLiteral(" Ошибка записи")));
+            QVERIFY(test::IsTimedLine(lines[0], QStringLiteral(" Ошибка записи")));
             QVERIFY(!PortIsOpen());
             QVERIFY(!line.IsOpen());
         }

@@ -1,12 +1,16 @@
 #include "tests/support/FormFixture.h"
 
 #include "link/SerialPort.h"
+#include "app/SpinEdit.h"
+#include "log/EventLog.h"
 #include "model/AddressTable.h"
 #include "model/CellStore.h"
 #include "model/ConfigImage.h"
 #include "model/RowTypes.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QCheckBox>
 #include <QDir>
 #include <QMessageBox>
 #include <QTest>
@@ -49,6 +53,25 @@ ScopedPortsFolder::~ScopedPortsFolder() {
 QString ScopedPortsFolder::Path() const { return dir_.filePath(QStringLiteral("zumir/ports")); }
 
 ScopedPortsFolder* ScopedPortsFolder::Active() { return g_activePorts; }
+
+ShownConfiguration Snapshot(TForm1& form) {
+    ShownConfiguration shown;
+    shown.count = form.SpinEdit1->Text();
+    for (int row = 1; row <= kRowCount; ++row) {
+        QStringList texts;
+        for (int col = kTypeColumn; col <= kNameColumn; ++col)
+            texts << TableCellStore.Text(col, row);
+        shown.rows << texts;
+        shown.types.push_back(RowTypes[row]);
+    }
+    shown.present = form.CheckBox2->isChecked();
+    shown.second = form.CheckBox1->isChecked();
+    shown.secondVisible = form.CheckBox1->isVisible();
+    shown.buttons = form.Edit1->text();
+    return shown;
+}
+
+QStringList LogLines() { return SplitLogLines(BoundLogView()->Text()); }
 
 void RespondToModal(const std::function<void()>& action,
                     const std::function<void(QWidget*)>& respond) {

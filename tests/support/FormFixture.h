@@ -4,7 +4,10 @@
 #include "app/Unit1.h"
 #include "tests/support/TestSupport.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <vector>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
@@ -44,6 +47,23 @@ private:
     bool hadPrevious_ = false;
     ScopedPortsFolder* outer_ = nullptr;
 };
+
+// The window's configuration as the table, the count field, the boxes and Edit1 show it, and the
+// row types: what a failed operation must leave as it was.
+struct ShownConfiguration {
+    QString count;
+    QList<QStringList> rows; // columns 1..4 of rows 1..512
+    std::vector<int> types;  // RowTypes of rows 1..512
+    bool present = false;
+    bool second = false;
+    bool secondVisible = false;
+    QString buttons;
+    bool operator==(const ShownConfiguration&) const = default;
+};
+ShownConfiguration Snapshot(TForm1& form);
+
+// The lines of the window's log view.
+QStringList LogLines();
 
 struct FormFixture {
     ScopedWorkDir workDir;

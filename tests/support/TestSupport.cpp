@@ -1,6 +1,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 namespace zumir::test {
 
@@ -9,5 +10,18 @@ ScopedWorkDir::ScopedWorkDir() : previous_(QDir::currentPath()) {
 }
 
 ScopedWorkDir::~ScopedWorkDir() { QDir::setCurrent(previous_); }
+
+QStringList SplitLogLines(const QString& text) {
+    QStringList lines = text.split(QRegularExpression(QStringLiteral("\r?\n")));
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+bool IsTimedLine(const QString& line, const QString& message) {
+    static const QRegularExpression time(QStringLiteral("^\\d{1,2}:\\d{2}:\\d{2}"));
+    return line.endsWith(message) && line.size() > message.size() &&
+           time.match(line.left(line.size() - message.size())).hasMatch();
+}
 
 } // namespace zumir::test

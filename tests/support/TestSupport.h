@@ -1,5 +1,7 @@
 #pragma once
 // Shared by the test programs.
+#include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace zumir::test {
@@ -17,5 +19,11 @@ private:
     QTemporaryDir dir_;
     QString previous_;
 };
+
+// The lines of a log text, without the empty text after the last break.
+QStringList SplitLogLines(const QString& text);
+
+// A line that LogEvent wrote: a time text directly in front of the message.
+bool IsTimedLine(const QString& line, const QString& message);
 
 } // namespace zumir::test
