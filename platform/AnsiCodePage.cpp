@@ -1,6 +1,6 @@
 #include "platform/AnsiCodePage.h"
 
-#include <QHash>
+#include <array>
 
 namespace zumir {
 namespace {
@@ -26,11 +26,15 @@ constexpr char16_t kHigh[128] = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
 };
 
-const QHash<char16_t, char>& ReverseTable() {
-    static const QHash<char16_t, char> table = [] {
-        QHash<char16_t, char> t;
+// Byte of each character below kReverseLimit that the code page has (0 for none); every
+// character of the upper half lies below it.
+constexpr char16_t kReverseLimit = 0x2200;
+
+const std::array<unsigned char, kReverseLimit>& ReverseTable() {
+    static const auto table = [] {
+        std::array<unsigned char, kReverseLimit> t{};
         for (int i = 0; i < 128; ++i)
-            t.insert(kHigh[i], static_cast<char>(0x80 + i));
+            t[kHigh[i]] = static_cast<unsigned char>(0x80 + i);
         return t;
     }();
     return table;
@@ -39,20 +43,24 @@ const QHash<char16_t, char>& ReverseTable() {
 } // namespace
 
 QByteArray ToAnsi(QStringView text) {
-    QByteArray out;
-    out.reserve(text.size());
+    // At most one byte a UTF-16 unit; a surrogate pair gives one.
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char* dst = out.data();
     const auto& reverse = ReverseTable();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
+    const QChar* src = text.data();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = src[i].unicode();
         if (c < 0x80) {
-            out.append(static_cast<char>(c));
+            *dst++ = static_cast<char>(c);
             continue;
         }
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+        if (QChar::isHighSurrogate(c) && i + 1 < n && src[i + 1].isLowSurrogate())
             ++i; // one character, one default character
-        const auto it = reverse.constFind(c);
-        out.append(it == reverse.constEnd() ? '?' : it.value());
+        const unsigned char b = c < kReverseLimit ? reverse[c] : 0;
+        *dst++ = b ? static_cast<char>(b) : '?';
     }
+    out.truncate(dst - out.data());
     return out;
 }
 
