@@ -118,6 +118,8 @@ void TForm1::CreateControls() {
 
     ComboBox1 = Place(new QComboBox(this), 16, 8, 145, 21);
     ComboBox1->setEditable(true);
+    // Typed text chooses nothing by itself and never becomes an item of the list.
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     for (int n = 1; n <= 30; ++n)
         ComboBox1->addItem(QStringLiteral("COM%1").arg(n));
     ComboBox1->addItem(QString());

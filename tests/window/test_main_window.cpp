@@ -223,6 +223,25 @@ private slots:
         QCOMPARE(form.SaveDialog1->acceptMode(), QFileDialog::AcceptSave);
     }
 
+    // The port list is editable, but what the operator types never adds an item: the list stays
+    // COM1..COM30 and the empty item, and a typed name of an item chooses that item.
+    void typedPortNameAddsNoItem() {
+        FormFixture f;
+        TForm1& form = *f.form;
+        form.ComboBox1->setFocus();
+        form.ComboBox1->lineEdit()->selectAll();
+        QTest::keyClicks(form.ComboBox1, QStringLiteral("port 7"));
+        QTest::keyClick(form.ComboBox1, Qt::Key_Return);
+        QCOMPARE(form.ComboBox1->count(), 31);
+        QCOMPARE(form.ComboBox1->currentIndex(), -1);
+
+        form.ComboBox1->lineEdit()->selectAll();
+        QTest::keyClicks(form.ComboBox1, QStringLiteral("COM7"));
+        QTest::keyClick(form.ComboBox1, Qt::Key_Return);
+        QCOMPARE(form.ComboBox1->count(), 31);
+        QCOMPARE(form.ComboBox1->currentIndex(), 6);
+    }
+
     void hintShownOnHover() {
         FormFixture f;
         QWidget* box = f.form->CheckBox2;
