@@ -270,6 +270,22 @@ void WriteLogText(int fd, const LogView& view, LogEncoding encoding) {
     WriteAll(fd, buffer);
 }
 
+// A folder that takes no new file (one the user may not write to, or a sticky one where the log
+// belongs to someone else) still lets a writable log be written where it stands: over the old
+// text from its start, then cut to the new length.
+bool RefusedByFolder(int errorNumber) { return errorNumber == EACCES || errorNumber == EPERM; }
+
+void WriteInPlace(int fd, const LogView& view, LogEncoding encoding) {
+    try {
+        WriteLogText(fd, view, encoding);
+        const off_t end = ::lseek(fd, 0, SEEK_CUR);
+        if (end < 0 || ::ftruncate(fd, end) != 0 || ::fdatasync(fd) != 0)
+            throw WriteFailure{errno};
+    } catch (const WriteFailure& failure) {
+        FailWrite(failure.errorNumber);
+    }
+}
+
 // A file beside target, created new so that nothing else is written through it.
 UniqueFd CreateTemporary(const std::string& target, std::string& name) {
     const size_t slash = target.rfind('/');
@@ -362,8 +378,12 @@ void SaveLog() {
 
     std::string tempName;
     UniqueFd temp = CreateTemporary(target, tempName);
-    if (!temp.IsOpen())
+    if (!temp.IsOpen()) {
+        if (exists && RefusedByFolder(errno))
+            return WriteInPlace(held.Get(), *view, encoding);
         FailWrite(errno);
+    }
+    bool renameRefused = false;
     try {
         if (exists) {
             ::fchmod(temp.Get(), old.st_mode & 07777);
@@ -376,17 +396,22 @@ void SaveLog() {
             throw WriteFailure{errno};
         if (::close(temp.Release()) != 0)
             throw WriteFailure{errno};
-        if (::rename(tempName.c_str(), target.c_str()) != 0)
+        if (::rename(tempName.c_str(), target.c_str()) != 0) {
+            renameRefused = exists && RefusedByFolder(errno);
             throw WriteFailure{errno};
+        }
     } catch (const WriteFailure& failure) {
         temp.Reset();
         ::unlink(tempName.c_str());
-        FailWrite(failure.errorNumber);
+        if (!renameRefused)
+            FailWrite(failure.errorNumber);
     } catch (...) {
         temp.Reset();
         ::unlink(tempName.c_str());
         throw;
     }
+    if (renameRefused)
+        WriteInPlace(held.Get(), *view, encoding);
 }
 
 } // namespace zumir

@@ -55,7 +55,8 @@ void LogEvent(const QString& message);
 // A plain line.
 void LogLine(const QString& text);
 // Writes the view's whole text to "log.txt" in the remembered encoding. Throws Error on failure,
-// leaving an earlier file whole.
+// leaving an earlier file whole (where the folder refuses a new file beside it, the file is
+// written over in place instead).
 void SaveLog();
 
 } // namespace zumir

@@ -16,6 +16,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace zumir;
@@ -369,6 +370,46 @@ private slots:
         QVERIFY(lines[0].endsWith(kExitWord));
         QVERIFY(lines[1].endsWith(kExitWord));
         QCOMPARE(lines[2], QString());
+    }
+
+    // A writable "log.txt" in a folder that takes no new file beside it is still written, as
+    // replacing its content needs no more than that. Run as another user in a child process.
+    void saveInAFolderThatTakesNoNewFile_data() {
+        QTest::addColumn<unsigned>("folderMode");
+        QTest::newRow("folder not writable") << 0755u;
+        QTest::newRow("sticky folder, file of another user") << 01777u;
+    }
+    void saveInAFolderThatTakesNoNewFile() {
+        QFETCH(unsigned, folderMode);
+        if (::geteuid() != 0)
+            QSKIP("needs root to act as another user");
+        WriteFile(QStringLiteral("log.txt"), QByteArray("earlier\r\n"));
+        QVERIFY(::chmod("log.txt", 0666) == 0);
+        QVERIFY(::chmod(".", folderMode) == 0);
+        OpenLog();
+        LogEvent(kExitWord);
+
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            int code = 3;
+            if (::setuid(65534) == 0) {
+                try {
+                    SaveLog();
+                    code = 0;
+                } catch (const Error&) {
+                    code = 1;
+                }
+            }
+            ::_exit(code);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(ReadFile(QStringLiteral("log.txt")), ToAnsi(view_.Text()));
+        QCOMPARE(QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{QStringLiteral("log.txt")});
     }
 
     void failedSaveLeavesTheEarlierFile_data() {
