@@ -43,6 +43,9 @@ void SpinEdit::OnTextChanged(const QString& text) {
 }
 
 void SpinEdit::stepBy(int steps) {
+    // Every press of a spin button or of Up or Down steps by one, also with Ctrl held (the
+    // toolkit would step by ten).
+    steps = steps > 0 ? 1 : steps < 0 ? -1 : 0;
     // Wide enough for a typed 2147483647 plus one.
     const long long value = static_cast<long long>(Value()) + steps;
     SetValue(static_cast<int>(std::clamp<long long>(value, minValue_, maxValue_)));

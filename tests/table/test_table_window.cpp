@@ -698,6 +698,9 @@ void TableWindowTest::CountSpinButtons() {
     QTest::mouseClick(&w.spin, Qt::LeftButton, {}, down);
     QTest::mouseClick(&w.spin, Qt::LeftButton, {}, down);
     QCOMPARE(w.spin.Text(), QStringLiteral("6"));
+    // A held Ctrl steps by one all the same.
+    QTest::mouseClick(&w.spin, Qt::LeftButton, Qt::ControlModifier, up);
+    QCOMPARE(w.spin.Text(), QStringLiteral("7"));
     // From a text that spells no number: the value read is 1.
     w.TypeCount(QStringLiteral("-"));
     QTest::mouseClick(&w.spin, Qt::LeftButton, {}, up);
@@ -717,6 +720,9 @@ void TableWindowTest::CountUpDownKeys_data() {
     QTest::newRow("down from 0") << "0" << int(Qt::Key_Down) << "1";
     QTest::newRow("up from letters") << "" << int(Qt::Key_Up) << "2";
     QTest::newRow("up from largest integer") << "2147483647" << int(Qt::Key_Up) << "512";
+    // A held Ctrl steps by 1 all the same.
+    QTest::newRow("ctrl up") << "7" << (Qt::ControlModifier | Qt::Key_Up).toCombined() << "8";
+    QTest::newRow("ctrl down") << "7" << (Qt::ControlModifier | Qt::Key_Down).toCombined() << "6";
 }
 
 void TableWindowTest::CountUpDownKeys() {
@@ -725,7 +731,8 @@ void TableWindowTest::CountUpDownKeys() {
     QFETCH(QString, result);
     Window w;
     w.TypeCount(typed);
-    QTest::keyClick(&w.spin, Qt::Key(key));
+    const auto combination = QKeyCombination::fromCombined(key);
+    QTest::keyClick(&w.spin, combination.key(), combination.keyboardModifiers());
     QCOMPARE(w.spin.Text(), result);
     QCOMPARE(w.grid.RowCount(), result.toInt() + 1);
 }
