@@ -388,6 +388,13 @@ std::unique_ptr<SerialDevice> LinuxSerialSystem::OpenDevice(const QString& devic
         ::close(fd);
         return nullptr;
     }
+    // Another program's exclusive mode keeps out all but an administrator: keep them out too,
+    // and leave that mode alone.
+    int heldElsewhere = 0;
+    if (::isatty(fd) && ::ioctl(fd, TIOCGEXCL, &heldElsewhere) == 0 && heldElsewhere) {
+        ::close(fd);
+        return nullptr;
+    }
     const bool exclusive = ::isatty(fd) && ::ioctl(fd, TIOCEXCL) == 0;
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0)

@@ -202,6 +202,16 @@ private slots:
         QVERIFY(!system.OpenDevice(pty.path));
         ::close(other);
         QVERIFY(system.OpenDevice(pty.path));
+
+        // A terminal that another program keeps in exclusive mode, without a lock: refused even
+        // where the system would let the open through (an administrator), and left exclusive.
+        QCOMPARE(::ioctl(pty.slave, TIOCEXCL), 0);
+        QVERIFY(!system.OpenDevice(pty.path));
+        int exclusive = 0;
+        QCOMPARE(::ioctl(pty.slave, TIOCGEXCL, &exclusive), 0);
+        QCOMPARE(exclusive, 1);
+        QCOMPARE(::ioctl(pty.slave, TIOCNXCL), 0);
+        QVERIFY(system.OpenDevice(pty.path));
     }
 
     void exclusiveModeIsGivenBack() {
