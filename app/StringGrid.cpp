@@ -185,7 +185,12 @@ void StringGrid::SetRowCount(int rows) {
         if (editorOpen_)
             CloseEditor();
         row_ = row;
+        anchorCol_ = col_;
+        anchorRow_ = row_;
         ScrollToCurrent();
+    } else if (anchorRow_ > LastDataRow()) {
+        anchorCol_ = col_;
+        anchorRow_ = row_;
     }
     PlaceEditor();
     viewport()->update();
@@ -207,9 +212,33 @@ bool StringGrid::MoveCurrent(int col, int row) {
         CloseEditor();
     col_ = col;
     row_ = row;
+    anchorCol_ = col;
+    anchorRow_ = row;
     ScrollToCurrent();
     viewport()->update();
     return true;
+}
+
+QRect StringGrid::MarkedRange() const {
+    return QRect(QPoint(col_, row_), QPoint(anchorCol_, anchorRow_)).normalized();
+}
+
+bool StringGrid::MarksRange(Qt::KeyboardModifiers modifiers) const {
+    return (modifiers & Qt::ShiftModifier) && !editing_;
+}
+
+void StringGrid::MoveAnchor(int col, int row) {
+    anchorCol_ = col;
+    anchorRow_ = row;
+    // Keep the far corner in sight, as a move of the current cell would.
+    QScrollBar* bar = verticalScrollBar();
+    const int top = TopRow();
+    const int page = VisibleRowCount();
+    if (row < top)
+        bar->setValue(row - 1);
+    else if (row >= top + page)
+        bar->setValue(row - page);
+    viewport()->update();
 }
 
 void StringGrid::ScrollToCurrent() {
@@ -225,8 +254,10 @@ void StringGrid::ScrollToCurrent() {
 }
 
 bool StringGrid::Navigate(int key, Qt::KeyboardModifiers modifiers) {
-    int col = col_;
-    int row = row_;
+    // With Shift while editing is off the keys carry the range's far corner instead.
+    const bool marking = MarksRange(modifiers);
+    int col = marking ? anchorCol_ : col_;
+    int row = marking ? anchorRow_ : row_;
     const bool ctrl = modifiers & Qt::ControlModifier;
     switch (key) {
     case Qt::Key_Up: row = ClampRow(row - 1); break;
@@ -256,7 +287,10 @@ bool StringGrid::Navigate(int key, Qt::KeyboardModifiers modifiers) {
         break;
     default: return false;
     }
-    if (row >= 1 && (col != col_ || row != row_))
+    if (marking) {
+        if (row >= 1)
+            MoveAnchor(col, row);
+    } else if (row >= 1 && (col != col_ || row != row_))
         MoveCurrent(col, row);
     else
         ScrollToCurrent();
@@ -284,17 +318,26 @@ void StringGrid::mousePressEvent(QMouseEvent* event) {
             editor_->cursorPositionAt(editor_->mapFrom(viewport(), event->position().toPoint())));
         return;
     }
+    dragging_ = true;
+    if (MarksRange(event->modifiers())) {
+        MoveAnchor(cell.x(), cell.y());
+        return;
+    }
     // Also a click on the current cell is offered again while editing is off.
     MoveCurrent(cell.x(), cell.y());
-    dragging_ = true;
 }
 
 void StringGrid::mouseMoveEvent(QMouseEvent* event) {
     if (!dragging_ || !(event->buttons() & Qt::LeftButton))
         return;
-    // With range marking off, dragging carries the current cell along.
+    // While editing is off, dragging marks a range; while it is on, it carries the current cell.
     const QPoint cell = CellAt(event->position().toPoint());
-    if (IsDataCell(cell.x(), cell.y()) && (cell.x() != col_ || cell.y() != row_))
+    if (!IsDataCell(cell.x(), cell.y()))
+        return;
+    if (!editing_) {
+        if (cell.x() != anchorCol_ || cell.y() != anchorRow_)
+            MoveAnchor(cell.x(), cell.y());
+    } else if (cell.x() != col_ || cell.y() != row_)
         MoveCurrent(cell.x(), cell.y());
 }
 
@@ -535,7 +578,8 @@ void StringGrid::paintEvent(QPaintEvent*) {
             painter.setPen(dark);
             painter.drawLine(rect.bottomLeft(), rect.bottomRight());
             painter.drawLine(rect.topRight(), rect.bottomRight());
-        } else if (col == col_ && row == row_ && !(editorOpen_ && col == editCol_ && row == editRow_)) {
+        } else if (MarkedRange().contains(col, row) &&
+                   !(editorOpen_ && col == editCol_ && row == editRow_)) {
             const auto group = focused ? QPalette::Active : QPalette::Inactive;
             painter.fillRect(rect, pal.color(group, QPalette::Highlight));
             textColor = pal.color(group, QPalette::HighlightedText);

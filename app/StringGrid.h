@@ -43,6 +43,9 @@ public:
     // Data rows that fit wholly below the header.
     int VisibleRowCount() const;
     bool EditorMode() const { return editorOpen_; }
+    // The marked range, corners as (column, row): the current cell alone unless the operator
+    // marked more by dragging or with Shift while editing is off.
+    QRect MarkedRange() const;
     // The cell editor; hidden while no cell is edited.
     QLineEdit* Editor() const { return editor_; }
     // Where a cell lies in the viewport; an empty rectangle for a cell not on screen.
@@ -83,6 +86,9 @@ private:
     bool CanEdit(int col, int row) const;
     // Offers the cell, then makes it current; false when refused.
     bool MoveCurrent(int col, int row);
+    // Range marking: moves the range's far corner; the current cell stays and nothing is offered.
+    void MoveAnchor(int col, int row);
+    bool MarksRange(Qt::KeyboardModifiers modifiers) const;
     // Navigation of the keyboard and the wheel; true when the key was one of them.
     bool Navigate(int key, Qt::KeyboardModifiers modifiers);
     void ScrollToCurrent();
@@ -101,6 +107,8 @@ private:
     int rowCount_ = 5;
     int col_ = 1;
     int row_ = 1;
+    int anchorCol_ = 1;
+    int anchorRow_ = 1;
     bool editing_ = false;
     bool dragging_ = false;
     int wheelRemainder_ = 0;

@@ -123,6 +123,7 @@ private slots:
     void EditorClosesOnFocusLoss_data();
     void EditorClosesOnFocusLoss();
     void DragCarriesCurrentCell();
+    void RangeMarkedWhileEditingOff();
     void SystemWriteUnderOpenEditor();
     void DoubleClickInsideEditor();
     void KeyPressReportedFromEditor();
@@ -503,6 +504,44 @@ void TableWindowTest::DragCarriesCurrentCell() {
     QCOMPARE(w.grid.Col(), 3);
     QCOMPARE(w.grid.Row(), 4);
     QCOMPARE(Selection.SelectedRow, 4);
+}
+
+// While editing is off, dragging and Shift mark a range: the current cell stays, nothing is
+// reported, and type cycling still acts on the selected row.
+void TableWindowTest::RangeMarkedWhileEditingOff() {
+    Window w;
+    w.SetCount(QStringLiteral("10"));
+    w.Click(1, 2);
+    QSignalSpy selects(&w.grid, &StringGrid::SelectCellReport);
+    QTest::mousePress(w.grid.viewport(), Qt::LeftButton, {}, w.At(1, 2));
+    QTest::mouseMove(w.grid.viewport(), w.At(3, 4));
+    QTest::mouseRelease(w.grid.viewport(), Qt::LeftButton, {}, w.At(3, 4));
+    QCOMPARE(selects.count(), 1); // the press on the current cell, offered again
+    QCOMPARE(w.grid.MarkedRange(), QRect(QPoint(1, 2), QPoint(3, 4)));
+    QCOMPARE(QPoint(w.grid.Col(), w.grid.Row()), QPoint(1, 2));
+    QVERIFY(!w.grid.EditingOption());
+
+    w.Key(Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(w.grid.MarkedRange(), QRect(QPoint(1, 2), QPoint(3, 5)));
+    QTest::mouseClick(w.grid.viewport(), Qt::LeftButton, Qt::ShiftModifier, w.At(2, 7));
+    QCOMPARE(w.grid.MarkedRange(), QRect(QPoint(1, 2), QPoint(2, 7)));
+    QCOMPARE(selects.count(), 1);
+    QCOMPARE(Selection.SelectedRow, 2);
+    w.Type(QStringLiteral(" "));
+    QCOMPARE(RowTypes[2], 1);
+    QCOMPARE(w.Text(kTypeColumn, 2), TypeNames[1]);
+
+    // A plain move ends the range.
+    w.Key(Qt::Key_Down);
+    QCOMPARE(selects.count(), 2);
+    QCOMPARE(w.grid.MarkedRange(), QRect(1, 3, 1, 1));
+
+    // While editing is on, Shift moves the current cell as a plain key does.
+    w.Click(2, 3);
+    w.Key(Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(QPoint(w.grid.Col(), w.grid.Row()), QPoint(2, 4));
+    QCOMPARE(Selection.SelectedRow, 4);
+    QCOMPARE(w.grid.MarkedRange(), QRect(2, 4, 1, 1));
 }
 
 void TableWindowTest::SystemWriteUnderOpenEditor() {
