@@ -53,8 +53,14 @@ QString MemoLogView::Text() const {
 
 void MemoLogView::ForEachPiece(const std::function<void(QStringView)>& sink) const {
     constexpr qsizetype kPieceSize = 64 * 1024;
-    for (qsizetype at = 0; at < olderSize_; at += kPieceSize)
-        sink(QStringView(older_).mid(at, qMin(kPieceSize, olderSize_ - at)));
+    for (qsizetype at = 0; at < olderSize_;) {
+        qsizetype size = qMin(kPieceSize, olderSize_ - at);
+        // The pieces are encoded one by one: a character of two units stays in one piece.
+        if (at + size < olderSize_ && older_[at + size - 1].isHighSurrogate())
+            --size;
+        sink(QStringView(older_).mid(at, size));
+        at += size;
+    }
     // Paragraphs are gathered into pieces: one call per line would cost more than the copying.
     QString piece;
     piece.reserve(kPieceSize + 256);

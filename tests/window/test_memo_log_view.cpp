@@ -113,6 +113,31 @@ private slots:
         QCOMPARE(texts[0].endsWith(QStringLiteral("plain\r\n")), endsWithBreak);
     }
 
+    // The older lines go to the file's encoder in pieces; a character of two UTF-16 units that
+    // straddles the end of a piece must reach the file whole.
+    void savedFileKeepsCharactersOfTwoUnits() {
+        test::ScopedWorkDir dir;
+        // "a" first, so every pair sits at an odd index and one spans the 64 Ki boundary.
+        QString text = QStringLiteral("a");
+        for (int i = 0; i < 40000; ++i)
+            text += QStringLiteral("\U0001F600");
+        text += QStringLiteral("\r\n") + Lines(0, MemoLogView::kLinesPerPortion + 1);
+        const QByteArray file = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+        {
+            QFile out(QStringLiteral("log.txt"));
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            QCOMPARE(out.write(file), file.size());
+        }
+        BindLogView(view_.get());
+        OpenLog();
+        QVERIFY(view_->HasOlderLines());
+        SaveLog();
+        QFile in(QStringLiteral("log.txt"));
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        const QByteArray saved = in.readAll();
+        QCOMPARE(saved.left(file.size()), file);
+    }
+
     void olderLinesComeInWhenScrolledToTheTop() {
         const int total = 3 * MemoLogView::kLinesPerPortion + 123;
         const QString text = Lines(0, total);
