@@ -118,8 +118,18 @@ void TForm1::CreateControls() {
 
     ComboBox1 = Place(new QComboBox(this), 16, 8, 145, 21);
     ComboBox1->setEditable(true);
-    // Typed text chooses nothing by itself and never becomes an item of the list.
+    // Typed text never becomes an item of the list, and typing leaves no item chosen: the port
+    // connected is never one the box no longer shows. Enter on the name of an item chooses it.
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (ComboBox1->currentIndex() < 0)
+            return;
+        QLineEdit* edit = ComboBox1->lineEdit();
+        const int cursor = edit->cursorPosition();
+        ComboBox1->setCurrentIndex(-1);
+        edit->setText(text);
+        edit->setCursorPosition(cursor);
+    });
     for (int n = 1; n <= 30; ++n)
         ComboBox1->addItem(QStringLiteral("COM%1").arg(n));
     ComboBox1->addItem(QString());

@@ -19,7 +19,10 @@ QStringList SplitLogLines(const QString& text) {
 }
 
 bool IsTimedLine(const QString& line, const QString& message) {
-    static const QRegularExpression time(QStringLiteral("^\\d{1,2}:\\d{2}:\\d{2}"));
+    // The time text alone stands before the message: hours, minutes, seconds and, in some
+    // locales, a day-half mark.
+    static const QRegularExpression time(
+        QStringLiteral("^\\d{1,2}:\\d{2}:\\d{2}( ?(AM|PM|am|pm))?$"));
     return line.endsWith(message) && line.size() > message.size() &&
            time.match(line.left(line.size() - message.size())).hasMatch();
 }

@@ -224,7 +224,8 @@ private slots:
     }
 
     // The port list is editable, but what the operator types never adds an item: the list stays
-    // COM1..COM30 and the empty item, and a typed name of an item chooses that item.
+    // COM1..COM30 and the empty item; Enter on a typed item name chooses that item, and typing
+    // over a choice undoes it.
     void typedPortNameAddsNoItem() {
         FormFixture f;
         TForm1& form = *f.form;
@@ -240,6 +241,15 @@ private slots:
         QTest::keyClick(form.ComboBox1, Qt::Key_Return);
         QCOMPARE(form.ComboBox1->count(), 31);
         QCOMPARE(form.ComboBox1->currentIndex(), 6);
+
+        // Typing over a chosen port leaves none chosen, so "Подключить" cannot open COM7 while
+        // the box shows something else.
+        QTest::keyClick(form.ComboBox1, Qt::Key_Backspace);
+        QCOMPARE(form.ComboBox1->currentIndex(), -1);
+        QCOMPARE(form.ComboBox1->currentText(), QStringLiteral("COM"));
+        QTest::keyClicks(form.ComboBox1, QStringLiteral("x"));
+        QCOMPARE(form.ComboBox1->currentText(), QStringLiteral("COMx"));
+        QCOMPARE(form.ComboBox1->count(), 31);
     }
 
     void hintShownOnHover() {
