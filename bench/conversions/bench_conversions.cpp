@@ -10,6 +10,7 @@
 #include "model/ConfigImage.h"
 #include "model/ImageConversions.h"
 #include "model/RowTypes.h"
+#include "bench/support/BenchWindow.h"
 #include "bench/support/Report.h"
 
 #include <QApplication>
@@ -47,20 +48,8 @@ zumir::ImageBytes FullImage() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The start-up probes the serial ports and reads "log.txt": both kept to an empty folder.
-    QTemporaryDir work;
-    QDir(work.path()).mkpath(QStringLiteral("config/zumir/ports"));
-    qputenv("XDG_CONFIG_HOME", work.filePath(QStringLiteral("config")).toUtf8());
-    QDir::setCurrent(work.path());
-
-    QApplication app(argc, argv);
-    zumir::SetUpApplication();
-    TForm1 form;
-    Form1 = &form;
-    form.show();
-    QApplication::processEvents();
+    zumir::bench::BenchWindow window(argc, argv);
+    TForm1& form = window.Form();
 
     const zumir::ImageBytes full = FullImage();
     auto decodeAndPaint = [&] {

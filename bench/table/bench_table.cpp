@@ -7,6 +7,7 @@
 #include "app/SpinEdit.h"
 #include "app/StringGrid.h"
 #include "app/Unit1.h"
+#include "bench/support/BenchWindow.h"
 #include "bench/support/Report.h"
 
 #include <QApplication>
@@ -27,22 +28,9 @@ using zumir::bench::Report;
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The window's start-up probes the serial ports and reads "log.txt": both kept to an empty
-    // temporary folder of their own.
-    QTemporaryDir work;
-    QDir(work.path()).mkpath(QStringLiteral("config/zumir/ports"));
-    qputenv("XDG_CONFIG_HOME", work.filePath(QStringLiteral("config")).toUtf8());
-    QDir::setCurrent(work.path());
-
-    QApplication app(argc, argv);
-    zumir::SetUpApplication();
-    TForm1 form;
-    Form1 = &form;
-    form.show();
+    zumir::bench::BenchWindow window(argc, argv);
+    TForm1& form = window.Form();
     zumir::StringGrid& grid = *form.StringGrid1;
-    QApplication::processEvents();
 
     auto repaint = [&] { grid.viewport()->repaint(); };
 
