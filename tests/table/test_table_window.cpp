@@ -126,6 +126,7 @@ private slots:
     void RangeMarkedWhileEditingOff();
     void SystemWriteUnderOpenEditor();
     void DoubleClickInsideEditor();
+    void DoubleClickOnEditableCellOpensNoEditor();
     void KeyPressReportedFromEditor();
 
     void CountTwentyFiveTwentyKeepsTexts();
@@ -568,6 +569,23 @@ void TableWindowTest::DoubleClickInsideEditor() {
     Window::DoubleClickOn(w.grid.Editor(), QPoint(5, 5));
     QCOMPARE(doubles.count(), 1);
     QCOMPARE(w.Text(kTypeColumn, 1), QStringLiteral("--")); // the name column cycles nothing
+}
+
+// Its first click makes the cell current; the second only reports the double click, so no editor
+// opens, whether the cell was current before or not.
+void TableWindowTest::DoubleClickOnEditableCellOpensNoEditor() {
+    Window w;
+    QSignalSpy doubles(&w.grid, &StringGrid::DblClickReport);
+    QSignalSpy selections(&w.grid, &StringGrid::SelectCellReport);
+    w.DoubleClick(2, 1);
+    QCOMPARE(doubles.count(), 1);
+    QCOMPARE(selections.count(), 1);
+    QCOMPARE(Selection.SelectedCol, 2);
+    QVERIFY(w.grid.EditingOption());
+    QVERIFY(!w.grid.EditorMode());
+    // A later click on the current cell opens the editor as usual.
+    w.Click(2, 1);
+    QVERIFY(w.grid.EditorMode());
 }
 
 void TableWindowTest::KeyPressReportedFromEditor() {
