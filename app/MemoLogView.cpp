@@ -125,6 +125,8 @@ void MemoLogView::ShowOlderLines() {
     showingOlder_ = false;
 }
 
-void MemoLogView::ShowEnd() { memo_->moveCursor(QTextCursor::End); }
+void MemoLogView::ShowEnd() {
+    memo_->moveCursor(QTextCursor::End);
+}
 
 } // namespace zumir

@@ -25,7 +25,9 @@ void SpinEdit::SetRange(int minValue, int maxValue) {
     maxValue_ = maxValue;
 }
 
-int SpinEdit::Value() const { return TryStrToInt(lineEdit()->text()).value_or(minValue_); }
+int SpinEdit::Value() const {
+    return TryStrToInt(lineEdit()->text()).value_or(minValue_);
+}
 
 void SpinEdit::SetValue(int value) {
     const QString text = QString::number(std::clamp(value, minValue_, maxValue_));
@@ -33,7 +35,9 @@ void SpinEdit::SetValue(int value) {
         lineEdit()->setText(text);
 }
 
-QString SpinEdit::Text() const { return lineEdit()->text(); }
+QString SpinEdit::Text() const {
+    return lineEdit()->text();
+}
 
 void SpinEdit::OnTextChanged(const QString& text) {
     if (text == shownText_)

@@ -28,7 +28,9 @@ std::map<const CellStore*, const StringGrid*>& Listeners() {
     return listeners;
 }
 
-bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+bool IsEnter(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
 
 // The character a key types, as the form library's key press sees it: Ctrl with a letter is the
 // control character (Ctrl+V is 22); Alt combinations and keys that type nothing give none.
@@ -87,14 +89,18 @@ int StringGrid::ColLeft(int col) const {
     return x;
 }
 
-int StringGrid::TopRow() const { return verticalScrollBar()->value() + 1; }
+int StringGrid::TopRow() const {
+    return verticalScrollBar()->value() + 1;
+}
 
 int StringGrid::VisibleRowCount() const {
     return std::max(1, (viewport()->height() - kPitch) / kPitch);
 }
 
 // The last row that may become current: rows beyond 512 are shown empty and take part in nothing.
-int StringGrid::LastDataRow() const { return std::min(rowCount_ - 1, kLastDataRow); }
+int StringGrid::LastDataRow() const {
+    return std::min(rowCount_ - 1, kLastDataRow);
+}
 
 int StringGrid::ClampRow(int row) const {
     const int last = LastDataRow();
@@ -105,7 +111,9 @@ bool StringGrid::IsDataCell(int col, int row) const {
     return col >= 1 && col < kTableColumns && row >= 1 && row <= LastDataRow();
 }
 
-bool StringGrid::CanEdit(int col, int row) const { return editing_ && IsDataCell(col, row); }
+bool StringGrid::CanEdit(int col, int row) const {
+    return editing_ && IsDataCell(col, row);
+}
 
 QRect StringGrid::CellRect(int col, int row) const {
     if (col < 0 || col >= kTableColumns || row < 0 || row >= rowCount_)
@@ -166,7 +174,9 @@ void StringGrid::scrollContentsBy(int, int) {
     viewport()->update();
 }
 
-void StringGrid::Redraw() { viewport()->update(); }
+void StringGrid::Redraw() {
+    viewport()->update();
+}
 
 // ---- row count, option, current cell ----
 
@@ -260,10 +270,18 @@ bool StringGrid::Navigate(int key, Qt::KeyboardModifiers modifiers) {
     int row = marking ? anchorRow_ : row_;
     const bool ctrl = modifiers & Qt::ControlModifier;
     switch (key) {
-    case Qt::Key_Up: row = ClampRow(row - 1); break;
-    case Qt::Key_Down: row = ClampRow(row + 1); break;
-    case Qt::Key_Left: col = std::max(1, col - 1); break;
-    case Qt::Key_Right: col = std::min(kTableColumns - 1, col + 1); break;
+    case Qt::Key_Up:
+        row = ClampRow(row - 1);
+        break;
+    case Qt::Key_Down:
+        row = ClampRow(row + 1);
+        break;
+    case Qt::Key_Left:
+        col = std::max(1, col - 1);
+        break;
+    case Qt::Key_Right:
+        col = std::min(kTableColumns - 1, col + 1);
+        break;
     case Qt::Key_PageUp:
     case Qt::Key_PageDown: {
         const int page = VisibleRowCount();
@@ -285,7 +303,8 @@ bool StringGrid::Navigate(int key, Qt::KeyboardModifiers modifiers) {
         else
             col = kTableColumns - 1;
         break;
-    default: return false;
+    default:
+        return false;
     }
     if (marking) {
         if (row >= 1)
@@ -508,27 +527,37 @@ bool StringGrid::eventFilter(QObject* watched, QEvent* event) {
         if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
             !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
             CloseEditor();
-            focusNextPrevChild(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+            focusNextPrevChild(key->key() == Qt::Key_Tab &&
+                               !(key->modifiers() & Qt::ShiftModifier));
             return true;
         }
         // Keys that leave the cell: the vertical ones always, the horizontal ones at the edge
         // of the text, Ctrl+Home/End to the first or last row.
-        const int selStart = editor_->hasSelectedText() ? editor_->selectionStart()
-                                                        : editor_->cursorPosition();
-        const int selEnd = editor_->hasSelectedText() ? selStart + int(editor_->selectedText().size())
-                                                      : selStart;
+        const int selStart =
+            editor_->hasSelectedText() ? editor_->selectionStart() : editor_->cursorPosition();
+        const int selEnd =
+            editor_->hasSelectedText() ? selStart + int(editor_->selectedText().size()) : selStart;
         const int length = int(editor_->text().size());
         bool leave = false;
         switch (key->key()) {
         case Qt::Key_Up:
         case Qt::Key_Down:
         case Qt::Key_PageUp:
-        case Qt::Key_PageDown: leave = true; break;
-        case Qt::Key_Left: leave = selStart == 0 && (selEnd == 0 || selEnd == length); break;
-        case Qt::Key_Right: leave = (selStart == 0 || selEnd == selStart) && selEnd == length; break;
+        case Qt::Key_PageDown:
+            leave = true;
+            break;
+        case Qt::Key_Left:
+            leave = selStart == 0 && (selEnd == 0 || selEnd == length);
+            break;
+        case Qt::Key_Right:
+            leave = (selStart == 0 || selEnd == selStart) && selEnd == length;
+            break;
         case Qt::Key_Home:
-        case Qt::Key_End: leave = key->modifiers() & Qt::ControlModifier; break;
-        default: break;
+        case Qt::Key_End:
+            leave = key->modifiers() & Qt::ControlModifier;
+            break;
+        default:
+            break;
         }
         if (leave) {
             Navigate(key->key(), key->modifiers());
@@ -544,12 +573,13 @@ bool StringGrid::eventFilter(QObject* watched, QEvent* event) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         // A context menu or another window taking the keyboard leaves the editor open; so does
         // a click on the grid itself, which decides by the cell clicked.
-        if (editorOpen_ && reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason &&
-            QApplication::focusWidget() != this)
+        if (editorOpen_ && reason != Qt::PopupFocusReason &&
+            reason != Qt::ActiveWindowFocusReason && QApplication::focusWidget() != this)
             CloseEditor();
         return false;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 

@@ -82,9 +82,9 @@ void TForm1::CreateControls() {
 
     Label2 = Place(new QLabel(QStringLiteral("Количество адресов"), this), 24, 256, 105, 13);
 
-    CheckBox2 = Place(new QCheckBox(QStringLiteral("Наличие 2-ого пульта"), this), 16, 398, 137, 17);
-    CheckBox2->setToolTip(
-        QStringLiteral("Устанавливать, если с системе будет дублирующий пульт"));
+    CheckBox2 =
+        Place(new QCheckBox(QStringLiteral("Наличие 2-ого пульта"), this), 16, 398, 137, 17);
+    CheckBox2->setToolTip(QStringLiteral("Устанавливать, если с системе будет дублирующий пульт"));
 
     StringGrid1 = Place(new zumir::StringGrid(zumir::TableCellStore, this), 199, 8, 386, 637);
     StringGrid1->SetColWidths({64, 117, 43, 40, 90});
@@ -151,8 +151,8 @@ void TForm1::CreateControls() {
         control->setObjectName(QLatin1String(name));
 
     // Keyboard order of the design, tab 0 first.
-    const QList<QWidget*> tabOrder = {Memo1,      CheckBox1, Edit1,   SpinEdit1, CheckBox2,
-                                      StringGrid1, Button1,  Button2, Button3,   Button4,
+    const QList<QWidget*> tabOrder = {Memo1,        CheckBox1, Edit1,   SpinEdit1, CheckBox2,
+                                      StringGrid1,  Button1,   Button2, Button3,   Button4,
                                       ProgressBar1, ComboBox1, Button5, Button6};
     for (qsizetype i = 0; i + 1 < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i], tabOrder[i + 1]);
@@ -160,7 +160,8 @@ void TForm1::CreateControls() {
 
 void TForm1::ConnectHandlers() {
     auto run = [this](auto handler) {
-        return [this, handler] { zumir::RunHandler(this, [this, handler] { (this->*handler)(); }); };
+        return
+            [this, handler] { zumir::RunHandler(this, [this, handler] { (this->*handler)(); }); };
     };
     connect(Button1, &QPushButton::clicked, this, run(&TForm1::Button1Click));
     connect(Button2, &QPushButton::clicked, this, run(&TForm1::Button2Click));
@@ -169,14 +170,14 @@ void TForm1::ConnectHandlers() {
     connect(Button5, &QPushButton::clicked, this, run(&TForm1::Button5Click));
     connect(Button6, &QPushButton::clicked, this, run(&TForm1::Button6Click));
     connect(SpinEdit1, &zumir::SpinEdit::ChangeReport, this, run(&TForm1::SpinEdit1Change));
-    connect(StringGrid1, &zumir::StringGrid::DblClickReport, this, run(&TForm1::StringGrid1DblClick));
+    connect(StringGrid1, &zumir::StringGrid::DblClickReport, this,
+            run(&TForm1::StringGrid1DblClick));
     connect(StringGrid1, &zumir::StringGrid::SelectCellReport, this,
             [this](int col, int row, bool* canSelect) {
                 zumir::RunHandler(this, [&] { StringGrid1SelectCell(col, row, *canSelect); });
             });
-    connect(StringGrid1, &zumir::StringGrid::KeyPressReport, this, [this](QChar* key) {
-        zumir::RunHandler(this, [&] { StringGrid1KeyPress(*key); });
-    });
+    connect(StringGrid1, &zumir::StringGrid::KeyPressReport, this,
+            [this](QChar* key) { zumir::RunHandler(this, [&] { StringGrid1KeyPress(*key); }); });
     connect(StringGrid1, &zumir::StringGrid::SetEditTextReport, this,
             [this](int col, int row, const QString& value) {
                 zumir::RunHandler(this, [&] { StringGrid1SetEditText(col, row, value); });

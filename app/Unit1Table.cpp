@@ -8,8 +8,12 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
-void TForm1::ResetTable() { zumir::ResetTable(*this); }
-void TForm1::SpinEdit1Change() { zumir::ApplyAddressCount(*this); }
+void TForm1::ResetTable() {
+    zumir::ResetTable(*this);
+}
+void TForm1::SpinEdit1Change() {
+    zumir::ApplyAddressCount(*this);
+}
 void TForm1::StringGrid1SelectCell(int ACol, int ARow, bool& /*CanSelect*/) {
     zumir::SelectCell(*this, zumir::Selection, ACol, ARow);
 }
@@ -24,14 +28,36 @@ void TForm1::StringGrid1SetEditText(int ACol, int ARow, const QString& Value) {
     zumir::LimitName(*this, ACol, ARow, Value);
 }
 
-zumir::CellStore& TForm1::Cells() { return zumir::TableCellStore; }
-void TForm1::SetRowCount(int rows) { StringGrid1->SetRowCount(rows); }
-void TForm1::SetEditingOption(bool on) { StringGrid1->SetEditingOption(on); }
-void TForm1::RedrawTable() { StringGrid1->Redraw(); }
-int TForm1::AddressCountValue() const { return SpinEdit1->Value(); }
-void TForm1::SetAddressCountValue(int value) { SpinEdit1->SetValue(value); }
-void TForm1::SetButtonCountText(const QString& text) { Edit1->setText(text); }
-bool TForm1::ThisConsoleSecondChecked() const { return CheckBox1->isChecked(); }
-void TForm1::SetThisConsoleSecondChecked(bool checked) { CheckBox1->setChecked(checked); }
-bool TForm1::SecondConsolePresentChecked() const { return CheckBox2->isChecked(); }
-void TForm1::SetSecondConsolePresentChecked(bool checked) { CheckBox2->setChecked(checked); }
+zumir::CellStore& TForm1::Cells() {
+    return zumir::TableCellStore;
+}
+void TForm1::SetRowCount(int rows) {
+    StringGrid1->SetRowCount(rows);
+}
+void TForm1::SetEditingOption(bool on) {
+    StringGrid1->SetEditingOption(on);
+}
+void TForm1::RedrawTable() {
+    StringGrid1->Redraw();
+}
+int TForm1::AddressCountValue() const {
+    return SpinEdit1->Value();
+}
+void TForm1::SetAddressCountValue(int value) {
+    SpinEdit1->SetValue(value);
+}
+void TForm1::SetButtonCountText(const QString& text) {
+    Edit1->setText(text);
+}
+bool TForm1::ThisConsoleSecondChecked() const {
+    return CheckBox1->isChecked();
+}
+void TForm1::SetThisConsoleSecondChecked(bool checked) {
+    CheckBox1->setChecked(checked);
+}
+bool TForm1::SecondConsolePresentChecked() const {
+    return CheckBox2->isChecked();
+}
+void TForm1::SetSecondConsolePresentChecked(bool checked) {
+    CheckBox2->setChecked(checked);
+}

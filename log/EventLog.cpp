@@ -35,9 +35,15 @@ const QString kLineBreak = QStringLiteral("\r\n");
                     .arg(QString::fromUtf8(what), QString::fromLatin1(kLogFileName),
                          SystemErrorText(errorNumber)));
 }
-[[noreturn]] void FailOpen(int errorNumber) { Fail("Не удаётся открыть файл", errorNumber); }
-[[noreturn]] void FailRead(int errorNumber) { Fail("Не удаётся прочитать файл", errorNumber); }
-[[noreturn]] void FailWrite(int errorNumber) { Fail("Не удаётся записать файл", errorNumber); }
+[[noreturn]] void FailOpen(int errorNumber) {
+    Fail("Не удаётся открыть файл", errorNumber);
+}
+[[noreturn]] void FailRead(int errorNumber) {
+    Fail("Не удаётся прочитать файл", errorNumber);
+}
+[[noreturn]] void FailWrite(int errorNumber) {
+    Fail("Не удаётся записать файл", errorNumber);
+}
 
 // "log.txt" counts when it is a regular file, directly or behind symbolic links.
 bool LogFileExists() {
@@ -55,7 +61,8 @@ QByteArray ReadWhole(int fd) {
     for (;;) {
         if (filled == bytes.size())
             bytes.resize(bytes.size() * 2);
-        const ssize_t n = ::read(fd, bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
+        const ssize_t n =
+            ::read(fd, bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -273,7 +280,9 @@ void WriteLogText(int fd, const LogView& view, LogEncoding encoding) {
 // A folder that takes no new file (one the user may not write to, or a sticky one where the log
 // belongs to someone else) still lets a writable log be written where it stands: over the old
 // text from its start, then cut to the new length.
-bool RefusedByFolder(int errorNumber) { return errorNumber == EACCES || errorNumber == EPERM; }
+bool RefusedByFolder(int errorNumber) {
+    return errorNumber == EACCES || errorNumber == EPERM;
+}
 
 void WriteInPlace(int fd, const LogView& view, LogEncoding encoding) {
     try {
@@ -289,7 +298,8 @@ void WriteInPlace(int fd, const LogView& view, LogEncoding encoding) {
 // A file beside target, created new so that nothing else is written through it.
 UniqueFd CreateTemporary(const std::string& target, std::string& name) {
     const size_t slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string dir =
+        slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     for (int attempt = 0;; ++attempt) {
         name = dir + "." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt);
@@ -302,9 +312,15 @@ UniqueFd CreateTemporary(const std::string& target, std::string& name) {
 
 } // namespace
 
-void BindLogView(LogView* view) { boundView = view; }
-LogView* BoundLogView() { return boundView; }
-LogEncoding RememberedLogEncoding() { return rememberedEncoding; }
+void BindLogView(LogView* view) {
+    boundView = view;
+}
+LogView* BoundLogView() {
+    return boundView;
+}
+LogEncoding RememberedLogEncoding() {
+    return rememberedEncoding;
+}
 
 void OpenLog() {
     LogView* view = boundView;
@@ -327,7 +343,9 @@ void OpenLog() {
     LogEvent(QStringLiteral(" Вход в программу"));
 }
 
-void LogEvent(const QString& message) { LogLine(TimeText() + message); }
+void LogEvent(const QString& message) {
+    LogLine(TimeText() + message);
+}
 
 void LogLine(const QString& text) {
     LogView* view = boundView;

@@ -45,7 +45,8 @@ void ApplyAddressCount(TableWindow& window) {
     window.SetRowCount(static_cast<int>(std::min<long long>(rows, INT_MAX)));
 }
 
-void SelectCell(TableWindow& window, SelectionRecord& selection, std::int32_t col, std::int32_t row) {
+void SelectCell(TableWindow& window, SelectionRecord& selection, std::int32_t col,
+                std::int32_t row) {
     selection.SelectedCol = col;
     selection.SelectedRow = row;
     // Only the address, line and name columns are edited in place; the type changes by cycling.

@@ -32,7 +32,8 @@ void ResetTable(TableWindow& window);
 void ApplyAddressCount(TableWindow& window);
 // The selection report: records the cell and switches editing for it. The cell may always be
 // selected, so the grid's permission is left as it is.
-void SelectCell(TableWindow& window, SelectionRecord& selection, std::int32_t col, std::int32_t row);
+void SelectCell(TableWindow& window, SelectionRecord& selection, std::int32_t col,
+                std::int32_t row);
 void CycleRowType(TableWindow& window, const SelectionRecord& selection, RowTypeStore& rowTypes,
                   const ImageBytes& image);
 // The edit report: a name cell keeps at most its first 10 characters.

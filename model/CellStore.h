@@ -10,7 +10,13 @@ namespace zumir {
 constexpr int kTableColumns = 5;
 constexpr int kTableRows = 513;
 
-enum TableColumn { kNumberColumn = 0, kTypeColumn = 1, kAddressColumn = 2, kLineColumn = 3, kNameColumn = 4 };
+enum TableColumn {
+    kNumberColumn = 0,
+    kTypeColumn = 1,
+    kAddressColumn = 2,
+    kLineColumn = 3,
+    kNameColumn = 4
+};
 
 class CellStore {
 public:

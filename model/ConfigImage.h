@@ -9,11 +9,11 @@ constexpr int kImageSize = 7000;
 constexpr int kRowCount = 512; // data rows 1..512 of the address table
 
 // Field offsets. Row r (1..512) is entry r - 1 of each per-row field.
-constexpr int kAddressCountOffset = 0;         // 2 bytes, little-endian
-constexpr int kTypeCodesOffset = 2;            // 512 bytes
-constexpr int kAddressesOffset = 514;          // 512 bytes
-constexpr int kLineCodesOffset = 1026;         // 512 bytes, line number minus 1
-constexpr int kNamesOffset = 1538;             // 512 fields of kNameSize bytes
+constexpr int kAddressCountOffset = 0; // 2 bytes, little-endian
+constexpr int kTypeCodesOffset = 2;    // 512 bytes
+constexpr int kAddressesOffset = 514;  // 512 bytes
+constexpr int kLineCodesOffset = 1026; // 512 bytes, line number minus 1
+constexpr int kNamesOffset = 1538;     // 512 fields of kNameSize bytes
 constexpr int kNameSize = 10;
 constexpr int kControlByteOffset = 6658;
 constexpr int kSecondConsolePresentOffset = 6659;
@@ -23,10 +23,18 @@ constexpr int kUnusedOffset = 6662; // 6662..6999 belong to no field and are nev
 
 constexpr std::uint8_t kControlByteValue = 0x34;
 
-constexpr int TypeCodeOffset(int row) { return kTypeCodesOffset + row - 1; }
-constexpr int AddressOffset(int row) { return kAddressesOffset + row - 1; }
-constexpr int LineCodeOffset(int row) { return kLineCodesOffset + row - 1; }
-constexpr int NameOffset(int row) { return kNamesOffset + kNameSize * (row - 1); }
+constexpr int TypeCodeOffset(int row) {
+    return kTypeCodesOffset + row - 1;
+}
+constexpr int AddressOffset(int row) {
+    return kAddressesOffset + row - 1;
+}
+constexpr int LineCodeOffset(int row) {
+    return kLineCodesOffset + row - 1;
+}
+constexpr int NameOffset(int row) {
+    return kNamesOffset + kNameSize * (row - 1);
+}
 
 static_assert(NameOffset(kRowCount) + kNameSize == kControlByteOffset);
 

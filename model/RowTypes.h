@@ -22,6 +22,8 @@ extern const std::array<QString, kTypeNameCount> TypeNames;
 QString TypeCellText(std::uint8_t code);
 
 // Codes 0 and 1 carry a line number; every other code has none.
-constexpr bool HasLine(std::uint8_t code) { return code <= 1; }
+constexpr bool HasLine(std::uint8_t code) {
+    return code <= 1;
+}
 
 } // namespace zumir

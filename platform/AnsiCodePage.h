@@ -12,6 +12,8 @@ QByteArray ToAnsi(QStringView text);
 
 // Windows-1251 bytes to text. Every byte has a character, so nothing is lost.
 QString FromAnsi(const char* bytes, qsizetype length);
-inline QString FromAnsi(const QByteArray& bytes) { return FromAnsi(bytes.constData(), bytes.size()); }
+inline QString FromAnsi(const QByteArray& bytes) {
+    return FromAnsi(bytes.constData(), bytes.size());
+}
 
 } // namespace zumir

@@ -15,7 +15,9 @@ UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
     return *this;
 }
 
-UniqueFd::~UniqueFd() { Reset(); }
+UniqueFd::~UniqueFd() {
+    Reset();
+}
 
 int UniqueFd::Release() {
     const int fd = fd_;

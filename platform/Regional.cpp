@@ -18,9 +18,15 @@ QString FormatNow(const char* format) {
 
 } // namespace
 
-void UseRegionalFormats() { std::setlocale(LC_ALL, ""); }
+void UseRegionalFormats() {
+    std::setlocale(LC_ALL, "");
+}
 
-QString TimeText() { return FormatNow("%X"); }
-QString DateText() { return FormatNow("%x"); }
+QString TimeText() {
+    return FormatNow("%X");
+}
+QString DateText() {
+    return FormatNow("%x");
+}
 
 } // namespace zumir

@@ -7,11 +7,11 @@
 #include "app/AppSetup.h"
 #include "app/StringGrid.h"
 #include "app/Unit1.h"
+#include "bench/support/BenchWindow.h"
+#include "bench/support/Report.h"
 #include "model/ConfigImage.h"
 #include "model/ImageConversions.h"
 #include "model/RowTypes.h"
-#include "bench/support/BenchWindow.h"
-#include "bench/support/Report.h"
 
 #include <QApplication>
 #include <QDir>

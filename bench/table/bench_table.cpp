@@ -35,45 +35,53 @@ int main(int argc, char** argv) {
     auto repaint = [&] { grid.viewport()->repaint(); };
 
     // From a full table with the current cell far down, so the reset also moves it.
-    Report("reset + repaint", 200,
-           [&] {
-               form.SetAddressCountValue(512);
-               grid.verticalScrollBar()->setValue(300);
-               repaint();
-           },
-           [&] {
-               form.ResetTable();
-               repaint();
-           });
-    Report("reset + repaint (at rest)", 200, [] {}, [&] {
-        form.ResetTable();
-        repaint();
-    });
+    Report(
+        "reset + repaint", 200,
+        [&] {
+            form.SetAddressCountValue(512);
+            grid.verticalScrollBar()->setValue(300);
+            repaint();
+        },
+        [&] {
+            form.ResetTable();
+            repaint();
+        });
+    Report(
+        "reset + repaint (at rest)", 200, [] {},
+        [&] {
+            form.ResetTable();
+            repaint();
+        });
     form.SetAddressCountValue(512);
-    Report("repaint, 512 rows", 500, [] {}, repaint);
+    Report(
+        "repaint, 512 rows", 500, [] {}, repaint);
 
     QScrollBar& bar = *grid.verticalScrollBar();
-    Report("scroll 512 rows end to end", 20, [&] { bar.setValue(0); }, [&] {
-        for (int v = 1; v <= bar.maximum(); ++v) {
-            bar.setValue(v);
-            repaint();
-        }
-    });
+    Report(
+        "scroll 512 rows end to end", 20, [&] { bar.setValue(0); },
+        [&] {
+            for (int v = 1; v <= bar.maximum(); ++v) {
+                bar.setValue(v);
+                repaint();
+            }
+        });
     std::printf("(%d scroll steps per pass, %d rows on screen)\n", bar.maximum(),
                 grid.VisibleRowCount());
 
     // A huge typed count: the rows shown are bounded, so this costs what 512 rows cost.
-    Report("count 99999999 + repaint", 50, [&] { form.SetAddressCountValue(1); }, [&] {
-        // Typed over the selected text, digit by digit, each digit changing the row count.
-        form.SpinEdit1->setFocus();
-        form.SpinEdit1->selectAll();
-        for (const QChar digit : QStringLiteral("99999999")) {
-            QKeyEvent key(QEvent::KeyPress, Qt::Key_9, Qt::NoModifier, QString(digit));
-            QApplication::sendEvent(form.SpinEdit1, &key);
-        }
-        bar.setValue(bar.maximum());
-        repaint();
-    });
+    Report(
+        "count 99999999 + repaint", 50, [&] { form.SetAddressCountValue(1); },
+        [&] {
+            // Typed over the selected text, digit by digit, each digit changing the row count.
+            form.SpinEdit1->setFocus();
+            form.SpinEdit1->selectAll();
+            for (const QChar digit : QStringLiteral("99999999")) {
+                QKeyEvent key(QEvent::KeyPress, Qt::Key_9, Qt::NoModifier, QString(digit));
+                QApplication::sendEvent(form.SpinEdit1, &key);
+            }
+            bar.setValue(bar.maximum());
+            repaint();
+        });
     Form1 = nullptr;
     return 0;
 }

@@ -23,11 +23,16 @@ namespace {
 // A log as years of use leave it: runs of start lines, ports, reads, writes and exits.
 QByteArray MakeLog(qint64 bytes, const QString& encoding) {
     const QStringList run = {
-        QStringLiteral("------------"),          QStringLiteral("15.12.2026"),
-        QStringLiteral("09:14:02 Вход в программу"), QStringLiteral("09:14:02 COM3"),
-        QStringLiteral("\\\\.\\COM3"),           QStringLiteral("09:14:07 Прочитано"),
-        QStringLiteral("09:15:40 Передано"),     QStringLiteral("09:15:41 Записано"),
-        QStringLiteral("09:16:10 Ошибка открытия порта"), QStringLiteral("09:16:12>>ВЫХОД"),
+        QStringLiteral("------------"),
+        QStringLiteral("15.12.2026"),
+        QStringLiteral("09:14:02 Вход в программу"),
+        QStringLiteral("09:14:02 COM3"),
+        QStringLiteral("\\\\.\\COM3"),
+        QStringLiteral("09:14:07 Прочитано"),
+        QStringLiteral("09:15:40 Передано"),
+        QStringLiteral("09:15:41 Записано"),
+        QStringLiteral("09:16:10 Ошибка открытия порта"),
+        QStringLiteral("09:16:12>>ВЫХОД"),
     };
     QString text;
     for (const QString& line : run)

@@ -538,8 +538,8 @@ private slots:
 
         const QStringList added = NewLines(lines);
         QCOMPARE(added.size(), 1);
-        QVERIFY2(test::IsTimedLine(added[0],
-                       connected ? QStringLiteral(" Записано") : QStringLiteral(" Ошибка записи")),
+        QVERIFY2(test::IsTimedLine(added[0], connected ? QStringLiteral(" Записано")
+                                                       : QStringLiteral(" Ошибка записи")),
                  qPrintable(added[0]));
         QByteArray expected = AsBytes(before);
         expected.replace(0, file.size(), file);

@@ -33,9 +33,7 @@ struct LinkFixture {
         UseSerialSystem(previous);
         BindLogView(nullptr);
     }
-    QStringList Lines() const {
-        return test::SplitLogLines(log.Text());
-    }
+    QStringList Lines() const { return test::SplitLogLines(log.Text()); }
 };
 
 struct Piece {

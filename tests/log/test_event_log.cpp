@@ -62,7 +62,8 @@ void CheckStartLines(const QStringList& lines, const QString& dateBefore, const 
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines[0], QStringLiteral("------------"));
     QCOMPARE(lines[1], dateBefore);
-    QVERIFY2(lines[2] == timeBefore + kEntry || lines[2] == timeAfter + kEntry, qPrintable(lines[2]));
+    QVERIFY2(lines[2] == timeBefore + kEntry || lines[2] == timeAfter + kEntry,
+             qPrintable(lines[2]));
 }
 
 // Holds an exclusive lock on a file as another program would.
@@ -121,8 +122,8 @@ private slots:
         QTest::addColumn<LogEncoding>("encoding");
         const QString text = QStringLiteral("12:00:00 Вход в программу\r\n12:00:05>>ВЫХОД\r\n");
         QTest::newRow("ansi, no mark") << ToAnsi(text) << text << LogEncoding::Ansi;
-        QTest::newRow("utf-8 mark") << QByteArray("\xEF\xBB\xBF") + text.toUtf8() << text
-                                    << LogEncoding::Utf8;
+        QTest::newRow("utf-8 mark")
+            << QByteArray("\xEF\xBB\xBF") + text.toUtf8() << text << LogEncoding::Utf8;
         QTest::newRow("utf-16le mark")
             << QByteArray("\xFF\xFE") + Encode(text, LogEncoding::Utf16LE) << text
             << LogEncoding::Utf16LE;
@@ -132,10 +133,10 @@ private slots:
         // Without its mark UTF-8 is taken for the code page; every byte comes back as it was.
         QTest::newRow("utf-8 without mark")
             << text.toUtf8() << FromAnsi(text.toUtf8()) << LogEncoding::Ansi;
-        QTest::newRow("utf-8 mark only") << QByteArray("\xEF\xBB\xBF") << QString()
-                                         << LogEncoding::Utf8;
-        QTest::newRow("utf-16le mark only") << QByteArray("\xFF\xFE") << QString()
-                                            << LogEncoding::Utf16LE;
+        QTest::newRow("utf-8 mark only")
+            << QByteArray("\xEF\xBB\xBF") << QString() << LogEncoding::Utf8;
+        QTest::newRow("utf-16le mark only")
+            << QByteArray("\xFF\xFE") << QString() << LogEncoding::Utf16LE;
         QTest::newRow("empty file") << QByteArray() << QString() << LogEncoding::Ansi;
         // Characters the code page lacks survive in a Unicode file.
         const QString wide = QStringLiteral("Ω ü € 漢 \U0001F600\r\n");
@@ -174,12 +175,16 @@ private slots:
         QTest::addColumn<QString>("loaded");
         QTest::newRow("lone LF") << QByteArray("a\nb\n") << QStringLiteral("a\r\nb\r\n");
         QTest::newRow("lone CR") << QByteArray("a\rb\r") << QStringLiteral("a\r\nb\r\n");
-        QTest::newRow("CR LF kept") << QByteArray("a\r\n\r\nb\r\n") << QStringLiteral("a\r\n\r\nb\r\n");
-        QTest::newRow("LF CR is two breaks") << QByteArray("a\n\rb\r\n")
-                                            << QStringLiteral("a\r\n\r\nb\r\n");
+        QTest::newRow("CR LF kept")
+            << QByteArray("a\r\n\r\nb\r\n") << QStringLiteral("a\r\n\r\nb\r\n");
+        QTest::newRow("LF CR is two breaks")
+            << QByteArray("a\n\rb\r\n") << QStringLiteral("a\r\n\r\nb\r\n");
         QTest::newRow("CR CR LF") << QByteArray("a\r\r\nb\r\n") << QStringLiteral("a\r\n\r\nb\r\n");
-        QTest::newRow("mixed") << QByteArray("\na\r\nb\rc\n\n") << QStringLiteral("\r\na\r\nb\r\nc\r\n\r\n");
-        QTest::newRow("utf-16 lone LF") << QByteArray("\xFF\xFE" "a\0\n\0b\0\r\0", 10)
+        QTest::newRow("mixed") << QByteArray("\na\r\nb\rc\n\n")
+                               << QStringLiteral("\r\na\r\nb\r\nc\r\n\r\n");
+        QTest::newRow("utf-16 lone LF") << QByteArray("\xFF\xFE"
+                                                      "a\0\n\0b\0\r\0",
+                                                      10)
                                         << QStringLiteral("a\r\nb\r\n");
     }
     void lineBreaksBecomeCrLf() {
@@ -192,10 +197,11 @@ private slots:
         SaveLog();
         const QByteArray saved = ReadFile(QStringLiteral("log.txt"));
         const QByteArray body = file.startsWith("\xFF\xFE") ? saved.mid(2) : saved;
-        const QString text = file.startsWith("\xFF\xFE")
-                                 ? QString::fromUtf16(reinterpret_cast<const char16_t*>(body.constData()),
-                                                      body.size() / 2)
-                                 : FromAnsi(body);
+        const QString text =
+            file.startsWith("\xFF\xFE")
+                ? QString::fromUtf16(reinterpret_cast<const char16_t*>(body.constData()),
+                                     body.size() / 2)
+                : FromAnsi(body);
         QCOMPARE(text, view_.Text());
         QCOMPARE(text.count(u'\r'), text.count(u'\n'));
         QCOMPARE(text.count(QStringLiteral("\r\n")), text.count(u'\n'));
@@ -248,7 +254,8 @@ private slots:
         } else if (kind == "dir")
             QVERIFY(QDir().mkdir(QStringLiteral("log.txt")));
         else
-            QVERIFY(QFile::link(QStringLiteral("elsewhere/missing.txt"), QStringLiteral("log.txt")));
+            QVERIFY(
+                QFile::link(QStringLiteral("elsewhere/missing.txt"), QStringLiteral("log.txt")));
 
         OpenLog();
         QCOMPARE(view_.Text().startsWith(QStringLiteral("earlier\r\n------------\r\n")), loads);
@@ -258,8 +265,10 @@ private slots:
     void saveThroughLinksReplacesTheTarget_data() {
         QTest::addColumn<QString>("linkTarget");
         QTest::addColumn<QString>("writtenFile");
-        QTest::newRow("relative link") << "elsewhere/real.txt" << "elsewhere/real.txt";
-        QTest::newRow("absolute link") << "@/elsewhere/real.txt" << "elsewhere/real.txt";
+        QTest::newRow("relative link") << "elsewhere/real.txt"
+                                       << "elsewhere/real.txt";
+        QTest::newRow("absolute link") << "@/elsewhere/real.txt"
+                                       << "elsewhere/real.txt";
         QTest::newRow("dangling link creates its target") << "elsewhere/new.txt"
                                                           << "elsewhere/new.txt";
     }
@@ -327,7 +336,8 @@ private slots:
         } catch (const Error& error) {
             QVERIFY2(error.Message().contains(QStringLiteral("\"log.txt\"")),
                      qPrintable(error.Message()));
-            QVERIFY2(error.Message().contains(QStringLiteral("занят")), qPrintable(error.Message()));
+            QVERIFY2(error.Message().contains(QStringLiteral("занят")),
+                     qPrintable(error.Message()));
         }
         QCOMPARE(view_.Text(), QString());
         QCOMPARE(RememberedLogEncoding(), LogEncoding::Ansi);
@@ -338,12 +348,12 @@ private slots:
     void unreadFileAtStartIsKeptAtSave_data() {
         QTest::addColumn<QByteArray>("earlier");
         QTest::addColumn<QByteArray>("expectedPrefix");
-        QTest::newRow("ends with a break") << ToAnsi(QStringLiteral("Прочитано\r\n"))
-                                           << ToAnsi(QStringLiteral("Прочитано\r\n"));
-        QTest::newRow("last line without a break") << QByteArray("one\ntwo")
-                                                   << QByteArray("one\r\ntwo\r\n");
-        QTest::newRow("utf-8 with mark") << QByteArray("\xEF\xBB\xBF\xD0\x96\r\n")
-                                         << QByteArray("\xEF\xBB\xBF\xD0\x96\r\n");
+        QTest::newRow("ends with a break")
+            << ToAnsi(QStringLiteral("Прочитано\r\n")) << ToAnsi(QStringLiteral("Прочитано\r\n"));
+        QTest::newRow("last line without a break")
+            << QByteArray("one\ntwo") << QByteArray("one\r\ntwo\r\n");
+        QTest::newRow("utf-8 with mark")
+            << QByteArray("\xEF\xBB\xBF\xD0\x96\r\n") << QByteArray("\xEF\xBB\xBF\xD0\x96\r\n");
     }
     void unreadFileAtStartIsKeptAtSave() {
         QFETCH(QByteArray, earlier);
@@ -431,7 +441,7 @@ private slots:
 
         QString checked = QStringLiteral("log.txt");
         std::unique_ptr<LockHolder> other;
-        rlimit saved {};
+        rlimit saved{};
         if (obstacle == "file size limit") {
             QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
             std::signal(SIGXFSZ, SIG_IGN);

@@ -64,7 +64,8 @@ private slots:
             StrToInt(text);
             QFAIL("no error");
         } catch (const zumir::Error& error) {
-            QCOMPARE(error.Message(), QStringLiteral("'%1' is not a valid integer value").arg(text));
+            QCOMPARE(error.Message(),
+                     QStringLiteral("'%1' is not a valid integer value").arg(text));
         }
     }
 };

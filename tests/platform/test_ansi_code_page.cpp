@@ -24,10 +24,12 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("ascii") << QStringLiteral("COM3 ok") << QByteArray("COM3 ok");
-        QTest::newRow("exit word") << QStringLiteral(">>ВЫХОД") << QByteArray(">>\xC2\xDB\xD5\xCE\xC4");
+        QTest::newRow("exit word")
+            << QStringLiteral(">>ВЫХОД") << QByteArray(">>\xC2\xDB\xD5\xCE\xC4");
         QTest::newRow("first and last letters") << QStringLiteral("Ая") << QByteArray("\xC0\xFF");
         QTest::newRow("yo") << QStringLiteral("Ёё") << QByteArray("\xA8\xB8");
-        QTest::newRow("ukrainian and belarusian") << QStringLiteral("ЇїЎў") << QByteArray("\xAF\xBF\xA1\xA2");
+        QTest::newRow("ukrainian and belarusian")
+            << QStringLiteral("ЇїЎў") << QByteArray("\xAF\xBF\xA1\xA2");
         QTest::newRow("numero and euro") << QStringLiteral("№€") << QByteArray("\xB9\x88");
         QTest::newRow("typography") << QStringLiteral("«—»™") << QByteArray("\xAB\x97\xBB\x99");
         QTest::newRow("no-break space") << QStringLiteral("\u00A0") << QByteArray("\xA0");
@@ -47,7 +49,9 @@ private slots:
         QTest::newRow("cjk") << QStringLiteral("中文") << QByteArray("??");
         QTest::newRow("beyond the table") << QStringLiteral("\u2200\uFFFD") << QByteArray("??");
         // One character outside the basic plane is one default character, not two.
-        QTest::newRow("emoji") << QString::fromUtf8("a\xF0\x9F\x98\x80" "b") << QByteArray("a?b");
+        QTest::newRow("emoji") << QString::fromUtf8("a\xF0\x9F\x98\x80"
+                                                    "b")
+                               << QByteArray("a?b");
         QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << QByteArray("?");
     }
     void missingCharactersBecomeQuestionMarks() {

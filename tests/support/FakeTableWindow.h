@@ -30,10 +30,9 @@ public:
     int AddressCountValue() const override { return AddressCountFromText(addressCountText); }
     // As the real field: bounded, written as decimal, a changed text reports the change.
     void SetAddressCountValue(int value) override {
-        const QString text =
-            QString::number(value < kMinAddressCount   ? kMinAddressCount
-                            : value > kMaxAddressCount ? kMaxAddressCount
-                                                       : value);
+        const QString text = QString::number(value < kMinAddressCount   ? kMinAddressCount
+                                             : value > kMaxAddressCount ? kMaxAddressCount
+                                                                        : value);
         if (text == addressCountText)
             return;
         addressCountText = text;

@@ -1,21 +1,21 @@
 #include "tests/support/FormFixture.h"
 
-#include "link/SerialPort.h"
 #include "app/SpinEdit.h"
+#include "link/SerialPort.h"
 #include "log/EventLog.h"
 #include "model/AddressTable.h"
 #include "model/CellStore.h"
 #include "model/ConfigImage.h"
 #include "model/RowTypes.h"
 
+#include <QAbstractButton>
 #include <QApplication>
-#include <QLineEdit>
 #include <QCheckBox>
 #include <QDir>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
-#include <QAbstractButton>
 
 namespace zumir::test {
 
@@ -50,9 +50,13 @@ ScopedPortsFolder::~ScopedPortsFolder() {
         qunsetenv("XDG_CONFIG_HOME");
 }
 
-QString ScopedPortsFolder::Path() const { return dir_.filePath(QStringLiteral("zumir/ports")); }
+QString ScopedPortsFolder::Path() const {
+    return dir_.filePath(QStringLiteral("zumir/ports"));
+}
 
-ScopedPortsFolder* ScopedPortsFolder::Active() { return g_activePorts; }
+ScopedPortsFolder* ScopedPortsFolder::Active() {
+    return g_activePorts;
+}
 
 ShownConfiguration Snapshot(TForm1& form) {
     ShownConfiguration shown;
@@ -71,7 +75,9 @@ ShownConfiguration Snapshot(TForm1& form) {
     return shown;
 }
 
-QStringList LogLines() { return SplitLogLines(BoundLogView()->Text()); }
+QStringList LogLines() {
+    return SplitLogLines(BoundLogView()->Text());
+}
 
 void RespondToModal(const std::function<void()>& action,
                     const std::function<void(QWidget*)>& respond) {

@@ -7,11 +7,11 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <vector>
 #include <QTemporaryDir>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace zumir::test {
 
@@ -24,7 +24,8 @@ QString CaptureErrorBox(const std::function<void()>& action);
 
 // Runs action; the first modal dialog that opens meanwhile is handed to respond (which must
 // close it, for example by accepting a file dialog).
-void RespondToModal(const std::function<void()>& action, const std::function<void(QWidget*)>& respond);
+void RespondToModal(const std::function<void()>& action,
+                    const std::function<void(QWidget*)>& respond);
 
 // A temporary XDG_CONFIG_HOME holding an empty ports folder for the lifetime of the object, so
 // that port names resolve only to what a test links there, never to the machine's own serial

@@ -9,7 +9,9 @@ ScopedWorkDir::ScopedWorkDir() : previous_(QDir::currentPath()) {
     QDir::setCurrent(dir_.path());
 }
 
-ScopedWorkDir::~ScopedWorkDir() { QDir::setCurrent(previous_); }
+ScopedWorkDir::~ScopedWorkDir() {
+    QDir::setCurrent(previous_);
+}
 
 QStringList SplitLogLines(const QString& text) {
     QStringList lines = text.split(QRegularExpression(QStringLiteral("\r?\n")));

@@ -261,7 +261,8 @@ void TableModelTest::CycleSequence() {
         CycleRowType(window, selection, rowTypes, image);
         QCOMPARE(int(rowTypes[row]), code);
         QCOMPARE(window.cells.Text(kTypeColumn, row), TypeNames[code]);
-        QCOMPARE(window.cells.Text(kLineColumn, row), code == 2 ? QString() : QStringLiteral("256"));
+        QCOMPARE(window.cells.Text(kLineColumn, row),
+                 code == 2 ? QString() : QStringLiteral("256"));
     }
     // Only that row changed.
     QCOMPARE(window.cells.Text(kTypeColumn, row - 1), QStringLiteral("--"));
@@ -310,17 +311,24 @@ void TableModelTest::LimitName_data() {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("result");
     QTest::addColumn<int>("writes");
-    QTest::newRow("short name") << 4 << "Пост" << "Пост" << 0;
-    QTest::newRow("nine") << 4 << "123456789" << "123456789" << 0;
-    QTest::newRow("exactly ten is written again") << 4 << "0123456789" << "0123456789" << 1;
-    QTest::newRow("eleven") << 4 << "0123456789A" << "0123456789" << 1;
-    QTest::newRow("pasted fourteen") << 4 << "Пульт охраны 1" << "Пульт охра" << 1;
-    QTest::newRow("address column is not limited") << 2 << "0123456789ABC" << "0123456789ABC" << 0;
-    QTest::newRow("line column is not limited") << 3 << "0123456789ABC" << "0123456789ABC" << 0;
+    QTest::newRow("short name") << 4 << "Пост"
+                                << "Пост" << 0;
+    QTest::newRow("nine") << 4 << "123456789"
+                          << "123456789" << 0;
+    QTest::newRow("exactly ten is written again") << 4 << "0123456789"
+                                                  << "0123456789" << 1;
+    QTest::newRow("eleven") << 4 << "0123456789A"
+                            << "0123456789" << 1;
+    QTest::newRow("pasted fourteen") << 4 << "Пульт охраны 1"
+                                     << "Пульт охра" << 1;
+    QTest::newRow("address column is not limited") << 2 << "0123456789ABC"
+                                                   << "0123456789ABC" << 0;
+    QTest::newRow("line column is not limited") << 3 << "0123456789ABC"
+                                                << "0123456789ABC" << 0;
     // UTF-16 code units: a character outside the basic plane counts twice.
-    QTest::newRow("code units") << 4 << QStringLiteral("\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600")
-                                << QStringLiteral("\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600")
-                                << 1;
+    QTest::newRow("code units")
+        << 4 << QStringLiteral("\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600")
+        << QStringLiteral("\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600") << 1;
 }
 
 void TableModelTest::LimitName() {

@@ -30,7 +30,8 @@ struct Window {
     StringGrid& grid;
     SpinEdit& spin;
 
-    Window() : form(*fixture.form), grid(*fixture.form->StringGrid1), spin(*fixture.form->SpinEdit1) {
+    Window()
+        : form(*fixture.form), grid(*fixture.form->StringGrid1), spin(*fixture.form->SpinEdit1) {
         form.activateWindow();
         if (!QTest::qWaitForWindowActive(&form))
             qWarning("window not active");
@@ -42,7 +43,9 @@ struct Window {
             qWarning("cell %d,%d is not on screen", col, row);
         return rect.center();
     }
-    void Click(int col, int row) { QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, At(col, row)); }
+    void Click(int col, int row) {
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, At(col, row));
+    }
     void DoubleClick(int col, int row) { DoubleClickOn(grid.viewport(), At(col, row)); }
     // Through the window system, so that the first click arrives as a press of its own.
     static void DoubleClickOn(QWidget* widget, QPoint pos) {
@@ -85,14 +88,16 @@ struct ReportLog {
     QStringList entries;
     explicit ReportLog(StringGrid& grid) {
         QObject::connect(&grid, &StringGrid::SelectCellReport, &grid,
-                         [this](int col, int row, bool*) { entries << QStringLiteral("select %1,%2").arg(col).arg(row); });
+                         [this](int col, int row, bool*) {
+                             entries << QStringLiteral("select %1,%2").arg(col).arg(row);
+                         });
         QObject::connect(&grid, &StringGrid::SetEditTextReport, &grid,
                          [this](int col, int row, const QString& value) {
-                             entries << QStringLiteral("edit %1,%2 %3").arg(col).arg(row).arg(value);
+                             entries
+                                 << QStringLiteral("edit %1,%2 %3").arg(col).arg(row).arg(value);
                          });
     }
 };
-
 
 } // namespace
 
@@ -355,7 +360,8 @@ void TableWindowTest::HeldSpaceCyclesForEveryRepeat() {
     Window w;
     w.Click(1, 1);
     for (int i = 0; i < 4; ++i) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), i > 0);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "),
+                        i > 0);
         QApplication::sendEvent(Window::Focus(), &press);
     }
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
@@ -424,8 +430,8 @@ void TableWindowTest::KeysAndWheelReportBeforeMoving() {
     w.Key(Qt::Key_Up);
     w.Key(Qt::Key_Left); // to the type column
     w.Key(Qt::Key_Left); // the number column is never current: no move
-    QWheelEvent down(QPointF(50, 50), w.grid.viewport()->mapToGlobal(QPointF(50, 50)), {}, {0, -240},
-                     Qt::NoButton, {}, Qt::NoScrollPhase, false);
+    QWheelEvent down(QPointF(50, 50), w.grid.viewport()->mapToGlobal(QPointF(50, 50)), {},
+                     {0, -240}, Qt::NoButton, {}, Qt::NoScrollPhase, false);
     QApplication::sendEvent(w.grid.viewport(), &down);
     const QList<QPoint> expectedOffers = {{3, 3}, {3, 4}, {2, 4}, {2, 3}, {1, 3}, {1, 4}, {1, 5}};
     const QList<QPoint> expectedSeen = {{2, 3}, {3, 3}, {3, 4}, {2, 4}, {2, 3}, {1, 3}, {1, 4}};
@@ -434,7 +440,8 @@ void TableWindowTest::KeysAndWheelReportBeforeMoving() {
     QCOMPARE(Selection.SelectedRow, 5);
     QCOMPARE(w.grid.Row(), 5);
     // A refused cell is not entered.
-    connect(&w.grid, &StringGrid::SelectCellReport, this, [](int, int, bool* canSelect) { *canSelect = false; });
+    connect(&w.grid, &StringGrid::SelectCellReport, this,
+            [](int, int, bool* canSelect) { *canSelect = false; });
     w.Key(Qt::Key_Down);
     QCOMPARE(w.grid.Row(), 5);
 }
@@ -554,7 +561,7 @@ void TableWindowTest::SystemWriteUnderOpenEditor() {
     TableCellStore.SetText(kAddressColumn, 1, QStringLiteral("200"));
     QCOMPARE(w.grid.Editor()->text(), QStringLiteral("200"));
     QCOMPARE(w.grid.Editor()->selectedText(), QStringLiteral("200"));
-    QCOMPARE(edits.count(), 0); // not the operator's change
+    QCOMPARE(edits.count(), 0);                                     // not the operator's change
     TableCellStore.SetText(kAddressColumn, 2, QStringLiteral("9")); // another cell
     QCOMPARE(w.grid.Editor()->text(), QStringLiteral("200"));
 }

@@ -11,6 +11,7 @@
 #include "platform/Regional.h"
 #include "tests/support/FormFixture.h"
 
+#include "model/CellStore.h"
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,7 +34,6 @@
 #include <QTextBlock>
 #include <QToolTip>
 #include <QWindow>
-#include "model/CellStore.h"
 
 #include <fcntl.h>
 #include <pty.h>
@@ -133,7 +133,8 @@ private slots:
             QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(kind) << place
                                 << text << points << visible << hint;
         };
-        row("ComboBox1", "QComboBox", {16, 8, 145, 21}, QStringLiteral("COM порт не выбран"), 8, true);
+        row("ComboBox1", "QComboBox", {16, 8, 145, 21}, QStringLiteral("COM порт не выбран"), 8,
+            true);
         row("Button5", "QPushButton", {16, 40, 75, 25}, QStringLiteral("Подключить"), 8, true);
         row("Button6", "QPushButton", {16, 80, 75, 25}, QStringLiteral("Отключить"), 8, true);
         row("Button1", "QPushButton", {24, 192, 75, 25}, QStringLiteral("Записать"), 8, true);
@@ -153,8 +154,10 @@ private slots:
             QStringLiteral("В дублирующий пульт будут загружены предыдущие настройки которые были "
                            "загружены в предыдущий ( главный ) пульт. Они храняться на диске в "
                            "файле backup.zmr   "));
-        row("Button3", "QPushButton", {16, 453, 153, 25}, QStringLiteral("Загрузить из файла"), 8, true);
-        row("Button4", "QPushButton", {18, 484, 151, 25}, QStringLiteral("Записать в файл"), 8, true);
+        row("Button3", "QPushButton", {16, 453, 153, 25}, QStringLiteral("Загрузить из файла"), 8,
+            true);
+        row("Button4", "QPushButton", {18, 484, 151, 25}, QStringLiteral("Записать в файл"), 8,
+            true);
         row("Memo1", "QPlainTextEdit", {8, 516, 185, 129}, QString(), 8, true);
         row("StringGrid1", "zumir::StringGrid", {199, 8, 386, 637}, QString(), 8, true);
     }
@@ -268,8 +271,8 @@ private slots:
         TForm1& form = *f.form;
         // The whole chain, tab 0 to tab 13.
         const QList<QWidget*> designed = {
-            form.Memo1,   form.CheckBox1, form.Edit1,   form.SpinEdit1,    form.CheckBox2,
-            form.StringGrid1, form.Button1, form.Button2, form.Button3,    form.Button4,
+            form.Memo1,        form.CheckBox1, form.Edit1,   form.SpinEdit1, form.CheckBox2,
+            form.StringGrid1,  form.Button1,   form.Button2, form.Button3,   form.Button4,
             form.ProgressBar1, form.ComboBox1, form.Button5, form.Button6};
         QList<QWidget*> chain;
         QWidget* w = form.Memo1;
@@ -285,10 +288,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&form));
         form.Memo1->setFocus();
         QTRY_VERIFY(HasFocus(form.Memo1));
-        const QList<QWidget*> walk = {form.Edit1,   form.SpinEdit1, form.CheckBox2,
-                                      form.StringGrid1, form.Button1, form.Button3,
-                                      form.Button4, form.ComboBox1, form.Button5,
-                                      form.Button6, form.Memo1};
+        const QList<QWidget*> walk = {form.Edit1,       form.SpinEdit1, form.CheckBox2,
+                                      form.StringGrid1, form.Button1,   form.Button3,
+                                      form.Button4,     form.ComboBox1, form.Button5,
+                                      form.Button6,     form.Memo1};
         for (QWidget* next : walk) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QVERIFY2(HasFocus(next), qPrintable(next->objectName() + QStringLiteral(" expected, ") +
@@ -412,11 +415,11 @@ private slots:
         if (obstacle == "directory")
             QVERIFY(QDir().mkdir(QStringLiteral("log.txt")));
         else
-            QVERIFY(QFile::link(QStringLiteral("missing/folder/log.txt"), QStringLiteral("log.txt")));
+            QVERIFY(
+                QFile::link(QStringLiteral("missing/folder/log.txt"), QStringLiteral("log.txt")));
 
         for (int request = 1; request <= 3; ++request) {
-            const QString message =
-                test::CaptureErrorBox([&] { f.form->windowHandle()->close(); });
+            const QString message = test::CaptureErrorBox([&] { f.form->windowHandle()->close(); });
             QVERIFY2(message.startsWith(QStringLiteral("Не удаётся записать файл \"log.txt\": ")),
                      qPrintable(message));
             QVERIFY(f.form->isVisible());
@@ -458,8 +461,7 @@ private slots:
         QCOMPARE(button, QStringLiteral("ОК"));
         // The toolkit's own texts are Russian too, whatever the locale.
         if (QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
-                          QStringLiteral("/qtbase_ru.qm")))
-        {
+                          QStringLiteral("/qtbase_ru.qm"))) {
             QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"),
                      QStringLiteral("Отмена"));
             // The log view's own menu, too.
@@ -487,7 +489,6 @@ private slots:
         QCOMPARE(test::CaptureErrorBox([] { RunHandler(nullptr, [] { throw 42; }); }), QString(""));
         QVERIFY(test::CaptureErrorBox([] { QVERIFY(RunHandler(nullptr, [] {})); }).isNull());
     }
-
 };
 
 QTEST_MAIN(TestMainWindow)

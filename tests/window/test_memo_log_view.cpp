@@ -48,8 +48,7 @@ private slots:
         QTest::newRow("empty lines") << QStringLiteral("\r\n\r\n") << true << 3;
         QTest::newRow("empty line inside") << QStringLiteral("a\r\n\r\nb") << false << 3;
         // Characters a plain-text export would change stay as they are.
-        QTest::newRow("no-break space and tab")
-            << QStringLiteral("a\u00A0b\tc\r\n") << true << 2;
+        QTest::newRow("no-break space and tab") << QStringLiteral("a\u00A0b\tc\r\n") << true << 2;
         QTest::newRow("Cyrillic") << QStringLiteral("12:00:00 Вход в программу\r\n") << true << 2;
     }
     void textMapsOntoParagraphs() {
@@ -161,7 +160,9 @@ private slots:
             QTRY_COMPARE(memo_->document()->blockCount() - before,
                          std::min(MemoLogView::kLinesPerPortion, total - before + 1));
             const QString top = memo_->cursorForPosition(QPoint(4, 4)).block().text();
-            QCOMPARE(top, memo_->document()->findBlockByNumber(memo_->document()->blockCount() - before).text());
+            QCOMPARE(top, memo_->document()
+                              ->findBlockByNumber(memo_->document()->blockCount() - before)
+                              .text());
             QCOMPARE(view_->Text(), text);
             QVERIFY(++portions <= 3);
         }
