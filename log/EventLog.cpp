@@ -1,18 +1,17 @@
 #include "log/EventLog.h"
 
-#include "platform/AnsiCodePage.h"
 #include "platform/Error.h"
 #include "platform/ExclusiveFile.h"
 #include "platform/Regional.h"
 #include "platform/SystemErrorText.h"
 
 #include <QByteArray>
-#include <QtEndian>
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace zumir {
 namespace {
@@ -28,7 +27,6 @@ bool earlierTextTaken = false;
 QString earlierText;
 
 const char kLogFileName[] = "log.txt";
-const QString kLineBreak = QStringLiteral("\r\n");
 
 [[noreturn]] void Fail(const char* what, int errorNumber) {
     throw Error(QStringLiteral("%1 \"%2\": %3.")
@@ -76,136 +74,16 @@ QByteArray ReadWhole(int fd) {
     return bytes;
 }
 
-QString DecodeUtf16(const char* data, qsizetype size, bool bigEndian) {
-    const qsizetype units = size / 2;
-    QString text(units + (size % 2), Qt::Uninitialized);
-    char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    for (qsizetype i = 0; i < units; ++i)
-        out[i] = bigEndian ? qFromBigEndian<char16_t>(data + 2 * i)
-                           : qFromLittleEndian<char16_t>(data + 2 * i);
-    if (size % 2)
-        out[units] = 0xFFFD; // a lone last byte is no character
-    return text;
-}
-
-// Chooses the encoding by the mark and decodes what follows it.
-QString Decode(const QByteArray& bytes, LogEncoding& encoding) {
-    const char* data = bytes.constData();
-    const qsizetype size = bytes.size();
-    const auto startsWith = [&](std::initializer_list<unsigned char> mark) {
-        if (size < static_cast<qsizetype>(mark.size()))
-            return false;
-        qsizetype i = 0;
-        for (unsigned char b : mark)
-            if (static_cast<unsigned char>(data[i++]) != b)
-                return false;
-        return true;
-    };
-    if (startsWith({0xEF, 0xBB, 0xBF})) {
-        encoding = LogEncoding::Utf8;
-        return QString::fromUtf8(data + 3, size - 3);
-    }
-    if (startsWith({0xFF, 0xFE})) {
-        encoding = LogEncoding::Utf16LE;
-        return DecodeUtf16(data + 2, size - 2, false);
-    }
-    if (startsWith({0xFE, 0xFF})) {
-        encoding = LogEncoding::Utf16BE;
-        return DecodeUtf16(data + 2, size - 2, true);
-    }
-    encoding = LogEncoding::Ansi;
-    return FromAnsi(data, size);
-}
-
-// CR LF, a lone CR and a lone LF all become CR LF. A text that has only CR LF is returned as it
-// is, without a copy.
-QString NormalizeBreaks(QString text) {
-    const qsizetype size = text.size();
-    const QChar* in = text.constData();
-    qsizetype firstOdd = -1;
-    qsizetype extra = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        if (in[i] == u'\r') {
-            if (i + 1 < size && in[i + 1] == u'\n') {
-                ++i;
-                continue;
-            }
-        } else if (in[i] != u'\n') {
-            continue;
-        }
-        if (firstOdd < 0)
-            firstOdd = i;
-        ++extra;
-    }
-    if (firstOdd < 0)
-        return text;
-    QString out;
-    out.reserve(size + extra);
-    out.append(in, firstOdd);
-    for (qsizetype i = firstOdd; i < size; ++i) {
-        const QChar c = in[i];
-        if (c == u'\r') {
-            out.append(kLineBreak);
-            if (i + 1 < size && in[i + 1] == u'\n')
-                ++i;
-        } else if (c == u'\n') {
-            out.append(kLineBreak);
-        } else {
-            out.append(c);
-        }
-    }
-    return out;
-}
-
 // The whole text of a log file, its breaks made CR LF, and the encoding its mark names.
-QString ReadLogFile(const char* path, LogEncoding& encoding) {
-    QString text;
+DecodedLog ReadLogFile(const char* path) {
+    QByteArray bytes;
     {
         const UniqueFd fd = OpenWithoutSharing(QString::fromLocal8Bit(path), O_RDONLY);
         if (!fd.IsOpen())
             FailOpen(errno);
-        text = Decode(ReadWhole(fd.Get()), encoding); // the bytes go before the text is used
+        bytes = ReadWhole(fd.Get());
     }
-    return NormalizeBreaks(std::move(text));
-}
-
-void AppendEncoded(QByteArray& out, QStringView piece, LogEncoding encoding) {
-    switch (encoding) {
-    case LogEncoding::Ansi:
-        out.append(ToAnsi(piece));
-        break;
-    case LogEncoding::Utf8:
-        out.append(piece.toUtf8());
-        break;
-    case LogEncoding::Utf16LE:
-    case LogEncoding::Utf16BE: {
-        const qsizetype start = out.size();
-        out.resize(start + 2 * piece.size());
-        char* dst = out.data() + start;
-        for (qsizetype i = 0; i < piece.size(); ++i) {
-            const char16_t unit = piece[i].unicode();
-            if (encoding == LogEncoding::Utf16LE)
-                qToLittleEndian(unit, dst + 2 * i);
-            else
-                qToBigEndian(unit, dst + 2 * i);
-        }
-        break;
-    }
-    }
-}
-
-QByteArray Mark(LogEncoding encoding) {
-    switch (encoding) {
-    case LogEncoding::Utf8:
-        return QByteArray("\xEF\xBB\xBF", 3);
-    case LogEncoding::Utf16LE:
-        return QByteArray("\xFF\xFE", 2);
-    case LogEncoding::Utf16BE:
-        return QByteArray("\xFE\xFF", 2);
-    case LogEncoding::Ansi:
-        break;
-    }
-    return QByteArray();
+    return DecodeLog(std::move(bytes));
 }
 
 // The path that writing "log.txt" reaches: its symbolic links followed to the last target, which
@@ -258,14 +136,14 @@ void WriteAll(int fd, const QByteArray& bytes) {
 // The mark, then the earlier text kept for the file and the view's text in the encoding, a piece
 // at a time.
 void WriteLogText(int fd, const LogView& view, LogEncoding encoding) {
-    QByteArray buffer = Mark(encoding);
+    QByteArray buffer = LogMark(encoding);
     constexpr qsizetype kFlushAt = 1 << 20;
     buffer.reserve(kFlushAt + 128 * 1024);
     if (earlierTextTaken && !earlierText.isEmpty()) {
         AppendEncoded(buffer, earlierText, encoding);
         // The view's first line begins on a line of its own.
         if (!earlierText.endsWith(u'\n'))
-            AppendEncoded(buffer, kLineBreak, encoding);
+            AppendEncoded(buffer, kLogLineBreak, encoding);
     }
     view.ForEachPiece([&](QStringView piece) {
         AppendEncoded(buffer, piece, encoding);
@@ -333,9 +211,9 @@ void OpenLog() {
     earlierText.clear();
     if (LogFileExists()) {
         earlierFileUnread = true; // until the text is in the view
-        LogEncoding encoding = LogEncoding::Ansi;
-        view->SetText(ReadLogFile(kLogFileName, encoding));
-        rememberedEncoding = encoding;
+        DecodedLog loaded = ReadLogFile(kLogFileName);
+        view->SetText(std::exchange(loaded.text, QString())); // the view keeps the only copy
+        rememberedEncoding = loaded.encoding;
         earlierFileUnread = false;
     }
     LogLine(QStringLiteral("------------"));
@@ -352,7 +230,7 @@ void LogLine(const QString& text) {
     if (!view)
         return;
     // A loaded text whose last line had no break keeps ending without one.
-    view->Append(view->AtLineStart() ? text + kLineBreak : kLineBreak + text);
+    view->Append(view->AtLineStart() ? text + kLogLineBreak : kLogLineBreak + text);
 }
 
 void SaveLog() {
@@ -361,9 +239,9 @@ void SaveLog() {
         return;
     if (earlierFileUnread && !earlierTextTaken && LogFileExists()) {
         // Read now, or the save fails like the load did: the earlier lines are never dropped.
-        LogEncoding encoding = LogEncoding::Ansi;
-        earlierText = ReadLogFile(kLogFileName, encoding);
-        rememberedEncoding = encoding;
+        DecodedLog earlier = ReadLogFile(kLogFileName);
+        earlierText = std::move(earlier.text);
+        rememberedEncoding = earlier.encoding;
         earlierTextTaken = true;
     }
     const LogEncoding encoding = rememberedEncoding;

@@ -1,5 +1,7 @@
 #pragma once
 // The event log: the text of the log view, carried across runs in "log.txt".
+#include "log/LogCodec.h"
+
 #include <QString>
 #include <QStringView>
 #include <functional>
@@ -35,9 +37,6 @@ public:
 private:
     QString text_;
 };
-
-// The encodings a log file is read and written in, told apart by their marks.
-enum class LogEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
 
 // The encoding found by the last OpenLog (Ansi when it loaded no file); SaveLog writes in it.
 LogEncoding RememberedLogEncoding();
