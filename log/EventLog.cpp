@@ -3,12 +3,12 @@
 #include "platform/Error.h"
 #include "platform/ExclusiveFile.h"
 #include "platform/Regional.h"
+#include "platform/SafeReplace.h"
 #include "platform/SystemErrorText.h"
 
 #include <QByteArray>
 #include <cerrno>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -78,7 +78,7 @@ QByteArray ReadWhole(int fd) {
 DecodedLog ReadLogFile(const char* path) {
     QByteArray bytes;
     {
-        const UniqueFd fd = OpenWithoutSharing(QString::fromLocal8Bit(path), O_RDONLY);
+        const UniqueFd fd = OpenWithoutSharing(path, O_RDONLY);
         if (!fd.IsOpen())
             FailOpen(errno);
         bytes = ReadWhole(fd.Get());
@@ -86,56 +86,9 @@ DecodedLog ReadLogFile(const char* path) {
     return DecodeLog(std::move(bytes));
 }
 
-// The path that writing "log.txt" reaches: its symbolic links followed to the last target, which
-// need not exist yet.
-std::string ResolveLinks(std::string path) {
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0) {
-            if (errno == ENOENT)
-                return path;
-            FailWrite(errno);
-        }
-        if (!S_ISLNK(info.st_mode))
-            return path;
-        std::string target(static_cast<size_t>(info.st_size > 0 ? info.st_size : 256) + 1, '\0');
-        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-        if (n < 0)
-            FailWrite(errno);
-        target.resize(static_cast<size_t>(n));
-        if (!target.empty() && target.front() != '/') {
-            const size_t slash = path.rfind('/');
-            if (slash != std::string::npos)
-                target = path.substr(0, slash + 1) + target;
-        }
-        path = target;
-    }
-    FailWrite(ELOOP);
-}
-
-// A failed system call on the way to the new file; the temporary is removed before it is told.
-struct WriteFailure {
-    int errorNumber;
-};
-
-void WriteAll(int fd, const QByteArray& bytes) {
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw WriteFailure{errno};
-        }
-        p += n;
-        left -= n;
-    }
-}
-
-// The mark, then the earlier text kept for the file and the view's text in the encoding, a piece
-// at a time.
-void WriteLogText(int fd, const LogView& view, LogEncoding encoding) {
+// The mark, then the earlier text kept for the file and the view's text in the encoding, in
+// pieces of about a megabyte.
+void WriteLogText(const ByteSink& sink, const LogView& view, LogEncoding encoding) {
     QByteArray buffer = LogMark(encoding);
     constexpr qsizetype kFlushAt = 1 << 20;
     buffer.reserve(kFlushAt + 128 * 1024);
@@ -148,44 +101,11 @@ void WriteLogText(int fd, const LogView& view, LogEncoding encoding) {
     view.ForEachPiece([&](QStringView piece) {
         AppendEncoded(buffer, piece, encoding);
         if (buffer.size() >= kFlushAt) {
-            WriteAll(fd, buffer);
+            sink(buffer);
             buffer.resize(0);
         }
     });
-    WriteAll(fd, buffer);
-}
-
-// A folder that takes no new file (one the user may not write to, or a sticky one where the log
-// belongs to someone else) still lets a writable log be written where it stands: over the old
-// text from its start, then cut to the new length.
-bool RefusedByFolder(int errorNumber) {
-    return errorNumber == EACCES || errorNumber == EPERM;
-}
-
-void WriteInPlace(int fd, const LogView& view, LogEncoding encoding) {
-    try {
-        WriteLogText(fd, view, encoding);
-        const off_t end = ::lseek(fd, 0, SEEK_CUR);
-        if (end < 0 || ::ftruncate(fd, end) != 0 || ::fdatasync(fd) != 0)
-            throw WriteFailure{errno};
-    } catch (const WriteFailure& failure) {
-        FailWrite(failure.errorNumber);
-    }
-}
-
-// A file beside target, created new so that nothing else is written through it.
-UniqueFd CreateTemporary(const std::string& target, std::string& name) {
-    const size_t slash = target.rfind('/');
-    const std::string dir =
-        slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    for (int attempt = 0;; ++attempt) {
-        name = dir + "." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-        // 0666 under the umask, as a new file gets it.
-        UniqueFd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (fd.IsOpen() || errno != EEXIST || attempt >= 100)
-            return fd;
-    }
+    sink(buffer);
 }
 
 } // namespace
@@ -247,67 +167,14 @@ void SaveLog() {
     const LogEncoding encoding = rememberedEncoding;
 
     // The earlier file is replaced only once the new one is written whole: a write that fails
-    // part-way (disk full) must not lose the log of every earlier run.
-    const std::string target = ResolveLinks(kLogFileName);
-    struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (exists && S_ISDIR(old.st_mode))
-        FailWrite(EISDIR);
-    UniqueFd held;
-    if (exists) {
-        // Refused, as an overwrite would be, when another program holds the file or it may not
-        // be written.
-        held = OpenWithoutSharing(QString::fromStdString(target), O_WRONLY | O_NONBLOCK);
-        if (!held.IsOpen())
-            FailWrite(errno);
-    }
-
-    if (exists && !S_ISREG(old.st_mode)) {
-        // A device or a pipe holds no earlier log to keep, and must not be replaced by a file.
-        try {
-            WriteLogText(held.Get(), *view, encoding);
-        } catch (const WriteFailure& failure) {
-            FailWrite(failure.errorNumber);
-        }
-        return;
-    }
-
-    std::string tempName;
-    UniqueFd temp = CreateTemporary(target, tempName);
-    if (!temp.IsOpen()) {
-        if (exists && RefusedByFolder(errno))
-            return WriteInPlace(held.Get(), *view, encoding);
-        FailWrite(errno);
-    }
-    bool renameRefused = false;
-    try {
-        if (exists) {
-            ::fchmod(temp.Get(), old.st_mode & 07777);
-            if (::geteuid() == 0 && (old.st_uid != 0 || old.st_gid != 0))
-                (void)::fchown(temp.Get(), old.st_uid, old.st_gid);
-        }
-        WriteLogText(temp.Get(), *view, encoding);
-        // On disk before it takes the old file's place, so a crash leaves one or the other.
-        if (::fdatasync(temp.Get()) != 0)
-            throw WriteFailure{errno};
-        if (::close(temp.Release()) != 0)
-            throw WriteFailure{errno};
-        if (::rename(tempName.c_str(), target.c_str()) != 0) {
-            renameRefused = exists && RefusedByFolder(errno);
-            throw WriteFailure{errno};
-        }
-    } catch (const WriteFailure& failure) {
-        temp.Reset();
-        ::unlink(tempName.c_str());
-        if (!renameRefused)
-            FailWrite(failure.errorNumber);
-    } catch (...) {
-        temp.Reset();
-        ::unlink(tempName.c_str());
-        throw;
-    }
-    if (renameRefused)
-        WriteInPlace(held.Get(), *view, encoding);
+    // part-way (disk full) must not lose the log of every earlier run. A pipe or a device behind
+    // the name is written into; a log.txt in a folder that takes no new file is written over.
+    const int error =
+        SafeReplace(QString::fromLatin1(kLogFileName),
+                    [&](const ByteSink& sink) { WriteLogText(sink, *view, encoding); },
+                    {.writeIntoNonRegular = true, .writeInPlaceWhenFolderRefuses = true});
+    if (error != 0)
+        FailWrite(error);
 }
 
 } // namespace zumir

@@ -32,8 +32,11 @@ void UniqueFd::Reset() {
 }
 
 UniqueFd OpenWithoutSharing(const QString& path, int flags, unsigned mode) {
-    const QByteArray name = path.toLocal8Bit();
-    UniqueFd fd(::open(name.constData(), flags | O_CLOEXEC, static_cast<mode_t>(mode)));
+    return OpenWithoutSharing(path.toLocal8Bit().constData(), flags, mode);
+}
+
+UniqueFd OpenWithoutSharing(const char* path, int flags, unsigned mode) {
+    UniqueFd fd(::open(path, flags | O_CLOEXEC, static_cast<mode_t>(mode)));
     if (!fd.IsOpen())
         return fd;
     if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {

@@ -29,5 +29,7 @@ private:
 // with errno set, when the file cannot be opened or another open file holds a lock on it
 // (errno EWOULDBLOCK then).
 UniqueFd OpenWithoutSharing(const QString& path, int flags, unsigned mode = 0666);
+// The same for a path in the file system's own bytes.
+UniqueFd OpenWithoutSharing(const char* path, int flags, unsigned mode = 0666);
 
 } // namespace zumir

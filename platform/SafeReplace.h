@@ -1,0 +1,37 @@
+#pragma once
+// Replacing a file's whole content so that a failure at any point leaves the earlier file whole.
+#include <QByteArrayView>
+#include <QString>
+#include <functional>
+
+namespace zumir {
+
+// Takes the next piece of the content.
+using ByteSink = std::function<void(QByteArrayView)>;
+// Hands the whole content to the sink, a piece at a time and in order. It may be called more
+// than once (a fallback starts over) and must give the same content each time. The sink throws
+// to end it when a write fails: let exceptions pass.
+using ContentProducer = std::function<void(const ByteSink&)>;
+
+struct SafeReplaceOptions {
+    // A pipe or a device (behind links or not) is written into as it stands: it holds no earlier
+    // content to keep and must not be replaced by a file. Without this, such a target is refused
+    // (EINVAL) before it is opened.
+    bool writeIntoNonRegular = false;
+    // Where the folder takes no new file (creating the temporary or renaming it over the target
+    // fails with EACCES or EPERM), an existing target that may be written is written over in
+    // place and cut to the new length, as replacing its content needs no more than that.
+    bool writeInPlaceWhenFolderRefuses = false;
+};
+
+// Writes the content to a new file beside the target (symbolic links followed to the last
+// target, which need not exist yet), syncs it and renames it over the target, which keeps its
+// mode (and its owner, where the process may give it). Refused when the target cannot be written
+// or another program holds it without sharing (a flock; errno EWOULDBLOCK), and when it is a
+// folder (EISDIR). Returns 0 on success, else the errno value of the step that failed, with no
+// temporary file left and the target as it was (unless the options had it written into or over
+// in place). An exception from produce passes through in the same way.
+[[nodiscard]] int SafeReplace(const QString& path, const ContentProducer& produce,
+                              SafeReplaceOptions options = {});
+
+} // namespace zumir
