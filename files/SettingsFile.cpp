@@ -2,12 +2,12 @@
 
 #include "log/EventLog.h"
 #include "platform/AnsiCodePage.h"
+#include "platform/SafeReplace.h"
 
 #include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -71,22 +71,9 @@ bool ReadSettingsFile(const QString& path, ImageBytes& image, UniqueFd* keepOpen
 bool WriteSettingsFile(const QString& path, const ImageBytes& image) {
     if (HoldsWildcard(path))
         return false;
-    // A file that another program holds without sharing cannot be replaced. The lock is kept on
-    // the old file until the new one has taken its place.
-    const UniqueFd current = OpenWithoutSharing(path, O_RDONLY | O_NONBLOCK);
-    if (!current.IsOpen() && errno == EWOULDBLOCK)
-        return false;
-
-    // Unbuffered, so that a short write shows in write()'s count; QSaveFile itself does not
-    // report a failure of its final flush, nor of the sync, so both are checked here.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    const auto size = static_cast<qint64>(image.size());
-    if (file.write(reinterpret_cast<const char*>(image.data()), size) != size ||
-        ::fsync(file.handle()) != 0)
-        return false; // the temporary file goes with the object; the old file stays
-    return file.commit();
+    const QByteArrayView bytes(reinterpret_cast<const char*>(image.data()),
+                               static_cast<qsizetype>(image.size()));
+    return SafeReplace(path, [&](const ByteSink& sink) { sink(bytes); }) == 0;
 }
 
 bool LoadSettingsFileInto(QFileDialog* dialog, ImageBytes& image, UniqueFd* keepOpen) {

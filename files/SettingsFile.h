@@ -32,7 +32,7 @@ bool ReadSettingsFile(const QString& path, ImageBytes& image, UniqueFd* keepOpen
 // Writes the 7000 bytes of the image as the file's whole content. The new content goes to a
 // temporary file that replaces the old one only once it is complete, so a failure (the file
 // cannot be created, a write fails or falls short, another program holds the file) leaves any
-// earlier file whole. Returns false on failure.
+// earlier file whole. A pipe or a device of that name is refused. Returns false on failure.
 bool WriteSettingsFile(const QString& path, const ImageBytes& image);
 
 // The load step shared by the load command and the file-to-console command: choose with the
