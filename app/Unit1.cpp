@@ -42,6 +42,9 @@ QFont FontOfHeight(const QFont& base, int points) {
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Настройка пульта ЗУМИР V 1.3"));
+    // The resources live in the window's static library, whose object files the linker takes
+    // only when something refers to them.
+    Q_INIT_RESOURCE(resources);
     setWindowIcon(QIcon(QStringLiteral(":/icons/zumir-setup.svg")));
     resize(592, 661);
     // Before the controls, which take it over; Edit1 and SpinEdit1 derive theirs from it.
