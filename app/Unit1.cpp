@@ -57,8 +57,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 TForm1::~TForm1() {
     if (Form1 == this)
         Form1 = nullptr;
-    if (zumir::BoundLogView() == memoLog_.get())
-        zumir::BindLogView(nullptr);
+    if (zumir::ForwardedLog() == log_.get())
+        zumir::SetForwardedLog(nullptr);
+}
+
+zumir::EventLog& TForm1::Log() {
+    return *log_;
 }
 
 void TForm1::CreateControls() {
@@ -66,7 +70,8 @@ void TForm1::CreateControls() {
     Memo1 = Place(new QPlainTextEdit(this), 8, 516, 185, 129);
     // Read-only, wrapping, vertical scroll bar only: set up by the view it becomes.
     memoLog_ = std::make_unique<zumir::MemoLogView>(Memo1);
-    zumir::BindLogView(memoLog_.get());
+    log_ = std::make_unique<zumir::EventLog>(*memoLog_);
+    zumir::SetForwardedLog(log_.get());
 
     CheckBox1 = Place(new QCheckBox(QStringLiteral("Данный пульт 2-й"), this), 16, 375, 137, 17);
     CheckBox1->setToolTip(QStringLiteral(
@@ -188,16 +193,16 @@ void TForm1::ConnectHandlers() {
 }
 
 void TForm1::FormCreate() {
-    zumir::OpenLog();
+    log_->OpenLog();
     zumir::ScanPorts();
     ResetTable();
 }
 
 bool TForm1::FormCloseQuery() {
     // The exit word is kept as Windows-1251 bytes and turned into text through the code page.
-    zumir::LogEvent(zumir::FromAnsi(QByteArray(">>\xC2\xDB\xD5\xCE\xC4")));
+    log_->LogEvent(zumir::FromAnsi(QByteArray(">>\xC2\xDB\xD5\xCE\xC4")));
     zumir::Sleep(500);
-    zumir::SaveLog();
+    log_->SaveLog();
     return true;
 }
 

@@ -15,6 +15,7 @@ class QProgressBar;
 class QPushButton;
 
 namespace zumir {
+class EventLog;
 class LogView;
 class SpinEdit;
 class StringGrid;
@@ -28,6 +29,9 @@ public:
     // shown.
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
+
+    // The event log over Memo1.
+    zumir::EventLog& Log();
 
     // The components, in the order of the design.
     QPlainTextEdit* Memo1 = nullptr;
@@ -91,6 +95,7 @@ private:
     void ConnectHandlers();
 
     std::unique_ptr<zumir::LogView> memoLog_;
+    std::unique_ptr<zumir::EventLog> log_;
 };
 
 // The one window of the run.

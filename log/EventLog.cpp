@@ -16,15 +16,8 @@
 namespace zumir {
 namespace {
 
-LogView* boundView = nullptr;
-LogEncoding rememberedEncoding = LogEncoding::Ansi;
-
-// A "log.txt" that existed at start but could not be loaded still holds every earlier run's
-// lines. The save must not replace them with this run's alone: it takes the file's text once
-// it can be read and writes it in front of the view's.
-bool earlierFileUnread = false;
-bool earlierTextTaken = false;
-QString earlierText;
+// Temporary: removed once link/ and files/ return outcomes.
+EventLog* forwardedLog = nullptr;
 
 const char kLogFileName[] = "log.txt";
 
@@ -86,13 +79,14 @@ DecodedLog ReadLogFile(const char* path) {
     return DecodeLog(std::move(bytes));
 }
 
-// The mark, then the earlier text kept for the file and the view's text in the encoding, in
-// pieces of about a megabyte.
-void WriteLogText(const ByteSink& sink, const LogView& view, LogEncoding encoding) {
+// The mark, then the earlier text (empty when there is none to keep) and the view's text in the
+// encoding, in pieces of about a megabyte.
+void WriteLogText(const ByteSink& sink, const QString& earlierText, const LogView& view,
+                  LogEncoding encoding) {
     QByteArray buffer = LogMark(encoding);
     constexpr qsizetype kFlushAt = 1 << 20;
     buffer.reserve(kFlushAt + 128 * 1024);
-    if (earlierTextTaken && !earlierText.isEmpty()) {
+    if (!earlierText.isEmpty()) {
         AppendEncoded(buffer, earlierText, encoding);
         // The view's first line begins on a line of its own.
         if (!earlierText.endsWith(u'\n'))
@@ -110,71 +104,70 @@ void WriteLogText(const ByteSink& sink, const LogView& view, LogEncoding encodin
 
 } // namespace
 
-void BindLogView(LogView* view) {
-    boundView = view;
-}
-LogView* BoundLogView() {
-    return boundView;
-}
-LogEncoding RememberedLogEncoding() {
-    return rememberedEncoding;
-}
-
-void OpenLog() {
-    LogView* view = boundView;
-    if (!view)
-        return;
-    view->Clear();
-    rememberedEncoding = LogEncoding::Ansi;
-    earlierFileUnread = false;
-    earlierTextTaken = false;
-    earlierText.clear();
+void EventLog::OpenLog() {
+    view_.Clear();
+    rememberedEncoding_ = LogEncoding::Ansi;
+    earlierFileUnread_ = false;
+    earlierTextTaken_ = false;
+    earlierText_.clear();
     if (LogFileExists()) {
-        earlierFileUnread = true; // until the text is in the view
+        earlierFileUnread_ = true; // until the text is in the view
         DecodedLog loaded = ReadLogFile(kLogFileName);
-        view->SetText(std::exchange(loaded.text, QString())); // the view keeps the only copy
-        rememberedEncoding = loaded.encoding;
-        earlierFileUnread = false;
+        view_.SetText(std::exchange(loaded.text, QString())); // the view keeps the only copy
+        rememberedEncoding_ = loaded.encoding;
+        earlierFileUnread_ = false;
     }
     LogLine(QStringLiteral("------------"));
     LogLine(DateText());
     LogEvent(QStringLiteral(" Вход в программу"));
 }
 
-void LogEvent(const QString& message) {
+void EventLog::LogEvent(const QString& message) {
     LogLine(TimeText() + message);
 }
 
-void LogLine(const QString& text) {
-    LogView* view = boundView;
-    if (!view)
-        return;
+void EventLog::LogLine(const QString& text) {
     // A loaded text whose last line had no break keeps ending without one.
-    view->Append(view->AtLineStart() ? text + kLogLineBreak : kLogLineBreak + text);
+    view_.Append(view_.AtLineStart() ? text + kLogLineBreak : kLogLineBreak + text);
 }
 
-void SaveLog() {
-    const LogView* view = boundView;
-    if (!view)
-        return;
-    if (earlierFileUnread && !earlierTextTaken && LogFileExists()) {
+void EventLog::SaveLog() {
+    if (earlierFileUnread_ && !earlierTextTaken_ && LogFileExists()) {
         // Read now, or the save fails like the load did: the earlier lines are never dropped.
         DecodedLog earlier = ReadLogFile(kLogFileName);
-        earlierText = std::move(earlier.text);
-        rememberedEncoding = earlier.encoding;
-        earlierTextTaken = true;
+        earlierText_ = std::move(earlier.text);
+        rememberedEncoding_ = earlier.encoding;
+        earlierTextTaken_ = true;
     }
-    const LogEncoding encoding = rememberedEncoding;
+    const LogEncoding encoding = rememberedEncoding_;
 
     // The earlier file is replaced only once the new one is written whole: a write that fails
     // part-way (disk full) must not lose the log of every earlier run. A pipe or a device behind
     // the name is written into; a log.txt in a folder that takes no new file is written over.
-    const int error =
-        SafeReplace(QString::fromLatin1(kLogFileName),
-                    [&](const ByteSink& sink) { WriteLogText(sink, *view, encoding); },
-                    {.writeIntoNonRegular = true, .writeInPlaceWhenFolderRefuses = true});
+    const int error = SafeReplace(
+        QString::fromLatin1(kLogFileName),
+        [&](const ByteSink& sink) { WriteLogText(sink, earlierText_, view_, encoding); },
+        {.writeIntoNonRegular = true, .writeInPlaceWhenFolderRefuses = true});
     if (error != 0)
         FailWrite(error);
+}
+
+void SetForwardedLog(EventLog* log) {
+    forwardedLog = log;
+}
+
+EventLog* ForwardedLog() {
+    return forwardedLog;
+}
+
+void LogEvent(const QString& message) {
+    if (forwardedLog)
+        forwardedLog->LogEvent(message);
+}
+
+void LogLine(const QString& text) {
+    if (forwardedLog)
+        forwardedLog->LogLine(text);
 }
 
 } // namespace zumir

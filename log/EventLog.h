@@ -38,24 +38,52 @@ private:
     QString text_;
 };
 
-// The encoding found by the last OpenLog (Ansi when it loaded no file); SaveLog writes in it.
-LogEncoding RememberedLogEncoding();
+// The log of the run: its lines go into the view, and "log.txt" carries them across runs. The
+// window owns it, over Memo1.
+class EventLog {
+public:
+    explicit EventLog(LogView& view) : view_(view) {}
+    EventLog(const EventLog&) = delete;
+    EventLog& operator=(const EventLog&) = delete;
 
-// The view the log functions write to. The window binds Memo1 at creation.
-void BindLogView(LogView* view);
-LogView* BoundLogView();
+    LogView& View() { return view_; }
+    const LogView& View() const { return view_; }
 
-// Empties the view, loads "log.txt" from the working directory when it exists (remembering its
-// encoding), then adds the separator, the date line and the timed entry line. Throws Error when
-// the file exists but cannot be read.
-void OpenLog();
-// A timed line: the time text directly followed by the message.
+    // The encoding found by the last OpenLog (Ansi when it loaded no file); SaveLog writes in it.
+    LogEncoding RememberedLogEncoding() const { return rememberedEncoding_; }
+
+    // Empties the view, loads "log.txt" from the working directory when it exists (remembering
+    // its encoding), then adds the separator, the date line and the timed entry line. Throws
+    // Error when the file exists but cannot be read.
+    void OpenLog();
+    // A timed line: the time text directly followed by the message.
+    void LogEvent(const QString& message);
+    // A plain line.
+    void LogLine(const QString& text);
+    // Writes the view's whole text to "log.txt" in the remembered encoding. Throws Error on
+    // failure, leaving an earlier file whole (where the folder refuses a new file beside it, the
+    // file is written over in place instead).
+    void SaveLog();
+
+private:
+    LogView& view_;
+    LogEncoding rememberedEncoding_ = LogEncoding::Ansi;
+    // A "log.txt" that existed at start but could not be loaded still holds every earlier run's
+    // lines. The save must not replace them with this run's alone: it takes the file's text once
+    // it can be read and writes it in front of the view's.
+    bool earlierFileUnread_ = false;
+    bool earlierTextTaken_ = false;
+    QString earlierText_;
+};
+
+// Temporary: removed once link/ and files/ return outcomes.
+// The log that the free LogEvent and LogLine write to; without one they write nothing. The
+// window sets its own at construction and clears it at destruction.
+void SetForwardedLog(EventLog* log);
+EventLog* ForwardedLog();
+// Temporary: removed once link/ and files/ return outcomes.
 void LogEvent(const QString& message);
-// A plain line.
+// Temporary: removed once link/ and files/ return outcomes.
 void LogLine(const QString& text);
-// Writes the view's whole text to "log.txt" in the remembered encoding. Throws Error on failure,
-// leaving an earlier file whole (where the folder refuses a new file beside it, the file is
-// written over in place instead).
-void SaveLog();
 
 } // namespace zumir

@@ -115,7 +115,7 @@ int main(int argc, char* argv[]) {
         form.Button5->click();
         const double wallSpent = Clock(CLOCK_MONOTONIC) - wall;
         const double cpuSpent = Clock(CLOCK_PROCESS_CPUTIME_ID) - cpu;
-        if (!zumir::BoundLogView()->Text().trimmed().endsWith(QStringLiteral(" Прочитано"))) {
+        if (!form.Log().View().Text().trimmed().endsWith(QStringLiteral(" Прочитано"))) {
             std::fprintf(stderr, "run %d: the read failed\n", run + 1);
             return 1;
         }

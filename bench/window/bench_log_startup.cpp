@@ -84,7 +84,7 @@ int RunCase(int argc, char* argv[], double megabytes, const QString& encoding) {
     const long startupKb = PeakKb();
 
     timer.restart();
-    zumir::SaveLog();
+    form->Log().SaveLog();
     const double saveMs = timer.nsecsElapsed() / 1e6;
     const qint64 lines = form->Memo1->document()->blockCount(); // in the memo itself
     delete form;

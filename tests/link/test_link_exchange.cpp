@@ -22,16 +22,17 @@ struct LinkFixture {
     FakeSerialSystem fake;
     SerialSystem* previous;
     TextLogView log;
+    EventLog eventLog{log};
 
     LinkFixture() {
         ClosePort();
         previous = UseSerialSystem(&fake);
-        BindLogView(&log);
+        SetForwardedLog(&eventLog);
     }
     ~LinkFixture() {
         ClosePort();
         UseSerialSystem(previous);
-        BindLogView(nullptr);
+        SetForwardedLog(nullptr);
     }
     QStringList Lines() const { return test::SplitLogLines(log.Text()); }
 };

@@ -93,23 +93,23 @@ private slots:
     void init() {
         workDir_ = std::make_unique<test::ScopedWorkDir>();
         view_ = TextLogView();
-        BindLogView(&view_);
+        log_ = std::make_unique<EventLog>(view_);
     }
     void cleanup() {
-        BindLogView(nullptr);
+        log_.reset();
         workDir_.reset();
     }
 
     void firstRunInEmptyDirectory() {
         view_.SetText(QStringLiteral("Memo1"));
         const QString date = DateText(), before = TimeText();
-        OpenLog();
+        log_->OpenLog();
         const QString after = TimeText();
         QVERIFY(view_.Text().endsWith(QStringLiteral("\r\n")));
         CheckStartLines(view_.Text().chopped(2).split(QStringLiteral("\r\n")), date, before, after);
-        QCOMPARE(RememberedLogEncoding(), LogEncoding::Ansi);
+        QCOMPARE(log_->RememberedLogEncoding(), LogEncoding::Ansi);
 
-        SaveLog();
+        log_->SaveLog();
         // The ANSI code page, no mark, CR LF after every line.
         QCOMPARE(ReadFile(QStringLiteral("log.txt")), ToAnsi(view_.Text()));
         QCOMPARE(QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
@@ -153,16 +153,16 @@ private slots:
         WriteFile(QStringLiteral("log.txt"), file);
 
         const QString date = DateText(), before = TimeText();
-        OpenLog();
+        log_->OpenLog();
         const QString after = TimeText();
-        QCOMPARE(RememberedLogEncoding(), encoding);
+        QCOMPARE(log_->RememberedLogEncoding(), encoding);
         QVERIFY(view_.Text().startsWith(loaded));
         const QString added = view_.Text().mid(loaded.size());
         QVERIFY(added.endsWith(QStringLiteral("\r\n")));
         CheckStartLines(added.chopped(2).split(QStringLiteral("\r\n")), date, before, after);
 
-        LogEvent(kExitWord);
-        SaveLog();
+        log_->LogEvent(kExitWord);
+        log_->SaveLog();
         // The earlier bytes come back unchanged, mark included, and the new lines follow in the
         // same encoding.
         const QByteArray saved = ReadFile(QStringLiteral("log.txt"));
@@ -191,10 +191,10 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(QString, loaded);
         WriteFile(QStringLiteral("log.txt"), file);
-        OpenLog();
+        log_->OpenLog();
         QVERIFY2(view_.Text().startsWith(loaded + QStringLiteral("------------\r\n")),
                  qPrintable(view_.Text()));
-        SaveLog();
+        log_->SaveLog();
         const QByteArray saved = ReadFile(QStringLiteral("log.txt"));
         const QByteArray body = file.startsWith("\xFF\xFE") ? saved.mid(2) : saved;
         const QString text =
@@ -210,7 +210,7 @@ private slots:
     void lastLineWithoutBreak() {
         WriteFile(QStringLiteral("log.txt"), QByteArray("first\r\nlast"));
         const QString date = DateText();
-        OpenLog();
+        log_->OpenLog();
         // The separator still begins a line of its own, and the text keeps ending without a break.
         const QStringList lines = view_.Text().split(QStringLiteral("\r\n"));
         QCOMPARE(lines.size(), 5);
@@ -221,10 +221,10 @@ private slots:
         QVERIFY(lines[4].endsWith(kEntry));
         QVERIFY(!view_.AtLineStart());
 
-        LogEvent(kExitWord);
-        LogLine(QStringLiteral("plain"));
+        log_->LogEvent(kExitWord);
+        log_->LogLine(QStringLiteral("plain"));
         QVERIFY(view_.Text().endsWith(kExitWord + QStringLiteral("\r\nplain")));
-        SaveLog();
+        log_->SaveLog();
         const QByteArray saved = ReadFile(QStringLiteral("log.txt"));
         QVERIFY(saved.startsWith("first\r\nlast\r\n------------\r\n"));
         QVERIFY(saved.endsWith(ToAnsi(kExitWord) + "\r\nplain"));
@@ -257,7 +257,7 @@ private slots:
             QVERIFY(
                 QFile::link(QStringLiteral("elsewhere/missing.txt"), QStringLiteral("log.txt")));
 
-        OpenLog();
+        log_->OpenLog();
         QCOMPARE(view_.Text().startsWith(QStringLiteral("earlier\r\n------------\r\n")), loads);
         QCOMPARE(view_.Text().startsWith(QStringLiteral("------------\r\n")), !loads);
     }
@@ -281,8 +281,8 @@ private slots:
             linkTarget = QDir::currentPath() + linkTarget.mid(1);
         QVERIFY(QFile::link(linkTarget, QStringLiteral("log.txt")));
 
-        OpenLog();
-        SaveLog();
+        log_->OpenLog();
+        log_->SaveLog();
         QVERIFY(QFileInfo(QStringLiteral("log.txt")).isSymLink());
         QCOMPARE(ReadFile(writtenFile), ToAnsi(view_.Text()));
         QCOMPARE(QDir(QStringLiteral("elsewhere")).entryList(QDir::Files | QDir::Hidden).size(),
@@ -295,9 +295,9 @@ private slots:
         QVERIFY(QFile::link(QStringLiteral("pipe"), QStringLiteral("log.txt")));
         const int reader = ::open("pipe", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         QVERIFY(reader >= 0);
-        OpenLog();
+        log_->OpenLog();
         QVERIFY(view_.Text().startsWith(QStringLiteral("------------\r\n")));
-        SaveLog();
+        log_->SaveLog();
         QByteArray got(4096, '\0');
         const ssize_t n = ::read(reader, got.data(), got.size());
         ::close(reader);
@@ -309,8 +309,8 @@ private slots:
     void saveKeepsTheFileMode() {
         WriteFile(QStringLiteral("log.txt"), QByteArray("earlier\r\n"));
         QVERIFY(::chmod("log.txt", 0640) == 0);
-        OpenLog();
-        SaveLog();
+        log_->OpenLog();
+        log_->SaveLog();
         struct stat info {};
         QVERIFY(::stat("log.txt", &info) == 0);
         QCOMPARE(info.st_mode & 07777, 0640u);
@@ -318,9 +318,9 @@ private slots:
     }
 
     void saveResolvesTheNameAgain() {
-        OpenLog();
+        log_->OpenLog();
         test::ScopedWorkDir moved;
-        SaveLog();
+        log_->SaveLog();
         QCOMPARE(ReadFile(moved.File(QStringLiteral("log.txt"))), ToAnsi(view_.Text()));
         QVERIFY(!QFile::exists(workDir_->File(QStringLiteral("log.txt"))));
     }
@@ -331,7 +331,7 @@ private slots:
         LockHolder other(QStringLiteral("log.txt"));
         QVERIFY(other.Locked());
         try {
-            OpenLog();
+            log_->OpenLog();
             QFAIL("OpenLog went on with a file another program holds");
         } catch (const Error& error) {
             QVERIFY2(error.Message().contains(QStringLiteral("\"log.txt\"")),
@@ -340,7 +340,7 @@ private slots:
                      qPrintable(error.Message()));
         }
         QCOMPARE(view_.Text(), QString());
-        QCOMPARE(RememberedLogEncoding(), LogEncoding::Ansi);
+        QCOMPARE(log_->RememberedLogEncoding(), LogEncoding::Ansi);
     }
 
     // A file that could not be loaded at start keeps its lines: the save writes them in front of
@@ -362,14 +362,14 @@ private slots:
         {
             LockHolder other(QStringLiteral("log.txt"));
             QVERIFY(other.Locked());
-            QVERIFY_THROWS_EXCEPTION(Error, OpenLog());
-            LogEvent(kExitWord);
+            QVERIFY_THROWS_EXCEPTION(Error, log_->OpenLog());
+            log_->LogEvent(kExitWord);
             // Still held: the save fails and the file stays as it was.
-            QVERIFY_THROWS_EXCEPTION(Error, SaveLog());
+            QVERIFY_THROWS_EXCEPTION(Error, log_->SaveLog());
             QCOMPARE(ReadFile(QStringLiteral("log.txt")), earlier);
         }
-        LogEvent(kExitWord);
-        SaveLog();
+        log_->LogEvent(kExitWord);
+        log_->SaveLog();
         const QByteArray saved = ReadFile(QStringLiteral("log.txt"));
         QVERIFY2(saved.startsWith(expectedPrefix), saved.constData());
         const bool utf8 = earlier.startsWith("\xEF\xBB\xBF");
@@ -396,8 +396,8 @@ private slots:
         WriteFile(QStringLiteral("log.txt"), QByteArray("earlier\r\n"));
         QVERIFY(::chmod("log.txt", 0666) == 0);
         QVERIFY(::chmod(".", folderMode) == 0);
-        OpenLog();
-        LogEvent(kExitWord);
+        log_->OpenLog();
+        log_->LogEvent(kExitWord);
 
         const pid_t child = ::fork();
         QVERIFY(child >= 0);
@@ -405,7 +405,7 @@ private slots:
             int code = 3;
             if (::setuid(65534) == 0) {
                 try {
-                    SaveLog();
+                    log_->SaveLog();
                     code = 0;
                 } catch (const Error&) {
                     code = 1;
@@ -436,8 +436,8 @@ private slots:
         for (int i = 0; i < 2000; ++i)
             earlier += "12:00:00 " + ToAnsi(QStringLiteral("Прочитано")) + "\r\n";
         WriteFile(QStringLiteral("log.txt"), earlier);
-        OpenLog();
-        LogEvent(kExitWord);
+        log_->OpenLog();
+        log_->LogEvent(kExitWord);
 
         QString checked = QStringLiteral("log.txt");
         std::unique_ptr<LockHolder> other;
@@ -465,7 +465,7 @@ private slots:
 
         QString message;
         try {
-            SaveLog();
+            log_->SaveLog();
         } catch (const Error& error) {
             message = error.Message();
         }
@@ -486,6 +486,7 @@ private slots:
 private:
     std::unique_ptr<test::ScopedWorkDir> workDir_;
     TextLogView view_;
+    std::unique_ptr<EventLog> log_;
 };
 
 QTEST_GUILESS_MAIN(TestEventLog)

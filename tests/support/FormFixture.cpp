@@ -31,6 +31,8 @@ void ResetRunState() {
 
 namespace {
 ScopedPortsFolder* g_activePorts = nullptr;
+// The fixture whose window LogLines reads.
+FormFixture* g_activeFixture = nullptr;
 } // namespace
 
 ScopedPortsFolder::ScopedPortsFolder() {
@@ -76,7 +78,7 @@ ShownConfiguration Snapshot(TForm1& form) {
 }
 
 QStringList LogLines() {
-    return SplitLogLines(BoundLogView()->Text());
+    return SplitLogLines(g_activeFixture->form->Log().View().Text());
 }
 
 void RespondToModal(const std::function<void()>& action,
@@ -117,6 +119,7 @@ FormFixture::FormFixture(bool show) {
     ResetRunState();
     startupError = CaptureErrorBox([&] { form = std::make_unique<TForm1>(); });
     Form1 = form.get();
+    g_activeFixture = this;
     if (show) {
         form->show();
         if (!QTest::qWaitForWindowExposed(form.get()))
@@ -125,6 +128,8 @@ FormFixture::FormFixture(bool show) {
 }
 
 FormFixture::~FormFixture() {
+    if (g_activeFixture == this)
+        g_activeFixture = nullptr;
     if (Form1 == form.get())
         Form1 = nullptr;
     // The window is destroyed without the close sequence: no "log.txt" is written by teardown.

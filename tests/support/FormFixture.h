@@ -63,7 +63,7 @@ struct ShownConfiguration {
 };
 ShownConfiguration Snapshot(TForm1& form);
 
-// The lines of the window's log view.
+// The lines of the log of the window of the newest live FormFixture.
 QStringList LogLines();
 
 struct FormFixture {

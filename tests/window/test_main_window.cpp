@@ -380,7 +380,7 @@ private slots:
         const QTextCursor newest(form.Memo1->document()->lastBlock().previous());
         QVERIFY(newest.block().text().endsWith(QStringLiteral(" Вход в программу")));
         QTRY_VERIFY(form.Memo1->viewport()->rect().contains(form.Memo1->cursorRect(newest)));
-        QVERIFY(BoundLogView()->Text().startsWith(QStringLiteral("0 line\r\n1 line\r\n")));
+        QVERIFY(form.Log().View().Text().startsWith(QStringLiteral("0 line\r\n1 line\r\n")));
     }
 
     void closeSavesTheLogAndCloses() {
@@ -401,7 +401,7 @@ private slots:
         QVERIFY2(last.endsWith(kExitWord), qPrintable(last));
         // The time text directly followed by the word, with no space between.
         QVERIFY(!last.endsWith(QStringLiteral(" ") + kExitWord));
-        QCOMPARE(saved, ToAnsi(BoundLogView()->Text()));
+        QCOMPARE(saved, ToAnsi(f.form->Log().View().Text()));
     }
 
     void closeFailsWhereTheLogCannotBeWritten_data() {

@@ -33,7 +33,6 @@ private slots:
         view_ = std::make_unique<MemoLogView>(memo_.get());
     }
     void cleanup() {
-        BindLogView(nullptr);
         view_.reset();
         memo_.reset();
     }
@@ -97,11 +96,11 @@ private slots:
                 out.write(file);
             }
             TextLogView plain;
-            BindLogView(i == 0 ? static_cast<LogView*>(&plain) : view_.get());
-            OpenLog();
-            LogLine(QStringLiteral("plain"));
+            EventLog log(i == 0 ? static_cast<LogView&>(plain) : *view_);
+            log.OpenLog();
+            log.LogLine(QStringLiteral("plain"));
             // Only the entry line carries the clock; the rest is compared whole.
-            QStringList lines = BoundLogView()->Text().split(QStringLiteral("\r\n"));
+            QStringList lines = log.View().Text().split(QStringLiteral("\r\n"));
             for (QString& line : lines)
                 if (line.endsWith(QStringLiteral(" Вход в программу")))
                     line = QStringLiteral("<entry>");
@@ -127,10 +126,10 @@ private slots:
             QVERIFY(out.open(QIODevice::WriteOnly));
             QCOMPARE(out.write(file), file.size());
         }
-        BindLogView(view_.get());
-        OpenLog();
+        EventLog log(*view_);
+        log.OpenLog();
         QVERIFY(view_->HasOlderLines());
-        SaveLog();
+        log.SaveLog();
         QFile in(QStringLiteral("log.txt"));
         QVERIFY(in.open(QIODevice::ReadOnly));
         const QByteArray saved = in.readAll();
