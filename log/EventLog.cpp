@@ -152,6 +152,7 @@ void EventLog::SaveLog() {
         FailWrite(error);
 }
 
+// Temporary: removed once link/ and files/ return outcomes.
 void SetForwardedLog(EventLog* log) {
     forwardedLog = log;
 }
