@@ -9,10 +9,10 @@
 #include "model/ConfigImage.h"
 #include "model/RowTypes.h"
 #include "platform/ExclusiveFile.h"
-#include "platform/SerialFake.h"
 #include "platform/SerialLinux.h"
 #include "tests/link/ConsoleSim.h"
 #include "tests/support/FormFixture.h"
+#include "tests/support/SerialFake.h"
 #include "tools/zumir-console-sim/SampleImage.h"
 
 #include "app/SpinEdit.h"

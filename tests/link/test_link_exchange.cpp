@@ -3,7 +3,7 @@
 #include "link/ConsoleExchange.h"
 #include "link/SerialPort.h"
 #include "log/EventLog.h"
-#include "platform/SerialFake.h"
+#include "tests/support/SerialFake.h"
 #include "tests/support/TestSupport.h"
 #include "tools/zumir-console-sim/SampleImage.h"
 
