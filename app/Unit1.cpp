@@ -40,7 +40,8 @@ QFont FontOfHeight(const QFont& base, int points) {
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+TForm1::TForm1(zumir::SerialSystem& serial, QWidget* parent)
+    : QWidget(parent), port_(std::make_unique<zumir::ConsolePort>(serial)) {
     setWindowTitle(QStringLiteral("Настройка пульта ЗУМИР V 1.3"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/zumir-setup.svg")));
     resize(592, 661);
@@ -56,6 +57,10 @@ TForm1::~TForm1() {
         Form1 = nullptr;
     if (zumir::BoundLogView() == memoLog_.get())
         zumir::BindLogView(nullptr);
+}
+
+zumir::ConsolePort& TForm1::Port() {
+    return *port_;
 }
 
 void TForm1::CreateControls() {
@@ -186,7 +191,8 @@ void TForm1::ConnectHandlers() {
 
 void TForm1::FormCreate() {
     zumir::OpenLog();
-    zumir::ScanPorts();
+    for (const int number : port_->ScanPorts())
+        zumir::LogEvent(QStringLiteral(" COM%1").arg(number));
     ResetTable();
 }
 

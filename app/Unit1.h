@@ -15,7 +15,9 @@ class QProgressBar;
 class QPushButton;
 
 namespace zumir {
+class ConsolePort;
 class LogView;
+class SerialSystem;
 class SpinEdit;
 class StringGrid;
 } // namespace zumir
@@ -25,9 +27,12 @@ class TForm1 : public QWidget, public zumir::TableWindow {
 
 public:
     // Builds the controls from the design and runs the start-up sequence; the window is not yet
-    // shown.
-    explicit TForm1(QWidget* parent = nullptr);
+    // shown. The console's ports are opened through serial, which must outlive the window.
+    explicit TForm1(zumir::SerialSystem& serial, QWidget* parent = nullptr);
     ~TForm1() override;
+
+    // The console port the window holds.
+    zumir::ConsolePort& Port();
 
     // The components, in the order of the design.
     QPlainTextEdit* Memo1 = nullptr;
@@ -91,6 +96,7 @@ private:
     void ConnectHandlers();
 
     std::unique_ptr<zumir::LogView> memoLog_;
+    std::unique_ptr<zumir::ConsolePort> port_;
 };
 
 // The one window of the run.

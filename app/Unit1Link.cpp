@@ -15,23 +15,48 @@
 #include <QComboBox>
 #include <QProgressBar>
 
+namespace {
+
+// The write exchange as the operator sees it fail: the port is closed by then.
+bool SendImageReported(zumir::ConsolePort& port, const zumir::ImageBytes& image, unsigned pauseMs) {
+    if (zumir::SendImage(port, image, pauseMs))
+        return true;
+    zumir::LogEvent(QStringLiteral(" Ошибка записи"));
+    return false;
+}
+
+} // namespace
+
 void TForm1::ConnectConsole() {
-    if (!zumir::ConnectPort(ComboBox1->currentIndex()))
+    // Every cause of a failed connect has the one text; no port is held afterwards.
+    const zumir::ConnectOutcome connected = port_->ConnectPort(ComboBox1->currentIndex());
+    if (!connected.Opened()) {
+        zumir::LogEvent(QStringLiteral(" Ошибка открытия порта"));
         return;
+    }
+    zumir::LogLine(connected.devicePath);
     if (ReadConsole()) {
         zumir::LogEvent(QStringLiteral(" Прочитано"));
         CheckBox1->setVisible(true);
     } else {
         zumir::LogEvent(QStringLiteral(" Ошибка чтения"));
-        zumir::ClosePort();
+        port_->ClosePort();
     }
 }
 
 bool TForm1::ReadConsole() {
-    if (!zumir::ReceiveImage(zumir::ConfigImage))
+    switch (zumir::ReceiveImage(*port_, zumir::ConfigImage)) {
+    case zumir::ReadOutcome::Received:
+        zumir::DecodeImage(zumir::ConfigImage, zumir::RowTypes, *this);
+        return true;
+    case zumir::ReadOutcome::PacketError:
+        zumir::LogLine(QStringLiteral("Ошибка пакета"));
         return false;
-    zumir::DecodeImage(zumir::ConfigImage, zumir::RowTypes, *this);
-    return true;
+    case zumir::ReadOutcome::ControlByteError:
+        zumir::LogLine(QStringLiteral("Ошибка контрольного байта"));
+        return false;
+    }
+    return false;
 }
 
 void TForm1::Button5Click() {
@@ -40,7 +65,7 @@ void TForm1::Button5Click() {
 
 void TForm1::Button6Click() {
     zumir::LogEvent(QStringLiteral(" Отключено"));
-    zumir::ClosePort();
+    port_->ClosePort();
 }
 
 void TForm1::Button1Click() {
@@ -48,7 +73,7 @@ void TForm1::Button1Click() {
     // for a block after its write command.
     zumir::EncodeImage(zumir::ConfigImage, zumir::RowTypes, *this);
     // On failure the edits were not written: the table stays for another try.
-    if (!zumir::SendImage(zumir::ConfigImage, 0))
+    if (!SendImageReported(*port_, zumir::ConfigImage, 0))
         return;
     zumir::LogEvent(QStringLiteral(" Передано"));
 
@@ -64,7 +89,7 @@ void TForm1::Button1Click() {
 
     zumir::LogEvent(QStringLiteral(" Записано"));
     ResetTable();
-    zumir::ClosePort();
+    port_->ClosePort();
 }
 
 void TForm1::Button2Click() {
@@ -72,6 +97,6 @@ void TForm1::Button2Click() {
     if (!zumir::LoadSettingsFileInto(OpenDialog1, zumir::ConfigImage, &file))
         return;
     zumir::ConfigImage[zumir::kThisConsoleSecondOffset] = 1;
-    if (zumir::SendImage(zumir::ConfigImage, 1))
+    if (SendImageReported(*port_, zumir::ConfigImage, 1))
         zumir::LogEvent(QStringLiteral(" Записано"));
 }
