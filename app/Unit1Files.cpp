@@ -1,7 +1,7 @@
 // The settings file commands.
 #include "app/Unit1.h"
 
-#include "files/SettingsFile.h"
+#include "app/SettingsDialog.h"
 #include "model/ConfigImage.h"
 #include "model/ImageConversions.h"
 #include "model/RowTypes.h"

@@ -1,7 +1,7 @@
 // The console link commands.
 #include "app/Unit1.h"
 
-#include "files/SettingsFile.h"
+#include "app/SettingsDialog.h"
 #include "link/ConsoleExchange.h"
 #include "link/SerialPort.h"
 #include "log/EventLog.h"

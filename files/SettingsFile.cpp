@@ -1,11 +1,8 @@
 #include "files/SettingsFile.h"
 
-#include "log/EventLog.h"
 #include "platform/AnsiCodePage.h"
 
-#include <QDialog>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -28,17 +25,6 @@ bool HoldsWildcard(const QString& path) {
 
 QString SettingsDialogFolder() {
     return FromAnsi(ToAnsi(QDir::currentPath()));
-}
-
-QString ChooseSettingsFile(QFileDialog* dialog) {
-    dialog->setDirectory(SettingsDialogFolder());
-    if (dialog->acceptMode() == QFileDialog::AcceptSave)
-        dialog->setDefaultSuffix(QStringLiteral("zmr"));
-    dialog->selectFile(kSettingsFilePattern);
-    if (dialog->exec() != QDialog::Accepted)
-        return kSettingsFilePattern;
-    const QStringList chosen = dialog->selectedFiles();
-    return chosen.isEmpty() ? kSettingsFilePattern : chosen.first();
 }
 
 bool ReadSettingsFile(const QString& path, ImageBytes& image, UniqueFd* keepOpen) {
@@ -87,23 +73,6 @@ bool WriteSettingsFile(const QString& path, const ImageBytes& image) {
         ::fsync(file.handle()) != 0)
         return false; // the temporary file goes with the object; the old file stays
     return file.commit();
-}
-
-bool LoadSettingsFileInto(QFileDialog* dialog, ImageBytes& image, UniqueFd* keepOpen) {
-    if (ReadSettingsFile(ChooseSettingsFile(dialog), image, keepOpen))
-        return true;
-    LogEvent(QStringLiteral("->Ошибка открытия"));
-    return false;
-}
-
-bool SaveSettingsFileFrom(QFileDialog* dialog, const ImageBytes& image) {
-    const QString path = ChooseSettingsFile(dialog);
-    if (path == kSettingsFilePattern)
-        return false; // cancelled: nothing written, nothing said
-    if (WriteSettingsFile(path, image))
-        return true;
-    LogEvent(QStringLiteral("->Ошибка записи"));
-    return false;
 }
 
 } // namespace zumir
