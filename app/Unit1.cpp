@@ -40,7 +40,8 @@ QFont FontOfHeight(const QFont& base, int points) {
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+TForm1::TForm1(zumir::SerialSystem& serial, QWidget* parent)
+    : QWidget(parent), port_(std::make_unique<zumir::ConsolePort>(serial)) {
     setWindowTitle(QStringLiteral("Настройка пульта ЗУМИР V 1.3"));
     // The resources live in the window's static library, whose object files the linker takes
     // only when something refers to them.
@@ -57,12 +58,14 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 TForm1::~TForm1() {
     if (Form1 == this)
         Form1 = nullptr;
-    if (zumir::ForwardedLog() == log_.get())
-        zumir::SetForwardedLog(nullptr);
 }
 
 zumir::EventLog& TForm1::Log() {
     return *log_;
+}
+
+zumir::ConsolePort& TForm1::Port() {
+    return *port_;
 }
 
 void TForm1::CreateControls() {
@@ -71,7 +74,6 @@ void TForm1::CreateControls() {
     // Read-only, wrapping, vertical scroll bar only: set up by the view it becomes.
     memoLog_ = std::make_unique<zumir::MemoLogView>(Memo1);
     log_ = std::make_unique<zumir::EventLog>(*memoLog_);
-    zumir::SetForwardedLog(log_.get());
 
     CheckBox1 = Place(new QCheckBox(QStringLiteral("Данный пульт 2-й"), this), 16, 375, 137, 17);
     CheckBox1->setToolTip(QStringLiteral(
@@ -194,7 +196,8 @@ void TForm1::ConnectHandlers() {
 
 void TForm1::FormCreate() {
     log_->OpenLog();
-    zumir::ScanPorts();
+    for (const int number : port_->ScanPorts())
+        log_->LogEvent(QStringLiteral(" COM%1").arg(number));
     ResetTable();
 }
 

@@ -16,7 +16,9 @@ class QPushButton;
 
 namespace zumir {
 class EventLog;
+class ConsolePort;
 class LogView;
+class SerialSystem;
 class SpinEdit;
 class StringGrid;
 } // namespace zumir
@@ -26,12 +28,14 @@ class TForm1 : public QWidget, public zumir::TableWindow {
 
 public:
     // Builds the controls from the design and runs the start-up sequence; the window is not yet
-    // shown.
-    explicit TForm1(QWidget* parent = nullptr);
+    // shown. The console's ports are opened through serial, which must outlive the window.
+    explicit TForm1(zumir::SerialSystem& serial, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // The event log over Memo1.
     zumir::EventLog& Log();
+    // The console port the window holds.
+    zumir::ConsolePort& Port();
 
     // The components, in the order of the design.
     QPlainTextEdit* Memo1 = nullptr;
@@ -96,6 +100,7 @@ private:
 
     std::unique_ptr<zumir::LogView> memoLog_;
     std::unique_ptr<zumir::EventLog> log_;
+    std::unique_ptr<zumir::ConsolePort> port_;
 };
 
 // The one window of the run.

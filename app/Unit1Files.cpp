@@ -1,7 +1,7 @@
 // The settings file commands.
 #include "app/Unit1.h"
 
-#include "files/SettingsFile.h"
+#include "app/SettingsDialog.h"
 #include "model/ConfigImage.h"
 #include "model/ImageConversions.h"
 #include "model/RowTypes.h"
@@ -9,12 +9,12 @@
 void TForm1::Button3Click() {
     // The file is closed once the image has been shown.
     zumir::UniqueFd file;
-    if (zumir::LoadSettingsFileInto(OpenDialog1, zumir::ConfigImage, &file))
+    if (zumir::LoadSettingsFileInto(OpenDialog1, Log(), zumir::ConfigImage, &file))
         zumir::DecodeImage(zumir::ConfigImage, zumir::RowTypes, *this);
 }
 
 void TForm1::Button4Click() {
     // A cell without an integer ends the save here, before any dialog.
     zumir::EncodeImage(zumir::ConfigImage, zumir::RowTypes, *this);
-    zumir::SaveSettingsFileFrom(SaveDialog1, zumir::ConfigImage);
+    zumir::SaveSettingsFileFrom(SaveDialog1, Log(), zumir::ConfigImage);
 }

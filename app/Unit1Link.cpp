@@ -1,7 +1,7 @@
 // The console link commands.
 #include "app/Unit1.h"
 
-#include "files/SettingsFile.h"
+#include "app/SettingsDialog.h"
 #include "link/ConsoleExchange.h"
 #include "link/SerialPort.h"
 #include "log/EventLog.h"
@@ -15,23 +15,49 @@
 #include <QComboBox>
 #include <QProgressBar>
 
+namespace {
+
+// The write exchange as the operator sees it fail: the port is closed by then.
+bool SendImageReported(zumir::ConsolePort& port, zumir::EventLog& log,
+                       const zumir::ImageBytes& image, unsigned pauseMs) {
+    if (zumir::SendImage(port, image, pauseMs))
+        return true;
+    log.LogEvent(QStringLiteral(" Ошибка записи"));
+    return false;
+}
+
+} // namespace
+
 void TForm1::ConnectConsole() {
-    if (!zumir::ConnectPort(ComboBox1->currentIndex()))
+    // Every cause of a failed connect has the one text; no port is held afterwards.
+    const zumir::ConnectOutcome connected = port_->ConnectPort(ComboBox1->currentIndex());
+    if (!connected.Opened()) {
+        Log().LogEvent(QStringLiteral(" Ошибка открытия порта"));
         return;
+    }
+    Log().LogLine(connected.devicePath);
     if (ReadConsole()) {
-        zumir::LogEvent(QStringLiteral(" Прочитано"));
+        Log().LogEvent(QStringLiteral(" Прочитано"));
         CheckBox1->setVisible(true);
     } else {
-        zumir::LogEvent(QStringLiteral(" Ошибка чтения"));
-        zumir::ClosePort();
+        Log().LogEvent(QStringLiteral(" Ошибка чтения"));
+        port_->ClosePort();
     }
 }
 
 bool TForm1::ReadConsole() {
-    if (!zumir::ReceiveImage(zumir::ConfigImage))
+    switch (zumir::ReceiveImage(*port_, zumir::ConfigImage)) {
+    case zumir::ReadOutcome::Received:
+        zumir::DecodeImage(zumir::ConfigImage, zumir::RowTypes, *this);
+        return true;
+    case zumir::ReadOutcome::PacketError:
+        Log().LogLine(QStringLiteral("Ошибка пакета"));
         return false;
-    zumir::DecodeImage(zumir::ConfigImage, zumir::RowTypes, *this);
-    return true;
+    case zumir::ReadOutcome::ControlByteError:
+        Log().LogLine(QStringLiteral("Ошибка контрольного байта"));
+        return false;
+    }
+    return false;
 }
 
 void TForm1::Button5Click() {
@@ -39,8 +65,8 @@ void TForm1::Button5Click() {
 }
 
 void TForm1::Button6Click() {
-    zumir::LogEvent(QStringLiteral(" Отключено"));
-    zumir::ClosePort();
+    Log().LogEvent(QStringLiteral(" Отключено"));
+    port_->ClosePort();
 }
 
 void TForm1::Button1Click() {
@@ -48,9 +74,9 @@ void TForm1::Button1Click() {
     // for a block after its write command.
     zumir::EncodeImage(zumir::ConfigImage, zumir::RowTypes, *this);
     // On failure the edits were not written: the table stays for another try.
-    if (!zumir::SendImage(zumir::ConfigImage, 0))
+    if (!SendImageReported(*port_, Log(), zumir::ConfigImage, 0))
         return;
-    zumir::LogEvent(QStringLiteral(" Передано"));
+    Log().LogEvent(QStringLiteral(" Передано"));
 
     // The display runs while the handler blocks the thread: each step is painted at once.
     ProgressBar1->setValue(0);
@@ -62,16 +88,16 @@ void TForm1::Button1Click() {
     }
     ProgressBar1->setVisible(false);
 
-    zumir::LogEvent(QStringLiteral(" Записано"));
+    Log().LogEvent(QStringLiteral(" Записано"));
     ResetTable();
-    zumir::ClosePort();
+    port_->ClosePort();
 }
 
 void TForm1::Button2Click() {
     zumir::UniqueFd file;
-    if (!zumir::LoadSettingsFileInto(OpenDialog1, zumir::ConfigImage, &file))
+    if (!zumir::LoadSettingsFileInto(OpenDialog1, Log(), zumir::ConfigImage, &file))
         return;
     zumir::ConfigImage[zumir::kThisConsoleSecondOffset] = 1;
-    if (zumir::SendImage(zumir::ConfigImage, 1))
-        zumir::LogEvent(QStringLiteral(" Записано"));
+    if (SendImageReported(*port_, Log(), zumir::ConfigImage, 1))
+        Log().LogEvent(QStringLiteral(" Записано"));
 }

@@ -1,12 +1,9 @@
 #include "files/SettingsFile.h"
 
-#include "log/EventLog.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/SafeReplace.h"
 
-#include <QDialog>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -28,17 +25,6 @@ bool HoldsWildcard(const QString& path) {
 
 QString SettingsDialogFolder() {
     return FromAnsi(ToAnsi(QDir::currentPath()));
-}
-
-QString ChooseSettingsFile(QFileDialog* dialog) {
-    dialog->setDirectory(SettingsDialogFolder());
-    if (dialog->acceptMode() == QFileDialog::AcceptSave)
-        dialog->setDefaultSuffix(QStringLiteral("zmr"));
-    dialog->selectFile(kSettingsFilePattern);
-    if (dialog->exec() != QDialog::Accepted)
-        return kSettingsFilePattern;
-    const QStringList chosen = dialog->selectedFiles();
-    return chosen.isEmpty() ? kSettingsFilePattern : chosen.first();
 }
 
 bool ReadSettingsFile(const QString& path, ImageBytes& image, UniqueFd* keepOpen) {
@@ -74,23 +60,6 @@ bool WriteSettingsFile(const QString& path, const ImageBytes& image) {
     const QByteArrayView bytes(reinterpret_cast<const char*>(image.data()),
                                static_cast<qsizetype>(image.size()));
     return SafeReplace(path, [&](const ByteSink& sink) { sink(bytes); }) == 0;
-}
-
-bool LoadSettingsFileInto(QFileDialog* dialog, ImageBytes& image, UniqueFd* keepOpen) {
-    if (ReadSettingsFile(ChooseSettingsFile(dialog), image, keepOpen))
-        return true;
-    LogEvent(QStringLiteral("->Ошибка открытия"));
-    return false;
-}
-
-bool SaveSettingsFileFrom(QFileDialog* dialog, const ImageBytes& image) {
-    const QString path = ChooseSettingsFile(dialog);
-    if (path == kSettingsFilePattern)
-        return false; // cancelled: nothing written, nothing said
-    if (WriteSettingsFile(path, image))
-        return true;
-    LogEvent(QStringLiteral("->Ошибка записи"));
-    return false;
 }
 
 } // namespace zumir

@@ -1,7 +1,5 @@
 #include "link/SerialPort.h"
 
-#include "log/EventLog.h"
-
 namespace zumir {
 
 namespace {
@@ -16,54 +14,75 @@ std::array<QString, kPortCount> MakePortPaths() {
 } // namespace
 
 const std::array<QString, kPortCount> PortPaths = MakePortPaths();
-std::unique_ptr<SerialDevice> PortHandle;
-LineSettings PortLineSettings;
 
-bool OpenPort(const QString& path) {
+ConsolePort::ConsolePort(SerialSystem& system) : system_(system) {}
+
+ConsolePort::~ConsolePort() {
     ClosePort();
-    PortHandle = SerialDevices().Open(path);
-    if (PortHandle && PortHandle->GetLineSettings(PortLineSettings))
-        return true;
-    ClosePort();
-    return false;
 }
 
-void ClosePort() {
+ConnectResult ConsolePort::Open(const QString& path) {
+    ClosePort();
+    PortHandle = system_.Open(path);
+    if (!PortHandle)
+        return ConnectResult::CannotOpen;
+    if (!PortHandle->GetLineSettings(PortLineSettings)) {
+        ClosePort();
+        return ConnectResult::NotASerialPort;
+    }
+    return ConnectResult::Opened;
+}
+
+bool ConsolePort::OpenPort(const QString& path) {
+    return Open(path) == ConnectResult::Opened;
+}
+
+void ConsolePort::ClosePort() {
     if (PortHandle)
         PortHandle->Close();
     PortHandle.reset();
 }
 
-bool PortIsOpen() {
+bool ConsolePort::PortIsOpen() const {
     return PortHandle != nullptr;
 }
 
-bool SendByte(std::uint8_t value) {
-    if (!PortHandle)
-        return false;
+bool ConsolePort::SendByte(std::uint8_t value) {
     const std::uint8_t buffer[1] = {value};
-    return PortHandle->Write(buffer, 1);
+    return WriteBytes(buffer, 1);
 }
 
-void ScanPorts() {
+std::size_t ConsolePort::ReadBytes(std::uint8_t* buffer, std::size_t n) {
+    return PortHandle ? PortHandle->Read(buffer, n) : 0;
+}
+
+bool ConsolePort::WriteBytes(const std::uint8_t* data, std::size_t n) {
+    return PortHandle && PortHandle->Write(data, n);
+}
+
+std::vector<int> ConsolePort::ScanPorts() {
+    std::vector<int> opened;
     for (int n = 1; n <= kPortCount; ++n) {
         if (!OpenPort(PortPaths[n - 1]))
             continue;
-        LogEvent(QStringLiteral(" COM%1").arg(n));
+        opened.push_back(n);
         ClosePort();
     }
+    return opened;
 }
 
-bool ConnectPort(int itemIndex) {
-    if (itemIndex < 0 || itemIndex >= kPortCount || !OpenPort(PortPaths[itemIndex])) {
-        LogEvent(QStringLiteral(" Ошибка открытия порта"));
+ConnectOutcome ConsolePort::ConnectPort(int itemIndex) {
+    if (itemIndex < 0 || itemIndex >= kPortCount) {
+        // No port is held after a failed connect, whatever was held before.
         ClosePort();
-        return false;
+        return {ConnectResult::NoPortChosen, QString()};
     }
-    LogLine(PortPaths[itemIndex]);
+    const QString& path = PortPaths[itemIndex];
+    const ConnectResult opened = Open(path);
+    if (opened != ConnectResult::Opened)
+        return {opened, path};
 
-    // Only the four line fields change; the rest goes back as the port reported it. Failures
-    // here are not fatal: the read that follows shows whether the line works.
+    // Only the four line fields change; the rest goes back as the port reported it.
     PortLineSettings.BaudRate = kLineBaudRate;
     PortLineSettings.ByteSize = 8;
     PortLineSettings.Parity = 0;
@@ -74,7 +93,7 @@ bool ConnectPort(int itemIndex) {
     PortHandle->GetTimeouts(timeouts);
     timeouts.ReadTotalTimeoutMultiplier = kReadMsPerByte;
     PortHandle->SetTimeouts(timeouts);
-    return true;
+    return {ConnectResult::Opened, path};
 }
 
 } // namespace zumir

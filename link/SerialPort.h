@@ -1,12 +1,14 @@
 #pragma once
-// The console's serial port: the 30 device paths, the one port handle, opening and closing, the
-// command byte, the start-up probe and the line set-up of "Подключить".
+// The console's serial port: the 30 device paths, the owner of the one open port, opening and
+// closing, the command byte, the start-up probe and the line set-up of "Подключить".
 #include "platform/SerialDevice.h"
 
 #include <QString>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace zumir {
 
@@ -17,28 +19,66 @@ constexpr std::uint32_t kReadMsPerByte = 10;
 // "\\.\COM1" at index 0 .. "\\.\COM30" at index 29.
 extern const std::array<QString, kPortCount> PortPaths;
 
-// The open port, or none.
-extern std::unique_ptr<SerialDevice> PortHandle;
-// The line settings record the last successful open filled.
-extern LineSettings PortLineSettings;
+// How a connect ended.
+enum class ConnectResult {
+    Opened,
+    // The port list position names none of the 30 ports.
+    NoPortChosen,
+    // The system has no device for the port, or another program holds it.
+    CannotOpen,
+    // The device opened but is no serial port: its line settings cannot be read.
+    NotASerialPort,
+};
 
-// Opens the port at path into PortHandle; it counts as open only when its line settings can be
-// read. A port still held is closed first, so no handle is ever lost.
-bool OpenPort(const QString& path);
-// Closes the held port, if any; PortHandle becomes none.
-void ClosePort();
-bool PortIsOpen();
+struct ConnectOutcome {
+    ConnectResult result = ConnectResult::NoPortChosen;
+    // The port's device path, "\\.\COMn"; empty when no port was chosen.
+    QString devicePath;
 
-// Writes one command byte to the held port. False when no port is open or the write failed.
-bool SendByte(std::uint8_t value);
+    bool Opened() const { return result == ConnectResult::Opened; }
+};
 
-// Opens each of the 30 ports in turn and logs " COM<n>" for each that opens; sends nothing and
-// changes no setting.
-void ScanPorts();
+// The owner of the open port. Ports are opened through the serial system it was given; at most
+// one is held at a time, and destroying the owner closes it.
+class ConsolePort {
+public:
+    explicit ConsolePort(SerialSystem& system);
+    ~ConsolePort();
+    ConsolePort(const ConsolePort&) = delete;
+    ConsolePort& operator=(const ConsolePort&) = delete;
 
-// The first half of "Подключить" for the port list position itemIndex: open (logging
-// " Ошибка открытия порта" and holding no port on failure), the device path as a plain line,
-// 115200 8N1 and the read time-out of 10 ms a byte. True when the port is open.
-bool ConnectPort(int itemIndex);
+    // Opens the port at path; it counts as open only when its line settings can be read. A port
+    // still held is closed first, so no handle is ever lost.
+    bool OpenPort(const QString& path);
+    // Closes the held port, if any.
+    void ClosePort();
+    bool PortIsOpen() const;
+
+    // Writes one command byte to the held port. False when no port is open or the write failed.
+    bool SendByte(std::uint8_t value);
+    // Reads into buffer as the port's time-outs allow; how many bytes arrived (none without a
+    // port).
+    std::size_t ReadBytes(std::uint8_t* buffer, std::size_t n);
+    // Writes all n bytes; false when no port is open or any of them did not go out.
+    bool WriteBytes(const std::uint8_t* data, std::size_t n);
+
+    // Opens each of the 30 ports in turn and returns the numbers n of the "COMn" that opened, in
+    // order; sends nothing, changes no setting and holds no port afterwards.
+    std::vector<int> ScanPorts();
+
+    // The first half of "Подключить" for the port list position itemIndex: open (holding no port
+    // on failure), then 115200 8N1 and the read time-out of 10 ms a byte. Failures of the set-up
+    // are not reported: the read that follows shows whether the line works.
+    ConnectOutcome ConnectPort(int itemIndex);
+
+private:
+    ConnectResult Open(const QString& path);
+
+    SerialSystem& system_;
+    // The open port, or none.
+    std::unique_ptr<SerialDevice> PortHandle;
+    // The line settings record the last successful open filled.
+    LineSettings PortLineSettings;
+};
 
 } // namespace zumir

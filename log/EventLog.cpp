@@ -16,9 +16,6 @@
 namespace zumir {
 namespace {
 
-// Temporary: removed once link/ and files/ return outcomes.
-EventLog* forwardedLog = nullptr;
-
 const char kLogFileName[] = "log.txt";
 
 [[noreturn]] void Fail(const char* what, int errorNumber) {
@@ -150,25 +147,6 @@ void EventLog::SaveLog() {
         {.writeIntoNonRegular = true, .writeInPlaceWhenFolderRefuses = true});
     if (error != 0)
         FailWrite(error);
-}
-
-// Temporary: removed once link/ and files/ return outcomes.
-void SetForwardedLog(EventLog* log) {
-    forwardedLog = log;
-}
-
-EventLog* ForwardedLog() {
-    return forwardedLog;
-}
-
-void LogEvent(const QString& message) {
-    if (forwardedLog)
-        forwardedLog->LogEvent(message);
-}
-
-void LogLine(const QString& text) {
-    if (forwardedLog)
-        forwardedLog->LogLine(text);
 }
 
 } // namespace zumir

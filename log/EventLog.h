@@ -76,14 +76,4 @@ private:
     QString earlierText_;
 };
 
-// Temporary: removed once link/ and files/ return outcomes.
-// The log that the free LogEvent and LogLine write to; without one they write nothing. The
-// window sets its own at construction and clears it at destruction.
-void SetForwardedLog(EventLog* log);
-EventLog* ForwardedLog();
-// Temporary: removed once link/ and files/ return outcomes.
-void LogEvent(const QString& message);
-// Temporary: removed once link/ and files/ return outcomes.
-void LogLine(const QString& text);
-
 } // namespace zumir

@@ -57,7 +57,8 @@ public:
     virtual void Close() = 0;
 };
 
-// Opens ports by their Windows device path, "\\.\COM1" .. "\\.\COM30".
+// Opens ports by their Windows device path, "\\.\COM1" .. "\\.\COM30". The program hands the
+// machine's own (LinuxSerialSystem) to the window; tests hand in a fake one or shortened time-outs.
 class SerialSystem {
 public:
     virtual ~SerialSystem() = default;
@@ -65,11 +66,5 @@ public:
     // exist or cannot be had. Whether it is a serial port at all is GetLineSettings' question.
     virtual std::unique_ptr<SerialDevice> Open(const QString& path) = 0;
 };
-
-// The system the link opens its ports through: the machine's own devices unless a test has put
-// another in place.
-SerialSystem& SerialDevices();
-// Puts system in place (null: the machine's own again); returns the one that was in place.
-SerialSystem* UseSerialSystem(SerialSystem* system);
 
 } // namespace zumir

@@ -1,7 +1,6 @@
 // Times "Подключить" against zumir-console-sim sending at 115200 8N1 and measures the CPU time
 // the program uses meanwhile. Figures only; nothing passes or fails here.
 #include "app/Unit1.h"
-#include "link/SerialPort.h"
 #include "log/EventLog.h"
 #include "platform/SerialLinux.h"
 
@@ -101,8 +100,7 @@ int main(int argc, char* argv[]) {
     }
 
     TimedSystem system;
-    zumir::UseSerialSystem(&system);
-    TForm1 form;
+    TForm1 form(system);
     Form1 = &form;
     form.show();
     form.ComboBox1->setCurrentIndex(0);
@@ -132,8 +130,6 @@ int main(int argc, char* argv[]) {
         "median: connect to \" Прочитано\" %.3f x the wire time of %.4f s (goal <= 1.05); "
         "CPU while waiting %.2f %% of wall (goal < 5 %%); CPU over the whole connect %.2f %%\n",
         Median(ratios), kWireSeconds, 100 * Median(waitCpu), 100 * Median(connectCpu));
-    zumir::UseSerialSystem(nullptr);
-    zumir::ClosePort();
     Form1 = nullptr;
     sim.terminate();
     sim.waitForFinished();

@@ -6,6 +6,7 @@
 #include "app/Unit1.h"
 #include "log/EventLog.h"
 #include "platform/AnsiCodePage.h"
+#include "platform/SerialLinux.h"
 
 #include <QApplication>
 #include <QDir>
@@ -75,7 +76,8 @@ int RunCase(int argc, char* argv[], double megabytes, const QString& encoding) {
     const long appKb = PeakKb();
     QElapsedTimer timer;
     timer.start();
-    auto* form = new TForm1;
+    zumir::LinuxSerialSystem serial;
+    auto* form = new TForm1(serial);
     Form1 = form;
     form->show();
     if (!QTest::qWaitForWindowExposed(form))

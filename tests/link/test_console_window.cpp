@@ -9,10 +9,10 @@
 #include "model/ConfigImage.h"
 #include "model/RowTypes.h"
 #include "platform/ExclusiveFile.h"
-#include "platform/SerialFake.h"
 #include "platform/SerialLinux.h"
 #include "tests/link/ConsoleSim.h"
 #include "tests/support/FormFixture.h"
+#include "tests/support/SerialFake.h"
 #include "tools/zumir-console-sim/SampleImage.h"
 
 #include "app/SpinEdit.h"
@@ -159,7 +159,7 @@ private slots:
         QCOMPARE(portLines.size(), 2);
         QVERIFY(test::IsTimedLine(portLines[0], QStringLiteral(" COM1")));
         QVERIFY(test::IsTimedLine(portLines[1], QStringLiteral(" COM3")));
-        QVERIFY(!PortIsOpen());
+        QVERIFY(!fx.form->Port().PortIsOpen());
         // Nothing was sent, and the ports are free again.
         QVERIFY(one.Received().isEmpty());
         QVERIFY(three.Received().isEmpty());
@@ -197,7 +197,7 @@ private slots:
         const QStringList added = NewLines(lines);
         QCOMPARE(added.size(), 1);
         QVERIFY(test::IsTimedLine(added[0], QStringLiteral(" Ошибка открытия порта")));
-        QVERIFY(!PortIsOpen());
+        QVERIFY(!fx.form->Port().PortIsOpen());
         QVERIFY(test::Snapshot(*fx.form) == before);
         QVERIFY(held.Received().isEmpty());
         QCOMPARE(QFile(simDir.File(QStringLiteral("plain"))).size(), qint64(14));
@@ -243,7 +243,7 @@ private slots:
             QCOMPARE(TableCellStore.Text(kNameColumn, r.row), QString::fromUtf16(r.name));
             QCOMPARE(int(RowTypes[r.row]), int(r.type));
         }
-        QVERIFY(PortIsOpen());
+        QVERIFY(fx.form->Port().PortIsOpen());
         QVERIFY(!PortFree(3));
 
         // "Отключить" closes it; a second press only logs again.
@@ -252,7 +252,7 @@ private slots:
             const QStringList more = NewLines(lines + 2);
             QCOMPARE(more.size(), press);
             QVERIFY(test::IsTimedLine(more.last(), QStringLiteral(" Отключено")));
-            QVERIFY(!PortIsOpen());
+            QVERIFY(!fx.form->Port().PortIsOpen());
         }
         QVERIFY(PortFree(3));
         QVERIFY(form.CheckBox1->isVisible()); // for the rest of the run
@@ -266,13 +266,13 @@ private slots:
         QVERIFY(one.Ready() && three.Ready());
         FormFixture fx;
         Connect(*fx.form, 0);
-        QVERIFY(PortIsOpen());
+        QVERIFY(fx.form->Port().PortIsOpen());
         QVERIFY(!PortFree(1));
 
         Connect(*fx.form, 2); // fails its read, so no port is held afterwards
 
         QCOMPARE(three.Received(), kRead);
-        QVERIFY(!PortIsOpen());
+        QVERIFY(!fx.form->Port().PortIsOpen());
         QVERIFY(PortFree(1));
         QVERIFY(PortFree(3));
         QCOMPARE(one.Received(), kRead);
@@ -302,25 +302,24 @@ private slots:
         QFETCH(QStringList, options);
         QFETCH(bool, shortTimeouts);
         QFETCH(QString, cause);
-        LinuxSerialSystem quick(std::chrono::microseconds(10));
-        SerialSystem* previous = UseSerialSystem(shortTimeouts ? &quick : nullptr);
+        LinuxSerialSystem system =
+            shortTimeouts ? LinuxSerialSystem(std::chrono::microseconds(10)) : LinuxSerialSystem();
         ScopedPortsFolder ports;
         zumir::test::ScopedWorkDir simDir;
         ConsoleSim sim(ports.Path(), 1, simDir.Path(), options);
         QVERIFY(sim.Ready());
-        FormFixture fx;
+        FormFixture fx(system);
         const test::ShownConfiguration before = test::Snapshot(*fx.form);
         const qsizetype lines = test::LogLines().size();
 
         Connect(*fx.form, 0);
 
-        UseSerialSystem(previous);
         const QStringList added = NewLines(lines);
         QCOMPARE(added.size(), 3);
         QCOMPARE(added[0], QStringLiteral("\\\\.\\COM1"));
         QCOMPARE(added[1], cause);
         QVERIFY(test::IsTimedLine(added[2], QStringLiteral(" Ошибка чтения")));
-        QVERIFY(!PortIsOpen());
+        QVERIFY(!fx.form->Port().PortIsOpen());
         QVERIFY(test::Snapshot(*fx.form) == before);
         QVERIFY(!fx.form->CheckBox1->isVisible());
         QCOMPARE(sim.Received(), kRead);
@@ -351,14 +350,12 @@ private slots:
                 from += pieces[i];
             }
         };
-        SerialSystem* previous = UseSerialSystem(&fake);
-        FormFixture fx;
+        FormFixture fx(fake);
         const test::ShownConfiguration before = test::Snapshot(*fx.form);
         const qsizetype lines = test::LogLines().size();
 
         Connect(*fx.form, 1);
 
-        UseSerialSystem(previous);
         QCOMPARE(int(line.reads.size()), 5);
         for (int i = 0; i < 5; ++i) {
             QCOMPARE(int(line.reads[i].received), counts[i]);
@@ -371,7 +368,7 @@ private slots:
         QCOMPARE(added[1], QStringLiteral("Ошибка пакета"));
         QVERIFY(test::IsTimedLine(added[2], QStringLiteral(" Ошибка чтения")));
         QVERIFY(!line.IsOpen());
-        QVERIFY(!PortIsOpen());
+        QVERIFY(!fx.form->Port().PortIsOpen());
         QVERIFY(test::Snapshot(*fx.form) == before);
     }
 
@@ -384,7 +381,7 @@ private slots:
         TForm1& form = *fx.form;
         const QList<QStringList> defaults = Cells();
         Connect(form, 0);
-        QVERIFY(PortIsOpen());
+        QVERIFY(fx.form->Port().PortIsOpen());
         // An edit the write must carry.
         TableCellStore.SetText(kAddressColumn, 2, QStringLiteral("77"));
         const qsizetype lines = test::LogLines().size();
@@ -415,7 +412,7 @@ private slots:
         QVERIFY(!form.ProgressBar1->isVisible());
         QCOMPARE(Cells(), defaults);
         QCOMPARE(form.SpinEdit1->Text(), QStringLiteral("1"));
-        QVERIFY(!PortIsOpen());
+        QVERIFY(!fx.form->Port().PortIsOpen());
         QVERIFY(PortFree(1));
 
         // Again, with no port: nothing goes out, the table stays as it is, no bar.
@@ -452,7 +449,7 @@ private slots:
 
         QCOMPARE(message, QStringLiteral("'q5' is not a valid integer value"));
         QCOMPARE(test::LogLines().size(), lines);
-        QVERIFY(PortIsOpen());
+        QVERIFY(fx.form->Port().PortIsOpen());
         QCOMPARE(Cells(), cells);
         // Mended, the write goes out whole: no command byte went before it.
         TableCellStore.SetText(kAddressColumn, 3, QStringLiteral("9"));
@@ -471,7 +468,7 @@ private slots:
         FormFixture fx;
         TForm1& form = *fx.form;
         Connect(form, 0);
-        QVERIFY(PortIsOpen());
+        QVERIFY(fx.form->Port().PortIsOpen());
         sim.Stop();
         const QList<QStringList> cells = Cells();
         const qsizetype lines = test::LogLines().size();
@@ -482,7 +479,7 @@ private slots:
         QCOMPARE(added.size(), 1);
         QVERIFY(test::IsTimedLine(added[0], QStringLiteral(" Ошибка записи")));
         QCOMPARE(Cells(), cells);
-        QVERIFY(!PortIsOpen());
+        QVERIFY(!fx.form->Port().PortIsOpen());
     }
 
     void fileToConsoleCancelled() {
@@ -502,7 +499,7 @@ private slots:
         QCOMPARE(added.size(), 1);
         QVERIFY(test::IsTimedLine(added[0], QStringLiteral("->Ошибка открытия")));
         QCOMPARE(AsBytes(ConfigImage), image);
-        QVERIFY(PortIsOpen());
+        QVERIFY(fx.form->Port().PortIsOpen());
         // Nothing went out: the next byte the console hears is a write command with its block.
         QTest::mouseClick(fx.form->Button1, Qt::LeftButton);
         QVERIFY(sim.WaitFor(QStringLiteral("received image")));
@@ -551,7 +548,7 @@ private slots:
         if (connected) {
             QVERIFY(sim.WaitFor(QStringLiteral("received image")));
             QCOMPARE(sim.Received(), kRead + kWrite + expected);
-            QVERIFY(PortIsOpen()); // left as it was
+            QVERIFY(fx.form->Port().PortIsOpen()); // left as it was
         } else {
             QVERIFY(sim.Received().isEmpty());
         }

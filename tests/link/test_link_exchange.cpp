@@ -1,13 +1,11 @@
 // The port operations and the two exchanges over fake ports on a fake clock, so that reads that
-// run into their 70 s time-out take no real time.
+// run into their 70 s time-out take no real time. What they report comes back as outcomes; the
+// window's tests check the log lines made of them.
 #include "link/ConsoleExchange.h"
 #include "link/SerialPort.h"
-#include "log/EventLog.h"
-#include "platform/SerialFake.h"
-#include "tests/support/TestSupport.h"
+#include "tests/support/SerialFake.h"
 #include "tools/zumir-console-sim/SampleImage.h"
 
-#include <QRegularExpression>
 #include <QTest>
 
 using namespace zumir;
@@ -20,21 +18,7 @@ QByteArray AsBytes(const ImageBytes& image) {
 
 struct LinkFixture {
     FakeSerialSystem fake;
-    SerialSystem* previous;
-    TextLogView log;
-    EventLog eventLog{log};
-
-    LinkFixture() {
-        ClosePort();
-        previous = UseSerialSystem(&fake);
-        SetForwardedLog(&eventLog);
-    }
-    ~LinkFixture() {
-        ClosePort();
-        UseSerialSystem(previous);
-        SetForwardedLog(nullptr);
-    }
-    QStringList Lines() const { return test::SplitLogLines(log.Text()); }
+    ConsolePort port{fake};
 };
 
 struct Piece {
@@ -62,6 +46,8 @@ void AnswerWith(FakeSerialLine& line, const QByteArray& stream, const QList<Piec
 
 Q_DECLARE_METATYPE(QList<Piece>)
 Q_DECLARE_METATYPE(std::optional<std::int64_t>)
+Q_DECLARE_METATYPE(zumir::ReadOutcome)
+Q_DECLARE_METATYPE(zumir::ConnectResult)
 
 class LinkExchangeTest : public QObject {
     Q_OBJECT
@@ -84,13 +70,9 @@ private slots:
         auto heldElsewhere = fx.fake.Open(QStringLiteral("COM4"));
         QVERIFY(heldElsewhere);
 
-        ScanPorts();
+        const std::vector<int> opened = fx.port.ScanPorts();
 
-        const QStringList lines = fx.Lines();
-        QCOMPARE(lines.size(), 3);
-        QVERIFY(test::IsTimedLine(lines[0], QStringLiteral(" COM1")));
-        QVERIFY(test::IsTimedLine(lines[1], QStringLiteral(" COM3")));
-        QVERIFY(test::IsTimedLine(lines[2], QStringLiteral(" COM30")));
+        QCOMPARE(opened, (std::vector<int>{1, 3, 30}));
         QCOMPARE(fx.fake.OpenAttempts(), 31); // 30 ports and the one held above
         for (int n : {1, 2, 3, 30}) {
             QCOMPARE(fx.fake.Line(n).opens, 1);
@@ -99,13 +81,12 @@ private slots:
             QVERIFY(fx.fake.Line(n).written.isEmpty());
         }
         QVERIFY(fx.fake.Line(4).IsOpen());
-        QVERIFY(!PortIsOpen());
+        QVERIFY(!fx.port.PortIsOpen());
     }
 
-    void probeWithoutPortsLogsNothing() {
+    void probeWithoutPortsFindsNone() {
         LinkFixture fx;
-        ScanPorts();
-        QVERIFY(fx.Lines().isEmpty());
+        QVERIFY(fx.port.ScanPorts().empty());
         QCOMPARE(fx.fake.OpenAttempts(), 30);
     }
 
@@ -120,11 +101,12 @@ private slots:
         line.settings.Native.c_cc[VSTART] = 0x11;
         line.timeoutsAtOpen = {3, 0, 25, 4, 5};
 
-        QVERIFY(ConnectPort(2));
+        const ConnectOutcome outcome = fx.port.ConnectPort(2);
 
-        QCOMPARE(fx.Lines(), QStringList{QStringLiteral("\\\\.\\COM3")});
+        QVERIFY(outcome.Opened());
+        QCOMPARE(outcome.devicePath, QStringLiteral("\\\\.\\COM3"));
         QVERIFY(line.IsOpen());
-        QVERIFY(PortIsOpen());
+        QVERIFY(fx.port.PortIsOpen());
         QCOMPARE(line.settings.BaudRate, 115200u);
         QCOMPARE(int(line.settings.ByteSize), 8);
         QCOMPARE(int(line.settings.Parity), 0);
@@ -143,32 +125,37 @@ private slots:
     void connectWithoutAPortFails_data() {
         QTest::addColumn<int>("index");
         QTest::addColumn<int>("attempts");
-        QTest::newRow("nothing chosen") << -1 << 0;
-        QTest::newRow("empty item") << 30 << 0;
-        QTest::newRow("beyond the list") << 31 << 0;
-        QTest::newRow("no device") << 4 << 1;
-        QTest::newRow("not a serial port") << 1 << 1;
-        QTest::newRow("held by another program") << 2 << 1;
+        QTest::addColumn<ConnectResult>("result");
+        QTest::addColumn<QString>("path");
+        const auto com = [](int n) { return QStringLiteral("\\\\.\\COM%1").arg(n); };
+        QTest::newRow("nothing chosen") << -1 << 0 << ConnectResult::NoPortChosen << QString();
+        QTest::newRow("empty item") << 30 << 0 << ConnectResult::NoPortChosen << QString();
+        QTest::newRow("beyond the list") << 31 << 0 << ConnectResult::NoPortChosen << QString();
+        QTest::newRow("no device") << 4 << 1 << ConnectResult::CannotOpen << com(5);
+        QTest::newRow("not a serial port") << 1 << 1 << ConnectResult::NotASerialPort << com(2);
+        QTest::newRow("held by another program") << 2 << 1 << ConnectResult::CannotOpen << com(3);
     }
     void connectWithoutAPortFails() {
         QFETCH(int, index);
         QFETCH(int, attempts);
+        QFETCH(ConnectResult, result);
+        QFETCH(QString, path);
         LinkFixture fx;
         FakeSerialLine& first = fx.fake.Line(1);
         fx.fake.Line(2).isSerialPort = false;
         fx.fake.Line(3);
         auto other = fx.fake.Open(QStringLiteral("COM3"));
-        QVERIFY(ConnectPort(0)); // a port held before must not survive the failure
-        fx.log.Clear();
+        // A port held before must not survive the failure.
+        QVERIFY(fx.port.ConnectPort(0).Opened());
         const int before = fx.fake.OpenAttempts();
 
-        QVERIFY(!ConnectPort(index));
+        const ConnectOutcome outcome = fx.port.ConnectPort(index);
 
         QCOMPARE(fx.fake.OpenAttempts() - before, attempts);
-        const QStringList lines = fx.Lines();
-        QCOMPARE(lines.size(), 1);
-        QVERIFY(test::IsTimedLine(lines[0], QStringLiteral(" Ошибка открытия порта")));
-        QVERIFY(!PortIsOpen());
+        QVERIFY(!outcome.Opened());
+        QCOMPARE(outcome.result, result);
+        QCOMPARE(outcome.devicePath, path);
+        QVERIFY(!fx.port.PortIsOpen());
         QVERIFY(!first.IsOpen());
         QVERIFY(!fx.fake.Line(2).IsOpen());
         QVERIFY(fx.fake.Line(3).IsOpen()); // still the other program's
@@ -178,25 +165,37 @@ private slots:
         LinkFixture fx;
         FakeSerialLine& one = fx.fake.Line(1);
         FakeSerialLine& three = fx.fake.Line(3);
-        QVERIFY(ConnectPort(0));
-        QVERIFY(ConnectPort(2));
+        QVERIFY(fx.port.ConnectPort(0).Opened());
+        QVERIFY(fx.port.ConnectPort(2).Opened());
         QVERIFY(!one.IsOpen());
         QVERIFY(three.IsOpen());
-        QVERIFY(ConnectPort(2)); // the same port again: closed first, so it opens
+        QVERIFY(fx.port.ConnectPort(2).Opened()); // the same port again: closed first, so it opens
         QCOMPARE(three.opens, 2);
         QVERIFY(three.IsOpen());
+    }
+
+    // The window's port goes with the window: no device stays held for the rest of the run.
+    void destroyingTheOwnerClosesItsPort() {
+        FakeSerialSystem fake;
+        FakeSerialLine& line = fake.Line(1);
+        {
+            ConsolePort port(fake);
+            QVERIFY(port.ConnectPort(0).Opened());
+            QVERIFY(line.IsOpen());
+        }
+        QVERIFY(!line.IsOpen());
+        QVERIFY(fake.Open(QStringLiteral("COM1")));
     }
 
     void sendByteNeedsAnOpenPort() {
         LinkFixture fx;
         FakeSerialLine& line = fx.fake.Line(1);
-        QVERIFY(!SendByte(0x33));
-        QVERIFY(fx.Lines().isEmpty());
-        QVERIFY(ConnectPort(0));
-        QVERIFY(SendByte(0x33));
+        QVERIFY(!fx.port.SendByte(0x33));
+        QVERIFY(fx.port.ConnectPort(0).Opened());
+        QVERIFY(fx.port.SendByte(0x33));
         QCOMPARE(line.written, QByteArray("\x33"));
         line.writeLimit = 1;
-        QVERIFY(!SendByte(0x05)); // the caller learns of a byte that did not go out
+        QVERIFY(!fx.port.SendByte(0x05)); // the caller learns of a byte that did not go out
     }
 
     void readExchange_data() {
@@ -206,12 +205,13 @@ private slots:
         QTest::addColumn<std::uint32_t>("constant");
         QTest::addColumn<QList<int>>("counts");
         QTest::addColumn<QList<qint64>>("durations"); // of each read on the fake clock; -1: any
-        QTest::addColumn<QString>("cause");           // empty: success
-        QTest::addColumn<QByteArray>("after");        // the image afterwards
+        QTest::addColumn<ReadOutcome>("outcome");
+        QTest::addColumn<QByteArray>("after"); // the image afterwards
 
         const QByteArray sample = AsBytes(sim::SampleImage());
-        const QString packet = QStringLiteral("Ошибка пакета");
-        const QString control = QStringLiteral("Ошибка контрольного байта");
+        const ReadOutcome received = ReadOutcome::Received;
+        const ReadOutcome packet = ReadOutcome::PacketError;
+        const ReadOutcome control = ReadOutcome::ControlByteError;
         const std::optional<std::int64_t> none;
         QByteArray badControl = sample;
         badControl[kControlByteOffset] = 0x35;
@@ -219,7 +219,7 @@ private slots:
 
         QTest::newRow("whole answer")
             << sample << QList<Piece>{{1, 7000}} << none << 0u << QList<int>{7000}
-            << QList<qint64>{1} << QString() << QByteArray(sample);
+            << QList<qint64>{1} << received << QByteArray(sample);
         QTest::newRow("no answer: five reads of 70 s")
             << QByteArray() << QList<Piece>{} << none << 0u << QList<int>{0, 0, 0, 0, 0}
             << QList<qint64>{70000, 70000, 70000, 70000, 70000} << packet << QByteArray(untouched);
@@ -236,14 +236,14 @@ private slots:
             << packet << QByteArray(sample.mid(3000) + untouched.right(3000));
         QTest::newRow("two pieces within one read")
             << sample << QList<Piece>{{1, 3000}, {2000, 4000}} << none << 0u << QList<int>{7000}
-            << QList<qint64>{2000} << QString() << QByteArray(sample);
+            << QList<qint64>{2000} << received << QByteArray(sample);
         QTest::newRow("a later read delivers the whole answer")
             << sample.left(3000) + sample << QList<Piece>{{1, 3000}, {80000, 7000}} << none << 0u
-            << QList<int>{3000, 7000} << QList<qint64>{70000, 10000} << QString()
+            << QList<int>{3000, 7000} << QList<qint64>{70000, 10000} << received
             << QByteArray(sample);
         QTest::newRow("bytes beyond 7000 are not read")
             << sample + "XYZ" << QList<Piece>{{1, 7003}} << none << 0u << QList<int>{7000}
-            << QList<qint64>{1} << QString() << QByteArray(sample);
+            << QList<qint64>{1} << received << QByteArray(sample);
         QTest::newRow("wrong control byte")
             << badControl << QList<Piece>{{1, 7000}} << none << 0u << QList<int>{7000}
             << QList<qint64>{1} << control << QByteArray(badControl);
@@ -263,20 +263,18 @@ private slots:
         QFETCH(std::uint32_t, constant);
         QFETCH(QList<int>, counts);
         QFETCH(QList<qint64>, durations);
-        QFETCH(QString, cause);
+        QFETCH(ReadOutcome, outcome);
         QFETCH(QByteArray, after);
         LinkFixture fx;
         FakeSerialLine& line = fx.fake.Line(1);
         line.timeoutsAtOpen.ReadTotalTimeoutConstant = constant;
         AnswerWith(line, stream, pieces, hangUp);
-        QVERIFY(ConnectPort(0));
-        fx.log.Clear();
+        QVERIFY(fx.port.ConnectPort(0).Opened());
         ImageBytes image;
         image.fill(0xEE);
 
-        const bool ok = ReceiveImage(image);
+        QCOMPARE(ReceiveImage(fx.port, image), outcome);
 
-        QCOMPARE(ok, cause.isEmpty());
         QCOMPARE(line.written, QByteArray(1, char(kReadCommand))); // sent once, never repeated
         QCOMPARE(int(line.reads.size()), counts.size());
         for (int i = 0; i < counts.size(); ++i) {
@@ -284,10 +282,9 @@ private slots:
             QCOMPARE(int(line.reads[i].received), counts[i]);
             QCOMPARE(line.reads[i].endMs - line.reads[i].startMs, durations[i]);
         }
-        QCOMPARE(fx.Lines(), cause.isEmpty() ? QStringList() : QStringList{cause});
         // Every read wrote from the first byte; what no read reached kept its content.
         QCOMPARE(AsBytes(image), after);
-        QVERIFY(PortIsOpen()); // closing is the caller's decision
+        QVERIFY(fx.port.PortIsOpen()); // closing is the caller's decision
     }
 
     void writeExchange_data() {
@@ -309,26 +306,18 @@ private slots:
         LinkFixture fx;
         FakeSerialLine& line = fx.fake.Line(1);
         if (connected)
-            QVERIFY(ConnectPort(0));
+            QVERIFY(fx.port.ConnectPort(0).Opened());
         if (writeLimit >= 0)
             line.writeLimit = size_t(writeLimit);
-        fx.log.Clear();
         const ImageBytes image = sim::SampleImage();
 
-        const bool ok = SendImage(image, pause);
+        const bool ok = SendImage(fx.port, image, pause);
 
         QCOMPARE(ok, sent == kImageSize + 1);
         QCOMPARE(line.written, (QByteArray(1, char(kWriteCommand)) + AsBytes(image)).left(sent));
-        if (ok) {
-            QVERIFY(fx.Lines().isEmpty());
-            QVERIFY(PortIsOpen());
-        } else {
-            const QStringList lines = fx.Lines();
-            QCOMPARE(lines.size(), 1);
-            QVERIFY(test::IsTimedLine(lines[0], QStringLiteral(" Ошибка записи")));
-            QVERIFY(!PortIsOpen());
-            QVERIFY(!line.IsOpen());
-        }
+        // A failed write leaves no port held.
+        QCOMPARE(fx.port.PortIsOpen(), ok);
+        QCOMPARE(line.IsOpen(), ok);
     }
 };
 

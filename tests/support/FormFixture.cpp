@@ -1,7 +1,6 @@
 #include "tests/support/FormFixture.h"
 
 #include "app/SpinEdit.h"
-#include "link/SerialPort.h"
 #include "log/EventLog.h"
 #include "model/AddressTable.h"
 #include "model/CellStore.h"
@@ -26,7 +25,6 @@ void ResetRunState() {
         for (int col = 0; col < kTableColumns; ++col)
             TableCellStore.SetText(col, row, QString());
     Selection = SelectionRecord{};
-    ClosePort();
 }
 
 namespace {
@@ -114,10 +112,18 @@ QString CaptureErrorBox(const std::function<void()>& action) {
 }
 
 FormFixture::FormFixture(bool show) {
+    Create(machine, show);
+}
+
+FormFixture::FormFixture(SerialSystem& serial, bool show) {
+    Create(serial, show);
+}
+
+void FormFixture::Create(SerialSystem& serial, bool show) {
     if (!ScopedPortsFolder::Active())
         portsFolder.emplace();
     ResetRunState();
-    startupError = CaptureErrorBox([&] { form = std::make_unique<TForm1>(); });
+    startupError = CaptureErrorBox([&] { form = std::make_unique<TForm1>(serial); });
     Form1 = form.get();
     g_activeFixture = this;
     if (show) {
@@ -133,9 +139,8 @@ FormFixture::~FormFixture() {
     if (Form1 == form.get())
         Form1 = nullptr;
     // The window is destroyed without the close sequence: no "log.txt" is written by teardown.
+    // Its port goes with it, so a port a test left open is not carried into the next one.
     form.reset();
-    // A port a test left open is not carried into the next one.
-    ClosePort();
 }
 
 } // namespace zumir::test

@@ -2,6 +2,7 @@
 // Window tests: a fresh run state, a real TForm1 in its own working directory, and the error box
 // driven from the test.
 #include "app/Unit1.h"
+#include "platform/SerialLinux.h"
 #include "tests/support/TestSupport.h"
 
 #include <QList>
@@ -70,13 +71,21 @@ struct FormFixture {
     ScopedWorkDir workDir;
     // A ports folder of its own unless the test has already put one in place.
     std::optional<ScopedPortsFolder> portsFolder;
+    // The machine's serial devices, for a window given no other serial system.
+    LinuxSerialSystem machine;
     std::unique_ptr<TForm1> form;
     // Error box message of the start-up sequence, null when none showed.
     QString startupError;
 
-    // Resets the run state, creates the window (start-up runs) and shows it.
+    // Resets the run state, creates the window over the machine's serial devices (start-up runs)
+    // and shows it.
     explicit FormFixture(bool show = true);
+    // The same over serial, which must outlive the fixture.
+    explicit FormFixture(SerialSystem& serial, bool show = true);
     ~FormFixture();
+
+private:
+    void Create(SerialSystem& serial, bool show);
 };
 
 } // namespace zumir::test

@@ -9,6 +9,7 @@
 #include "platform/AnsiCodePage.h"
 #include "platform/Error.h"
 #include "platform/Regional.h"
+#include "platform/SerialLinux.h"
 #include "tests/support/FormFixture.h"
 
 #include "model/CellStore.h"
@@ -347,8 +348,10 @@ private slots:
         const int holder = ::open("log.txt", O_RDONLY | O_CLOEXEC);
         QVERIFY(holder >= 0 && ::flock(holder, LOCK_EX | LOCK_NB) == 0);
         test::ResetRunState();
+        LinuxSerialSystem serial;
         std::unique_ptr<TForm1> form;
-        const QString message = test::CaptureErrorBox([&] { form = std::make_unique<TForm1>(); });
+        const QString message =
+            test::CaptureErrorBox([&] { form = std::make_unique<TForm1>(serial); });
         ::close(holder);
         Form1 = form.get();
         QVERIFY2(message.contains(QStringLiteral("\"log.txt\"")), qPrintable(message));
@@ -371,7 +374,8 @@ private slots:
                 file.write(QByteArray::number(i) + " line\r\n");
         }
         test::ResetRunState();
-        TForm1 form;
+        LinuxSerialSystem serial;
+        TForm1 form(serial);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QScrollBar* bar = form.Memo1->verticalScrollBar();
