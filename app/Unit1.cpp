@@ -3,6 +3,7 @@
 #include "app/AppSetup.h"
 #include "app/HandlerGuard.h"
 #include "app/MemoLogView.h"
+#include "app/ScreenFit.h"
 #include "app/SpinEdit.h"
 #include "app/StringGrid.h"
 #include "link/SerialPort.h"
@@ -48,6 +49,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setFont(zumir::WindowFont());
     CreateControls();
     ConnectHandlers();
+    // On a screen too small for the designed size the content scrolls; elsewhere nothing changes.
+    new zumir::ScreenFit(this);
     zumir::RunHandler(this, [this] { FormCreate(); });
 }
 
