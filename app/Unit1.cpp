@@ -3,6 +3,7 @@
 #include "app/AppSetup.h"
 #include "app/HandlerGuard.h"
 #include "app/MemoLogView.h"
+#include "app/ScreenFit.h"
 #include "app/SpinEdit.h"
 #include "app/StringGrid.h"
 #include "link/SerialPort.h"
@@ -43,15 +44,14 @@ QFont FontOfHeight(const QFont& base, int points) {
 TForm1::TForm1(zumir::SerialSystem& serial, QWidget* parent)
     : QWidget(parent), port_(std::make_unique<zumir::ConsolePort>(serial)) {
     setWindowTitle(QStringLiteral("Настройка пульта ЗУМИР V 1.3"));
-    // The resources live in the window's static library, whose object files the linker takes
-    // only when something refers to them.
-    Q_INIT_RESOURCE(resources);
     setWindowIcon(QIcon(QStringLiteral(":/icons/zumir-setup.svg")));
     resize(592, 661);
     // Before the controls, which take it over; Edit1 and SpinEdit1 derive theirs from it.
     setFont(zumir::WindowFont());
     CreateControls();
     ConnectHandlers();
+    // On a screen too small for the designed size the content scrolls; elsewhere nothing changes.
+    new zumir::ScreenFit(this);
     zumir::RunHandler(this, [this] { FormCreate(); });
 }
 

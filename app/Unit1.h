@@ -69,6 +69,9 @@ public:
     void Button1Click();
     void Button2Click();
     void Button3Click();
+    // Loads the named settings file as Button3Click loads the chosen one (the file given on the
+    // command line).
+    void LoadSettingsFromPath(const QString& path);
     void Button4Click();
     void Button5Click();
     void Button6Click();

@@ -2,6 +2,8 @@
 #include "app/Unit1.h"
 
 #include "app/SettingsDialog.h"
+#include "files/SettingsFile.h"
+#include "log/EventLog.h"
 #include "model/ConfigImage.h"
 #include "model/ImageConversions.h"
 #include "model/RowTypes.h"
@@ -11,6 +13,14 @@ void TForm1::Button3Click() {
     zumir::UniqueFd file;
     if (zumir::LoadSettingsFileInto(OpenDialog1, Log(), zumir::ConfigImage, &file))
         zumir::DecodeImage(zumir::ConfigImage, zumir::RowTypes, *this);
+}
+
+void TForm1::LoadSettingsFromPath(const QString& path) {
+    zumir::UniqueFd file;
+    if (zumir::ReadSettingsFile(path, zumir::ConfigImage, &file))
+        zumir::DecodeImage(zumir::ConfigImage, zumir::RowTypes, *this);
+    else
+        Log().LogEvent(QStringLiteral("->Ошибка открытия"));
 }
 
 void TForm1::Button4Click() {

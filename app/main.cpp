@@ -1,34 +1,71 @@
 // zumir-setup: configures a ЗУМИР control console over a serial line.
 #include "app/AppSetup.h"
+#include "app/CommandLine.h"
 #include "app/HandlerGuard.h"
 #include "app/Unit1.h"
 #include "platform/SerialLinux.h"
 
 #include <QApplication>
 #include <QSessionManager>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
 
 QtMessageHandler toolkitHandler = nullptr;
+// Set while the application object connects to the display: a fatal message of the toolkit then
+// means that there is no display to show the window on.
+bool connectingDisplay = false;
 
-// The program ends with 0 in every case, also when the toolkit gives up (no display, say): the
-// message is printed as usual, then the process exits instead of aborting.
-void EndWithZeroOnFatal(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+// A window that cannot be shown is a failed start: the program says so and ends with 1. Any later
+// fatal message of the toolkit ends the program with 0, as every other end of a run does. The
+// toolkit's own message is printed first either way, then the process exits instead of aborting.
+void EndOnFatal(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (toolkitHandler)
         toolkitHandler(type, context, text);
-    if (type == QtFatalMsg)
-        std::_Exit(0);
+    if (type != QtFatalMsg)
+        return;
+    if (connectingDisplay) {
+        std::fputs("zumir-setup: не удалось открыть дисплей, окно показать негде. Запустите "
+                   "программу в графическом сеансе (переменная DISPLAY или WAYLAND_DISPLAY).\n",
+                   stderr);
+        std::_Exit(1);
+    }
+    std::_Exit(0);
+}
+
+void Print(std::FILE* stream, const QString& text) {
+    std::fputs(text.toUtf8().constData(), stream);
+    std::fflush(stream);
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
-    toolkitHandler = qInstallMessageHandler(EndWithZeroOnFatal);
+    toolkitHandler = qInstallMessageHandler(EndOnFatal);
     // The machine's serial devices, for as long as any window may use them.
     zumir::LinuxSerialSystem serial;
-    // The program takes no arguments of its own; argv goes to the toolkit only.
+    // --help and --version are answered before the toolkit looks for a display.
+    QStringList given;
+    for (int i = 0; i < argc; ++i)
+        given << QString::fromLocal8Bit(argv[i]);
+    const zumir::StartRequest early = zumir::ParseStartArguments(given);
+    if (early.kind == zumir::StartRequest::Kind::Help ||
+        early.kind == zumir::StartRequest::Kind::Version) {
+        Print(stdout, early.text);
+        return 0;
+    }
+
+    connectingDisplay = true;
     QApplication application(argc, argv);
+    connectingDisplay = false;
+    // The toolkit has taken its own options out of the arguments by now.
+    const zumir::StartRequest request = zumir::ParseStartArguments(QApplication::arguments());
+    if (request.kind != zumir::StartRequest::Kind::Run) {
+        Print(stderr, request.text);
+        return zumir::kUsageExitCode;
+    }
+
     // The session ending is one more request to close the window; when the log cannot be saved
     // the window stays open, and so does the session.
     QObject::connect(&application, &QGuiApplication::commitDataRequest,
@@ -36,11 +73,16 @@ int main(int argc, char* argv[]) {
                          if (Form1 && Form1->isVisible() && !Form1->close())
                              manager.cancel();
                      });
-    zumir::RunHandler(nullptr, [&serial] {
+    zumir::RunHandler(nullptr, [&serial, &request] {
         zumir::SetUpApplication();
         Form1 = new TForm1(serial);
         Form1->setAttribute(Qt::WA_DeleteOnClose);
         Form1->show();
+        // A file named on the command line (the desktop's "open with") loads once the start-up
+        // sequence has run, as the load command would load it.
+        if (!request.settingsFile.isEmpty())
+            zumir::RunHandler(Form1,
+                              [&request] { Form1->LoadSettingsFromPath(request.settingsFile); });
         QApplication::exec();
     });
     return 0;

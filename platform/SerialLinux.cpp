@@ -365,7 +365,11 @@ QString DevicePathFor(const QString& path) {
     if (number < 1)
         return {};
     const QString folder = PortsFolder();
-    if (QFileInfo(folder).isDir())
+    // A folder that holds nothing names no port: taken as the folder, it would hide the
+    // machine's own ports behind nothing. A link whose device is unplugged still counts.
+    const QDir::Filters anyEntry =
+        QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot;
+    if (QFileInfo(folder).isDir() && !QDir(folder).isEmpty(anyEntry))
         return folder + QStringLiteral("/COM%1").arg(number);
     const QStringList devices = MachineSerialDevices();
     return number <= devices.size() ? devices[number - 1] : QString();

@@ -22,8 +22,8 @@ QStringList MachineSerialDevices(const QString& devDir = QStringLiteral("/dev"),
                                  const QString& sysDir = QStringLiteral("/sys/class/tty"));
 
 // The device file for a port path: the entry COMn of the ports folder when that folder exists
-// (empty when n is out of range), otherwise the n-th of MachineSerialDevices worked out now.
-// Empty when the port has no device.
+// and holds any entry (empty when n is out of range), otherwise the n-th of
+// MachineSerialDevices worked out now. Empty when the port has no device.
 QString DevicePathFor(const QString& path);
 
 // Terminal devices: exclusive open (flock and TIOCEXCL), raw lines, poll-based reads.

@@ -1,12 +1,13 @@
 #pragma once
-// The real main window for a benchmark: offscreen, in a temporary working folder whose empty
-// ports folder keeps the start-up probe off the machine's own serial ports.
+// The real main window for a benchmark: offscreen, in a temporary working folder whose ports
+// folder, holding no port, keeps the start-up probe off the machine's own serial ports.
 #include "app/AppSetup.h"
 #include "app/Unit1.h"
 #include "platform/SerialLinux.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -19,6 +20,9 @@ struct BenchEnvironment {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
         QDir(work.path()).mkpath(QStringLiteral("config/zumir/ports"));
+        // An empty ports folder counts as none: a placeholder keeps this one in force.
+        QFile(work.filePath(QStringLiteral("config/zumir/ports/placeholder")))
+            .open(QIODevice::WriteOnly);
         qputenv("XDG_CONFIG_HOME", work.filePath(QStringLiteral("config")).toUtf8());
         QDir::setCurrent(work.path());
     }

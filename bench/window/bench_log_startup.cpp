@@ -115,6 +115,8 @@ int main(int argc, char* argv[]) {
         QTemporaryDir dir;
         // No serial ports: the probe must not add its own time.
         QDir(dir.path()).mkpath(QStringLiteral("config/zumir/ports"));
+        QFile(dir.filePath(QStringLiteral("config/zumir/ports/placeholder")))
+            .open(QIODevice::WriteOnly);
         const qint64 bytes = static_cast<qint64>(args[0].toDouble() * 1024 * 1024);
         if (bytes > 0) {
             QFile file(dir.filePath(QStringLiteral("log.txt")));

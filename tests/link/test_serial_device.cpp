@@ -153,6 +153,45 @@ private slots:
         qunsetenv("XDG_CONFIG_HOME");
     }
 
+    // A ports folder is in force when it holds anything at all; an empty one (what a stopped
+    // simulator could leave) must not hide the machine's own ports.
+    void emptyPortsFolderCountsAsNone_data() {
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("linkTarget");
+        QTest::addColumn<bool>("inForce");
+        QTest::newRow("no folder") << false << QString() << QString() << false;
+        QTest::newRow("empty folder") << true << QString() << QString() << false;
+        QTest::newRow("a port") << true << QStringLiteral("COM7") << QStringLiteral("/dev/null")
+                                << true;
+        QTest::newRow("a link to an unplugged adapter")
+            << true << QStringLiteral("COM2") << QStringLiteral("/dev/serial/by-id/unplugged")
+            << true;
+        QTest::newRow("a hidden file") << true << QStringLiteral(".directory") << QString() << true;
+    }
+    void emptyPortsFolderCountsAsNone() {
+        QFETCH(bool, folder);
+        QFETCH(QString, entry);
+        QFETCH(QString, linkTarget);
+        QFETCH(bool, inForce);
+        QTemporaryDir config;
+        const QString ports = config.filePath(QStringLiteral("zumir/ports"));
+        if (folder)
+            QVERIFY(QDir().mkpath(ports));
+        if (!entry.isEmpty() && !linkTarget.isEmpty())
+            QVERIFY(QFile::link(linkTarget, ports + u'/' + entry));
+        else if (!entry.isEmpty())
+            MakeFile(ports + u'/' + entry);
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        const QStringList devices = MachineSerialDevices();
+        for (int n = 1; n <= 3; ++n) {
+            const QString expected =
+                inForce ? ports + QStringLiteral("/COM%1").arg(n) : devices.value(n - 1);
+            QCOMPARE(DevicePathFor(QStringLiteral("\\\\.\\COM%1").arg(n)), expected);
+        }
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+
     void onlyTerminalsHaveLineSettings_data() {
         QTest::addColumn<QString>("kind");
         QTest::newRow("regular file") << QStringLiteral("file");

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
@@ -37,6 +38,9 @@ ScopedPortsFolder::ScopedPortsFolder() {
     hadPrevious_ = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
     previous_ = qgetenv("XDG_CONFIG_HOME");
     QDir(dir_.path()).mkpath(QStringLiteral("zumir/ports"));
+    // An empty ports folder counts as none; a placeholder keeps this one in force.
+    QFile placeholder(Path() + QStringLiteral("/placeholder"));
+    placeholder.open(QIODevice::WriteOnly);
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.path()));
     outer_ = g_activePorts;
     g_activePorts = this;

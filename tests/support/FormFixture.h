@@ -28,10 +28,10 @@ QString CaptureErrorBox(const std::function<void()>& action);
 void RespondToModal(const std::function<void()>& action,
                     const std::function<void(QWidget*)>& respond);
 
-// A temporary XDG_CONFIG_HOME holding an empty ports folder for the lifetime of the object, so
-// that port names resolve only to what a test links there, never to the machine's own serial
-// ports. Restores the previous value after. The port probe runs in the window's start-up: make
-// the folder (and link the ports) before the window is created.
+// A temporary XDG_CONFIG_HOME holding a ports folder without ports for the lifetime of the
+// object, so that port names resolve only to what a test links there, never to the machine's own
+// serial ports. Restores the previous value after. The port probe runs in the window's start-up:
+// make the folder (and link the ports) before the window is created.
 class ScopedPortsFolder {
 public:
     ScopedPortsFolder();

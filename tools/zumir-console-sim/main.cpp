@@ -95,6 +95,11 @@ public:
     ~Console() {
         if (!link_.isEmpty())
             ::unlink(QFile::encodeName(link_).constData());
+        // The folders this run made go again, innermost first, as long as nothing else has
+        // been put into them meanwhile (rmdir refuses a folder that is not empty).
+        for (const QString& folder : madeFolders_)
+            if (::rmdir(QFile::encodeName(folder).constData()) != 0 && errno != ENOENT)
+                break;
         if (master_ >= 0)
             ::close(master_);
         if (slave_ >= 0)
@@ -133,6 +138,10 @@ public:
                 return false;
             }
         }
+        for (QString folder = QDir::cleanPath(QDir(options_.portsDir).absolutePath());
+             !QFileInfo::exists(folder) && !QDir(folder).isRoot();
+             folder = QFileInfo(folder).path())
+            madeFolders_.append(folder);
         if (!QDir().mkpath(options_.portsDir)) {
             std::fprintf(stderr, "cannot make the ports folder %s\n",
                          qPrintable(options_.portsDir));
@@ -285,6 +294,8 @@ private:
     int slave_ = -1;
     int record_ = -1;
     QString link_;
+    // The ports folder and those of its parents that did not exist before, innermost first.
+    QStringList madeFolders_;
     bool hungUp_ = false;
 };
 

@@ -1,0 +1,260 @@
+// The program entry: its arguments (a settings file, --help, --version, the toolkit's own), the
+// file named on the command line loaded into the real window, and the built program run as a
+// child process with and without a display.
+#include "app/AppSetup.h"
+#include "app/CommandLine.h"
+#include "app/Unit1.h"
+#include "model/ConfigImage.h"
+#include "platform/ExclusiveFile.h"
+#include "tests/support/FormFixture.h"
+#include "tools/zumir-console-sim/SampleImage.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+#include <fcntl.h>
+
+using namespace zumir;
+using zumir::test::FormFixture;
+using zumir::test::LogLines;
+using zumir::test::RespondToModal;
+using zumir::test::Snapshot;
+using Kind = zumir::StartRequest::Kind;
+
+Q_DECLARE_METATYPE(zumir::StartRequest::Kind)
+
+namespace {
+
+void WriteSample(const QString& path) {
+    const ImageBytes image = sim::SampleImage();
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(reinterpret_cast<const char*>(image.data()), kImageSize),
+             qint64{kImageSize});
+}
+
+struct Run {
+    int exitCode = -1;
+    bool crashed = false;
+    QString out;
+    QString err;
+};
+
+// Runs the built program with the arguments, without any display unless platform names one.
+Run RunProgram(const QStringList& arguments, const QString& platform) {
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(QDir::currentPath());
+    program.start(QStringLiteral(ZUMIR_SETUP_PROGRAM), arguments);
+    Run run;
+    if (!program.waitForFinished(30000)) {
+        program.kill();
+        program.waitForFinished();
+        return run;
+    }
+    run.crashed = program.exitStatus() != QProcess::NormalExit;
+    run.exitCode = program.exitCode();
+    run.out = QString::fromUtf8(program.readAllStandardOutput());
+    run.err = QString::fromUtf8(program.readAllStandardError());
+    return run;
+}
+
+} // namespace
+
+class TestProgramEntry : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { SetUpApplication(); }
+
+    void arguments_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("text");
+        const QString none;
+        QTest::newRow("none") << QStringList{} << Kind::Run << none << none;
+        QTest::newRow("a file") << QStringList{"/home/техник/пульт 1.zmr"} << Kind::Run
+                                << QStringLiteral("/home/техник/пульт 1.zmr") << none;
+        QTest::newRow("a relative name")
+            << QStringList{"pult.zmr"} << Kind::Run << QStringLiteral("pult.zmr") << none;
+        QTest::newRow("a name like an option, after --")
+            << QStringList{"--", "-v.zmr"} << Kind::Run << QStringLiteral("-v.zmr") << none;
+        QTest::newRow("--help") << QStringList{"--help"} << Kind::Help << none
+                                << QStringLiteral("Использование: zumir-setup [ФАЙЛ.zmr]");
+        QTest::newRow("-h with a file") << QStringList{"pult.zmr", "-h"} << Kind::Help << none
+                                        << QStringLiteral("-v, --version  показать версию и выйти");
+        QTest::newRow("--version") << QStringList{"--version"} << Kind::Version << none
+                                   << QStringLiteral("zumir-setup 1.3\n");
+        QTest::newRow("-v") << QStringList{"-v"} << Kind::Version << none
+                            << QStringLiteral("Настройка пульта ЗУМИР V 1.3");
+        // Before the application object has taken out the toolkit's options, --help is found
+        // among them, and none of them reads as -h or -v.
+        QTest::newRow("help among toolkit options")
+            << QStringList{"-platform", "offscreen", "-stylesheet", "a.qss", "--help"} << Kind::Help
+            << none << QStringLiteral("Использование");
+        QTest::newRow("-reverse is no -v")
+            << QStringList{"-reverse"} << Kind::Usage << none
+            << QStringLiteral("zumir-setup: неизвестный параметр «-reverse»\n");
+        QTest::newRow("unknown option")
+            << QStringList{"--bogus=1", "pult.zmr"} << Kind::Usage << none
+            << QStringLiteral("неизвестный параметр «--bogus=1»");
+        QTest::newRow("two files") << QStringList{"a.zmr", "b.zmr"} << Kind::Usage << none
+                                   << QStringLiteral("можно указать только один файл настроек");
+    }
+    void arguments() {
+        QFETCH(QStringList, arguments);
+        QFETCH(Kind, kind);
+        QFETCH(QString, file);
+        QFETCH(QString, text);
+        const StartRequest request =
+            ParseStartArguments(QStringList{QStringLiteral("zumir-setup")} + arguments);
+        QCOMPARE(request.kind, kind);
+        QCOMPARE(request.settingsFile, file);
+        QVERIFY2(request.text.contains(text), qPrintable(request.text));
+    }
+
+    // The file named on the command line shows exactly what "Загрузить из файла" shows for it.
+    void fileOnTheCommandLineLoadsAsTheLoadCommand() {
+        test::ScopedWorkDir dir;
+        const QString path = dir.File(QStringLiteral("пульт.zmr"));
+        WriteSample(path);
+
+        test::ShownConfiguration byDialog;
+        {
+            FormFixture f;
+            RespondToModal([&] { QTest::mouseClick(f.form->Button3, Qt::LeftButton); },
+                           [&](QWidget* modal) {
+                               auto* dialog = qobject_cast<QFileDialog*>(modal);
+                               if (!dialog) {
+                                   modal->close();
+                                   return;
+                               }
+                               auto* edit =
+                                   dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                               edit->setText(path);
+                               QTest::keyClick(edit, Qt::Key_Return);
+                               if (dialog->isVisible())
+                                   dialog->reject();
+                           });
+            byDialog = Snapshot(*f.form);
+        }
+
+        // A relative name is taken in the working directory, as the program's start leaves it.
+        FormFixture f;
+        WriteSample(f.workDir.File(QStringLiteral("пульт.zmr")));
+        const test::ShownConfiguration fresh = Snapshot(*f.form);
+        const int linesBefore = static_cast<int>(LogLines().size());
+        const StartRequest request =
+            ParseStartArguments({QStringLiteral("zumir-setup"), QStringLiteral("пульт.zmr")});
+        f.form->LoadSettingsFromPath(request.settingsFile);
+        const test::ShownConfiguration shown = Snapshot(*f.form);
+        QVERIFY(shown != fresh);
+        QCOMPARE(shown.count, QStringLiteral("5"));
+        QCOMPARE(shown, byDialog);
+        QCOMPARE(static_cast<int>(LogLines().size()), linesBefore); // a load logs nothing
+    }
+
+    void fileThatCannotBeOpened_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("missing") << QStringLiteral("missing");
+        QTest::newRow("a folder") << QStringLiteral("folder");
+        QTest::newRow("held by another program") << QStringLiteral("held");
+    }
+    void fileThatCannotBeOpened() {
+        QFETCH(QString, kind);
+        FormFixture f;
+        const QString path = f.workDir.File(QStringLiteral("pult.zmr"));
+        UniqueFd holder;
+        if (kind == u"folder")
+            QVERIFY(QDir().mkdir(path));
+        if (kind == u"held") {
+            WriteSample(path);
+            holder = OpenWithoutSharing(path, O_RDONLY);
+            QVERIFY(holder.IsOpen());
+        }
+        const test::ShownConfiguration before = Snapshot(*f.form);
+        const int linesBefore = static_cast<int>(LogLines().size());
+        f.form->LoadSettingsFromPath(path);
+        QCOMPARE(Snapshot(*f.form), before);
+        const QStringList lines = LogLines();
+        QCOMPARE(static_cast<int>(lines.size()), linesBefore + 1);
+        QVERIFY2(test::IsTimedLine(lines.last(), QStringLiteral("->Ошибка открытия")),
+                 qPrintable(lines.last()));
+    }
+
+    // The icon is drawn, not only named: the window shows its own picture.
+    void windowIconIsDrawn() {
+        FormFixture f;
+        QVERIFY(!f.form->windowIcon().pixmap(32, 32).isNull());
+        QVERIFY(!QApplication::windowIcon().pixmap(32, 32).isNull());
+    }
+
+    // Without a display (none is given to the child), --help and --version still answer; a
+    // window that opened instead would keep the program running past the wait.
+    void helpAndVersionNeedNoDisplay_data() {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("--help") << QStringLiteral("--help")
+                                << QStringLiteral("Использование: zumir-setup [ФАЙЛ.zmr]");
+        QTest::newRow("-h") << QStringLiteral("-h") << QStringLiteral("показать эту справку");
+        QTest::newRow("--version")
+            << QStringLiteral("--version") << QStringLiteral("zumir-setup 1.3\n");
+        QTest::newRow("-v") << QStringLiteral("-v") << QStringLiteral("zumir-setup 1.3\n");
+    }
+    void helpAndVersionNeedNoDisplay() {
+        QFETCH(QString, argument);
+        QFETCH(QString, text);
+        test::ScopedWorkDir dir;
+        const Run run = RunProgram({argument}, QStringLiteral("xcb"));
+        QVERIFY(!run.crashed);
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.contains(text), qPrintable(run.out));
+        QCOMPARE(run.err, QString());
+    }
+
+    // No display: a message in Russian and a failed exit, whether the display is chosen by the
+    // environment or by the toolkit's own -platform option.
+    void noDisplayFailsWithAMessage_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("platform");
+        QTest::newRow("environment") << QStringList{} << QStringLiteral("xcb");
+        QTest::newRow("with a file") << QStringList{"pult.zmr"} << QStringLiteral("xcb");
+        QTest::newRow("-platform")
+            << QStringList{"-platform", "xcb"} << QStringLiteral("offscreen");
+    }
+    void noDisplayFailsWithAMessage() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, platform);
+        test::ScopedWorkDir dir;
+        const Run run = RunProgram(arguments, platform);
+        QVERIFY(!run.crashed);
+        QVERIFY(run.exitCode != 0 && run.exitCode != -1);
+        QVERIFY2(run.err.contains(QStringLiteral("zumir-setup: не удалось открыть дисплей")),
+                 qPrintable(run.err));
+        QCOMPARE(run.out, QString());
+    }
+
+    // A command line that the program cannot take ends it before any window, with exit code 2.
+    void badArgumentsEndBeforeTheWindow() {
+        test::ScopedWorkDir dir;
+        const Run run = RunProgram({QStringLiteral("a.zmr"), QStringLiteral("b.zmr")},
+                                   QStringLiteral("offscreen"));
+        QVERIFY(!run.crashed);
+        QCOMPARE(run.exitCode, kUsageExitCode);
+        QVERIFY2(run.err.contains(QStringLiteral("можно указать только один файл настроек")),
+                 qPrintable(run.err));
+    }
+};
+
+QTEST_MAIN(TestProgramEntry)
+#include "test_program_entry.moc"
