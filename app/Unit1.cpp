@@ -56,6 +56,9 @@ TForm1::~TForm1() {
         Form1 = nullptr;
     if (zumir::BoundLogView() == memoLog_.get())
         zumir::BindLogView(nullptr);
+    // The grid works through the table model, which as a member goes before the child widgets.
+    delete StringGrid1;
+    StringGrid1 = nullptr;
 }
 
 void TForm1::CreateControls() {
@@ -86,7 +89,8 @@ void TForm1::CreateControls() {
         Place(new QCheckBox(QStringLiteral("Наличие 2-ого пульта"), this), 16, 398, 137, 17);
     CheckBox2->setToolTip(QStringLiteral("Устанавливать, если с системе будет дублирующий пульт"));
 
-    StringGrid1 = Place(new zumir::StringGrid(zumir::TableCellStore, this), 199, 8, 386, 637);
+    tableModel_ = std::make_unique<zumir::AddressTableModel>(zumir::TableCellStore);
+    StringGrid1 = Place(new zumir::StringGrid(*tableModel_, this), 199, 8, 386, 637);
     StringGrid1->SetColWidths({64, 117, 43, 40, 90});
 
     Button1 = Place(new QPushButton(QStringLiteral("Записать"), this), 24, 192, 75, 25);

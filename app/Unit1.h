@@ -71,7 +71,7 @@ public:
     bool ReadConsole();
 
     // TableWindow, over the real controls.
-    zumir::CellStore& Cells() override;
+    zumir::AddressTableModel& Cells() override;
     void SetRowCount(int rows) override;
     void SetEditingOption(bool on) override;
     void RedrawTable() override;
@@ -91,6 +91,8 @@ private:
     void ConnectHandlers();
 
     std::unique_ptr<zumir::LogView> memoLog_;
+    // What StringGrid1 shows and edits; the rules write the table through it.
+    std::unique_ptr<zumir::AddressTableModel> tableModel_;
 };
 
 // The one window of the run.

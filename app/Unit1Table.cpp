@@ -28,8 +28,8 @@ void TForm1::StringGrid1SetEditText(int ACol, int ARow, const QString& Value) {
     zumir::LimitName(*this, ACol, ARow, Value);
 }
 
-zumir::CellStore& TForm1::Cells() {
-    return zumir::TableCellStore;
+zumir::AddressTableModel& TForm1::Cells() {
+    return *tableModel_;
 }
 void TForm1::SetRowCount(int rows) {
     StringGrid1->SetRowCount(rows);

@@ -101,29 +101,29 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
 }
 
 // Every address and line cell holds an integer, so the window encodes.
-void FillValidTable() {
+void FillValidTable(TForm1& form) {
+    AddressTableModel& cells = form.Cells();
     for (int row = 1; row <= kRowCount; ++row) {
-        TableCellStore.SetText(kAddressColumn, row, QString::number(row));
-        TableCellStore.SetText(kLineColumn, row, QStringLiteral("1"));
-        TableCellStore.SetText(kNameColumn, row, QStringLiteral(" "));
+        cells.SetText(kAddressColumn, row, QString::number(row));
+        cells.SetText(kLineColumn, row, QStringLiteral("1"));
+        cells.SetText(kNameColumn, row, QStringLiteral(" "));
     }
 }
 
 // A configuration with every kind of row: codes 0, 1, 2, an unknown code, full-length names.
 void ShowConfiguration(TForm1& form) {
+    AddressTableModel& cells = form.Cells();
     form.SetAddressCountValue(37);
     for (int row = 1; row <= kRowCount; ++row) {
         const int code = row == 100 ? 9 : row % 3;
         RowTypes[row] = static_cast<std::uint8_t>(code);
-        TableCellStore.SetText(kTypeColumn, row, TypeCellText(static_cast<std::uint8_t>(code)));
-        TableCellStore.SetText(kAddressColumn, row, QString::number(row % 256));
-        TableCellStore.SetText(kLineColumn, row,
-                               HasLine(static_cast<std::uint8_t>(code))
-                                   ? QString::number(row % 200 + 1)
-                                   : QStringLiteral("нет"));
-        TableCellStore.SetText(kNameColumn, row,
-                               row % 2 ? QStringLiteral("Пульт %1").arg(row)
-                                       : QStringLiteral("Десятьбукв"));
+        cells.SetText(kTypeColumn, row, TypeCellText(static_cast<std::uint8_t>(code)));
+        cells.SetText(kAddressColumn, row, QString::number(row % 256));
+        cells.SetText(kLineColumn, row,
+                      HasLine(static_cast<std::uint8_t>(code)) ? QString::number(row % 200 + 1)
+                                                               : QStringLiteral("нет"));
+        cells.SetText(kNameColumn, row,
+                      row % 2 ? QStringLiteral("Пульт %1").arg(row) : QStringLiteral("Десятьбукв"));
     }
     QTest::mouseClick(form.CheckBox2, Qt::LeftButton);
     form.CheckBox1->setChecked(true); // hidden in the design
@@ -188,7 +188,7 @@ private slots:
 
         // Something else in the window, then the load.
         zumir::test::ResetRunState();
-        FillValidTable();
+        FillValidTable(*fx.form);
         fx.form->SetAddressCountValue(2);
         fx.form->CheckBox2->setChecked(false);
         fx.form->CheckBox1->setChecked(false);
@@ -211,7 +211,7 @@ private slots:
 
     void savedFileIsTheEncodedImage() {
         FormFixture fx;
-        FillValidTable();
+        FillValidTable(*fx.form);
         for (int i = kUnusedOffset; i < kImageSize; ++i)
             ConfigImage[i] = static_cast<std::uint8_t>(i);
         ConfigImage[kButtonCountOffset] = 7;
@@ -291,7 +291,7 @@ private slots:
     // A cancelled save writes nothing and says nothing; the image is encoded all the same.
     void cancelSave() {
         FormFixture fx;
-        FillValidTable();
+        FillValidTable(*fx.form);
         const int linesBefore = test::LogLines().size();
         const QStringList filesBefore = QDir(fx.workDir.Path()).entryList(QDir::Files);
         DialogSeen seen;
@@ -361,7 +361,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, saved);
         FormFixture fx;
-        FillValidTable();
+        FillValidTable(*fx.form);
         ClickAndChoose(fx.form->Button4, Choose(typed));
         QCOMPARE(QDir(fx.workDir.Path()).entryList(QDir::Files).filter(QStringLiteral("pult")),
                  QStringList{saved});
@@ -373,7 +373,7 @@ private slots:
     // (and so "log.txt") where it was.
     void dialogPresetsAndWorkingDirectory() {
         FormFixture fx;
-        FillValidTable();
+        FillValidTable(*fx.form);
         QVERIFY(QDir(fx.workDir.Path()).mkdir(QStringLiteral("sub")));
         const QString start = QDir::currentPath();
 
@@ -419,7 +419,7 @@ private slots:
         QFETCH(bool, locked);
         QFETCH(bool, fileSizeLimit);
         FormFixture fx;
-        FillValidTable();
+        FillValidTable(*fx.form);
         const QByteArray old(5000, '\x66');
         WriteFile(fx.workDir.File("old.zmr"), old);
         WriteFile(fx.workDir.File("plain"), old);

@@ -386,7 +386,7 @@ private slots:
         Connect(form, 0);
         QVERIFY(PortIsOpen());
         // An edit the write must carry.
-        TableCellStore.SetText(kAddressColumn, 2, QStringLiteral("77"));
+        form.Cells().SetText(kAddressColumn, 2, QStringLiteral("77"));
         const qsizetype lines = test::LogLines().size();
         PaintRecorder recorder(form.ProgressBar1);
 
@@ -419,7 +419,7 @@ private slots:
         QVERIFY(PortFree(1));
 
         // Again, with no port: nothing goes out, the table stays as it is, no bar.
-        TableCellStore.SetText(kNameColumn, 1, QStringLiteral("Правка"));
+        form.Cells().SetText(kNameColumn, 1, QStringLiteral("Правка"));
         const QList<QStringList> kept = Cells();
         recorder.shows = 0;
         QTest::mouseClick(form.Button1, Qt::LeftButton);
@@ -443,7 +443,7 @@ private slots:
         FormFixture fx;
         TForm1& form = *fx.form;
         Connect(form, 0);
-        TableCellStore.SetText(kAddressColumn, 3, QStringLiteral("q5"));
+        form.Cells().SetText(kAddressColumn, 3, QStringLiteral("q5"));
         const QList<QStringList> cells = Cells();
         const qsizetype lines = test::LogLines().size();
 
@@ -455,7 +455,7 @@ private slots:
         QVERIFY(PortIsOpen());
         QCOMPARE(Cells(), cells);
         // Mended, the write goes out whole: no command byte went before it.
-        TableCellStore.SetText(kAddressColumn, 3, QStringLiteral("9"));
+        form.Cells().SetText(kAddressColumn, 3, QStringLiteral("9"));
         QTest::mouseClick(form.Button1, Qt::LeftButton);
         QVERIFY(sim.WaitFor(QStringLiteral("received image")));
         QByteArray expected = SampleEncoded();

@@ -338,13 +338,16 @@ void TableModelTest::LimitName() {
     QFETCH(int, writes);
     FakeTableWindow window;
     const int row = 9;
+    window.cells.SetShownRows(row + 1);    // views hear of writes to shown rows
     window.cells.SetText(col, row, value); // as the grid has just set it
     int written = 0;
-    window.cells.SetChangeListener([&](int c, int r) {
-        QCOMPARE(c, col);
-        QCOMPARE(r, row);
-        ++written;
-    });
+    QObject::connect(&window.cells, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& first, const QModelIndex& last) {
+                         QCOMPARE(first, last);
+                         QCOMPARE(first.column(), col);
+                         QCOMPARE(first.row(), row);
+                         ++written;
+                     });
     zumir::LimitName(window, col, row, value);
     QCOMPARE(window.cells.Text(col, row), result);
     QCOMPARE(written, writes);

@@ -151,7 +151,7 @@ private slots:
     void NameLimitWhenPasting();
     void RightArrowOutOfLineEditor();
     void DownArrowOutOfNameEditorLimitsOnlyEditedName();
-    void StoreListenerOutlivesReplacedGrid();
+    void WritesReachGridThatOutlivesAnother();
 };
 
 void TableWindowTest::StateAfterStart() {
@@ -292,7 +292,7 @@ void TableWindowTest::CodeAboveTwoStepsToZero() {
     Window w;
     // As a decoded image may bring it.
     RowTypes[1] = 7;
-    TableCellStore.SetText(kTypeColumn, 1, TypeCellText(7));
+    w.form.Cells().SetText(kTypeColumn, 1, TypeCellText(7));
     ConfigImage[LineCodeOffset(1)] = 11;
     QCOMPARE(w.Text(kTypeColumn, 1), QStringLiteral("Код 7"));
     w.DoubleClick(1, 1);
@@ -558,11 +558,11 @@ void TableWindowTest::SystemWriteUnderOpenEditor() {
     w.Key(Qt::Key_Return);
     QVERIFY(w.grid.EditorMode());
     QSignalSpy edits(&w.grid, &StringGrid::SetEditTextReport);
-    TableCellStore.SetText(kAddressColumn, 1, QStringLiteral("200"));
+    w.form.Cells().SetText(kAddressColumn, 1, QStringLiteral("200"));
     QCOMPARE(w.grid.Editor()->text(), QStringLiteral("200"));
     QCOMPARE(w.grid.Editor()->selectedText(), QStringLiteral("200"));
     QCOMPARE(edits.count(), 0);                                     // not the operator's change
-    TableCellStore.SetText(kAddressColumn, 2, QStringLiteral("9")); // another cell
+    w.form.Cells().SetText(kAddressColumn, 2, QStringLiteral("9")); // another cell
     QCOMPARE(w.grid.Editor()->text(), QStringLiteral("200"));
 }
 
@@ -869,7 +869,7 @@ void TableWindowTest::NameLimitWhenPasting() {
 void TableWindowTest::RightArrowOutOfLineEditor() {
     Window w;
     const QString longName = QStringLiteral("Центральный пост");
-    TableCellStore.SetText(kNameColumn, 1, longName);
+    w.form.Cells().SetText(kNameColumn, 1, longName);
     w.Click(3, 1);
     w.Key(Qt::Key_Return);
     w.Key(Qt::Key_End);
@@ -893,8 +893,8 @@ void TableWindowTest::DownArrowOutOfNameEditorLimitsOnlyEditedName() {
     w.SetCount(QStringLiteral("3"));
     const QString first = QStringLiteral("Первый длинный");
     const QString second = QStringLiteral("Второй длинный");
-    TableCellStore.SetText(kNameColumn, 1, first);
-    TableCellStore.SetText(kNameColumn, 2, second);
+    w.form.Cells().SetText(kNameColumn, 1, first);
+    w.form.Cells().SetText(kNameColumn, 2, second);
     w.Click(4, 1);
     w.Key(Qt::Key_F2);
     ReportLog log(w.grid);
@@ -908,9 +908,10 @@ void TableWindowTest::DownArrowOutOfNameEditorLimitsOnlyEditedName() {
     QCOMPARE(w.Text(kNameColumn, 2), second);
 }
 
-void TableWindowTest::StoreListenerOutlivesReplacedGrid() {
-    // A window replaced by a new one: the old grid goes after the new one took the store over.
-    CellStore cells;
+void TableWindowTest::WritesReachGridThatOutlivesAnother() {
+    // A window replaced by a new one: the old grid goes after the new one showed the table.
+    CellStore store;
+    AddressTableModel cells(store);
     auto old = std::make_unique<StringGrid>(cells);
     StringGrid grid(cells);
     old.reset();
