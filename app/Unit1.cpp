@@ -8,6 +8,7 @@
 #include "link/SerialPort.h"
 #include "log/EventLog.h"
 #include "model/AddressTable.h"
+#include "model/RunState.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/Sleep.h"
 
@@ -40,7 +41,7 @@ QFont FontOfHeight(const QFont& base, int points) {
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+TForm1::TForm1(zumir::RunState& state, QWidget* parent) : QWidget(parent), state_(state) {
     setWindowTitle(QStringLiteral("Настройка пульта ЗУМИР V 1.3"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/zumir-setup.svg")));
     resize(592, 661);
@@ -89,7 +90,7 @@ void TForm1::CreateControls() {
         Place(new QCheckBox(QStringLiteral("Наличие 2-ого пульта"), this), 16, 398, 137, 17);
     CheckBox2->setToolTip(QStringLiteral("Устанавливать, если с системе будет дублирующий пульт"));
 
-    tableModel_ = std::make_unique<zumir::AddressTableModel>(zumir::TableCellStore);
+    tableModel_ = std::make_unique<zumir::AddressTableModel>(state_.TableCellStore);
     StringGrid1 = Place(new zumir::StringGrid(*tableModel_, this), 199, 8, 386, 637);
     StringGrid1->SetColWidths({64, 117, 43, 40, 90});
 

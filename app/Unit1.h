@@ -16,6 +16,7 @@ class QPushButton;
 
 namespace zumir {
 class LogView;
+struct RunState;
 class SpinEdit;
 class StringGrid;
 } // namespace zumir
@@ -25,9 +26,12 @@ class TForm1 : public QWidget, public zumir::TableWindow {
 
 public:
     // Builds the controls from the design and runs the start-up sequence; the window is not yet
-    // shown.
-    explicit TForm1(QWidget* parent = nullptr);
+    // shown. The run's state outlives the window.
+    explicit TForm1(zumir::RunState& state, QWidget* parent = nullptr);
     ~TForm1() override;
+
+    // The image, row types, cell texts and selection record this window works on.
+    zumir::RunState& State() { return state_; }
 
     // The components, in the order of the design.
     QPlainTextEdit* Memo1 = nullptr;
@@ -90,6 +94,7 @@ private:
     void CreateControls();
     void ConnectHandlers();
 
+    zumir::RunState& state_;
     std::unique_ptr<zumir::LogView> memoLog_;
     // What StringGrid1 shows and edits; the rules write the table through it.
     std::unique_ptr<zumir::AddressTableModel> tableModel_;

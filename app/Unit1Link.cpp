@@ -8,6 +8,7 @@
 #include "model/ConfigImage.h"
 #include "model/ImageConversions.h"
 #include "model/RowTypes.h"
+#include "model/RunState.h"
 #include "platform/ExclusiveFile.h"
 #include "platform/Sleep.h"
 
@@ -28,9 +29,9 @@ void TForm1::ConnectConsole() {
 }
 
 bool TForm1::ReadConsole() {
-    if (!zumir::ReceiveImage(zumir::ConfigImage))
+    if (!zumir::ReceiveImage(state_.ConfigImage))
         return false;
-    zumir::DecodeImage(zumir::ConfigImage, zumir::RowTypes, *this);
+    zumir::DecodeImage(state_.ConfigImage, state_.RowTypes, *this);
     return true;
 }
 
@@ -46,9 +47,9 @@ void TForm1::Button6Click() {
 void TForm1::Button1Click() {
     // Encoded before anything goes out: a cell that fails must not leave the console waiting
     // for a block after its write command.
-    zumir::EncodeImage(zumir::ConfigImage, zumir::RowTypes, *this);
+    zumir::EncodeImage(state_.ConfigImage, state_.RowTypes, *this);
     // On failure the edits were not written: the table stays for another try.
-    if (!zumir::SendImage(zumir::ConfigImage, 0))
+    if (!zumir::SendImage(state_.ConfigImage, 0))
         return;
     zumir::LogEvent(QStringLiteral(" Передано"));
 
@@ -69,9 +70,9 @@ void TForm1::Button1Click() {
 
 void TForm1::Button2Click() {
     zumir::UniqueFd file;
-    if (!zumir::LoadSettingsFileInto(OpenDialog1, zumir::ConfigImage, &file))
+    if (!zumir::LoadSettingsFileInto(OpenDialog1, state_.ConfigImage, &file))
         return;
-    zumir::ConfigImage[zumir::kThisConsoleSecondOffset] = 1;
-    if (zumir::SendImage(zumir::ConfigImage, 1))
+    state_.ConfigImage[zumir::kThisConsoleSecondOffset] = 1;
+    if (zumir::SendImage(state_.ConfigImage, 1))
         zumir::LogEvent(QStringLiteral(" Записано"));
 }

@@ -2,6 +2,7 @@
 #include "app/AppSetup.h"
 #include "app/HandlerGuard.h"
 #include "app/Unit1.h"
+#include "model/RunState.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -24,6 +25,8 @@ void EndWithZeroOnFatal(QtMsgType type, const QMessageLogContext& context, const
 
 int main(int argc, char* argv[]) {
     toolkitHandler = qInstallMessageHandler(EndWithZeroOnFatal);
+    // Before the application, so that it outlives every window.
+    zumir::RunState state;
     // The program takes no arguments of its own; argv goes to the toolkit only.
     QApplication application(argc, argv);
     // The session ending is one more request to close the window; when the log cannot be saved
@@ -33,9 +36,9 @@ int main(int argc, char* argv[]) {
                          if (Form1 && Form1->isVisible() && !Form1->close())
                              manager.cancel();
                      });
-    zumir::RunHandler(nullptr, [] {
+    zumir::RunHandler(nullptr, [&state] {
         zumir::SetUpApplication();
-        Form1 = new TForm1;
+        Form1 = new TForm1(state);
         Form1->setAttribute(Qt::WA_DeleteOnClose);
         Form1->show();
         QApplication::exec();

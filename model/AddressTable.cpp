@@ -7,8 +7,6 @@
 
 namespace zumir {
 
-SelectionRecord Selection;
-
 int AddressCountFromText(const QString& text) {
     return TryStrToInt(text).value_or(kMinAddressCount);
 }

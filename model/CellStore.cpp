@@ -2,8 +2,6 @@
 
 namespace zumir {
 
-CellStore TableCellStore;
-
 const QString& CellStore::Text(int col, int row) const {
     static const QString empty;
     return Contains(col, row) ? cells_[row][col] : empty;

@@ -33,7 +33,4 @@ private:
     std::array<std::array<QString, kTableColumns>, kTableRows> cells_;
 };
 
-// The cells of the run's one address table.
-extern CellStore TableCellStore;
-
 } // namespace zumir

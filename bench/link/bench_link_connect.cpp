@@ -3,6 +3,7 @@
 #include "app/Unit1.h"
 #include "link/SerialPort.h"
 #include "log/EventLog.h"
+#include "model/RunState.h"
 #include "platform/SerialLinux.h"
 
 #include <QApplication>
@@ -102,7 +103,8 @@ int main(int argc, char* argv[]) {
 
     TimedSystem system;
     zumir::UseSerialSystem(&system);
-    TForm1 form;
+    zumir::RunState state;
+    TForm1 form(state);
     Form1 = &form;
     form.show();
     form.ComboBox1->setCurrentIndex(0);

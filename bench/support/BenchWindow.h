@@ -3,6 +3,7 @@
 // ports folder keeps the start-up probe off the machine's own serial ports.
 #include "app/AppSetup.h"
 #include "app/Unit1.h"
+#include "model/RunState.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,7 +28,7 @@ class BenchWindow : private BenchEnvironment {
 public:
     BenchWindow(int& argc, char** argv) : app_(argc, argv) {
         SetUpApplication();
-        form_ = std::make_unique<TForm1>();
+        form_ = std::make_unique<TForm1>(state_);
         Form1 = form_.get();
         form_->show();
         QApplication::processEvents();
@@ -37,6 +38,7 @@ public:
 
 private:
     QApplication app_;
+    RunState state_;
     std::unique_ptr<TForm1> form_;
 };
 

@@ -5,6 +5,7 @@
 #include "app/AppSetup.h"
 #include "app/Unit1.h"
 #include "log/EventLog.h"
+#include "model/RunState.h"
 #include "platform/AnsiCodePage.h"
 
 #include <QApplication>
@@ -75,7 +76,8 @@ int RunCase(int argc, char* argv[], double megabytes, const QString& encoding) {
     const long appKb = PeakKb();
     QElapsedTimer timer;
     timer.start();
-    auto* form = new TForm1;
+    zumir::RunState state;
+    auto* form = new TForm1(state);
     Form1 = form;
     form->show();
     if (!QTest::qWaitForWindowExposed(form))

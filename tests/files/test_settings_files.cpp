@@ -6,6 +6,7 @@
 #include "model/CellStore.h"
 #include "model/ConfigImage.h"
 #include "model/RowTypes.h"
+#include "model/RunState.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/ExclusiveFile.h"
 #include "platform/Regional.h"
@@ -116,7 +117,7 @@ void ShowConfiguration(TForm1& form) {
     form.SetAddressCountValue(37);
     for (int row = 1; row <= kRowCount; ++row) {
         const int code = row == 100 ? 9 : row % 3;
-        RowTypes[row] = static_cast<std::uint8_t>(code);
+        form.State().RowTypes[row] = static_cast<std::uint8_t>(code);
         cells.SetText(kTypeColumn, row, TypeCellText(static_cast<std::uint8_t>(code)));
         cells.SetText(kAddressColumn, row, QString::number(row % 256));
         cells.SetText(kLineColumn, row,
@@ -182,12 +183,12 @@ private slots:
         expected.buttons = QStringLiteral("0");
         for (int row = 1; row <= kRowCount; ++row) {
             QStringList& texts = expected.rows[row - 1];
-            if (!HasLine(RowTypes[row]))
+            if (!HasLine(fx.state.RowTypes[row]))
                 texts[2] = QString();
         }
 
         // Something else in the window, then the load.
-        zumir::test::ResetRunState();
+        fx.state = RunState{};
         FillValidTable(*fx.form);
         fx.form->SetAddressCountValue(2);
         fx.form->CheckBox2->setChecked(false);
@@ -213,8 +214,8 @@ private slots:
         FormFixture fx;
         FillValidTable(*fx.form);
         for (int i = kUnusedOffset; i < kImageSize; ++i)
-            ConfigImage[i] = static_cast<std::uint8_t>(i);
-        ConfigImage[kButtonCountOffset] = 7;
+            fx.state.ConfigImage[i] = static_cast<std::uint8_t>(i);
+        fx.state.ConfigImage[kButtonCountOffset] = 7;
         // An existing longer file is replaced without a question.
         WriteFile(fx.workDir.File("old.zmr"), QByteArray(9000, '\x55'));
         const int linesBefore = test::LogLines().size();
@@ -223,7 +224,7 @@ private slots:
 
         const QByteArray file = ReadFile(fx.workDir.File("old.zmr"));
         QCOMPARE(file.size(), kImageSize);
-        QCOMPARE(file, AsBytes(ConfigImage));
+        QCOMPARE(file, AsBytes(fx.state.ConfigImage));
         QCOMPARE(int(quint8(file[kControlByteOffset])), 0x34);
         QCOMPARE(int(quint8(file[kButtonCountOffset])), 0);
         QCOMPARE(int(quint8(file[1])), 0);
@@ -237,10 +238,10 @@ private slots:
     void loadShortFile() {
         FormFixture fx;
         for (int i = 0; i < kImageSize; ++i)
-            ConfigImage[i] = static_cast<std::uint8_t>(i * 11);
-        ConfigImage[kSecondConsolePresentOffset] = 1;
-        ConfigImage[kButtonCountOffset] = 42;
-        const ImageBytes before = ConfigImage;
+            fx.state.ConfigImage[i] = static_cast<std::uint8_t>(i * 11);
+        fx.state.ConfigImage[kSecondConsolePresentOffset] = 1;
+        fx.state.ConfigImage[kButtonCountOffset] = 42;
+        const ImageBytes before = fx.state.ConfigImage;
         QByteArray content(100, '\x01');
         content[0] = 5; // 5 addresses
         content[1] = 0;
@@ -248,12 +249,13 @@ private slots:
 
         ClickAndChoose(fx.form->Button3, Choose(fx.workDir.File("short.zmr")));
 
-        QCOMPARE(AsBytes(ConfigImage).left(100), content);
-        QCOMPARE(AsBytes(ConfigImage).mid(100), AsBytes(before).mid(100));
+        QCOMPARE(AsBytes(fx.state.ConfigImage).left(100), content);
+        QCOMPARE(AsBytes(fx.state.ConfigImage).mid(100), AsBytes(before).mid(100));
         QCOMPARE(fx.form->SpinEdit1->Text(), QStringLiteral("5"));
-        QCOMPARE(TableCellStore.Text(kTypeColumn, 98), QStringLiteral("Блок усиления"));
-        QCOMPARE(int(RowTypes[99]), int(before[TypeCodeOffset(99)]));
-        QCOMPARE(TableCellStore.Text(kAddressColumn, 1), QString::number(before[AddressOffset(1)]));
+        QCOMPARE(fx.state.TableCellStore.Text(kTypeColumn, 98), QStringLiteral("Блок усиления"));
+        QCOMPARE(int(fx.state.RowTypes[99]), int(before[TypeCodeOffset(99)]));
+        QCOMPARE(fx.state.TableCellStore.Text(kAddressColumn, 1),
+                 QString::number(before[AddressOffset(1)]));
         QVERIFY(fx.form->CheckBox2->isChecked());
         QCOMPARE(fx.form->Edit1->text(), QStringLiteral("42"));
     }
@@ -282,9 +284,9 @@ private slots:
 
         ClickAndChoose(fx.form->Button3, Choose(fx.workDir.File("any.zmr")));
 
-        QCOMPARE(AsBytes(ConfigImage), content.left(kImageSize));
+        QCOMPARE(AsBytes(fx.state.ConfigImage), content.left(kImageSize));
         QCOMPARE(fx.form->SpinEdit1->Text(), QStringLiteral("12"));
-        QCOMPARE(TableCellStore.Text(kAddressColumn, 3), QStringLiteral("200"));
+        QCOMPARE(fx.state.TableCellStore.Text(kAddressColumn, 3), QStringLiteral("200"));
         QCOMPARE(fx.form->Edit1->text(), QStringLiteral("7"));
     }
 
@@ -302,8 +304,8 @@ private slots:
         QVERIFY(error.isNull());
         QCOMPARE(test::LogLines().size(), linesBefore);
         QCOMPARE(QDir(fx.workDir.Path()).entryList(QDir::Files), filesBefore);
-        QCOMPARE(int(ConfigImage[kControlByteOffset]), 0x34);
-        QCOMPARE(int(ConfigImage[AddressOffset(7)]), 7);
+        QCOMPARE(int(fx.state.ConfigImage[kControlByteOffset]), 0x34);
+        QCOMPARE(int(fx.state.ConfigImage[AddressOffset(7)]), 7);
     }
 
     // A load that cannot open its file logs the timed "->Ошибка открытия" and changes nothing
@@ -321,12 +323,12 @@ private slots:
         FormFixture fx;
         ShowConfiguration(*fx.form);
         for (int i = 0; i < kImageSize; ++i)
-            ConfigImage[i] = static_cast<std::uint8_t>(i * 5);
+            fx.state.ConfigImage[i] = static_cast<std::uint8_t>(i * 5);
         WriteFile(fx.workDir.File("held.zmr"), QByteArray(kImageSize, '\x01'));
         UniqueFd other;
         if (locked)
             other = OpenWithoutSharing(fx.workDir.File("held.zmr"), O_RDONLY);
-        const ImageBytes imageBefore = ConfigImage;
+        const ImageBytes imageBefore = fx.state.ConfigImage;
         const test::ShownConfiguration shownBefore = test::Snapshot(*fx.form);
         const QStringList linesBefore = test::LogLines();
 
@@ -342,7 +344,7 @@ private slots:
         QVERIFY2(added == timeBefore + QStringLiteral("->Ошибка открытия") ||
                      added == timeAfter + QStringLiteral("->Ошибка открытия"),
                  qPrintable(added));
-        QVERIFY(ConfigImage == imageBefore);
+        QVERIFY(fx.state.ConfigImage == imageBefore);
         QVERIFY(test::Snapshot(*fx.form) == shownBefore);
     }
 
@@ -466,9 +468,9 @@ private slots:
         fx.form->SetAddressCountValue(3);
         TypeIntoCell(*fx.form, kAddressColumn, 1, QStringLiteral("7"));
         TypeIntoCell(*fx.form, kAddressColumn, 2, QStringLiteral("1a"));
-        QCOMPARE(TableCellStore.Text(kAddressColumn, 2), QStringLiteral("1a"));
-        ConfigImage[AddressOffset(2)] = 0xEE;
-        ConfigImage[kControlByteOffset] = 0;
+        QCOMPARE(fx.state.TableCellStore.Text(kAddressColumn, 2), QStringLiteral("1a"));
+        fx.state.ConfigImage[AddressOffset(2)] = 0xEE;
+        fx.state.ConfigImage[kControlByteOffset] = 0;
         const QStringList filesBefore = QDir(fx.workDir.Path()).entryList(QDir::Files);
         const int linesBefore = test::LogLines().size();
 
@@ -488,9 +490,9 @@ private slots:
         QCOMPARE(message, QStringLiteral("'1a' is not a valid integer value"));
         QCOMPARE(QDir(fx.workDir.Path()).entryList(QDir::Files), filesBefore);
         QCOMPARE(test::LogLines().size(), linesBefore);
-        QCOMPARE(int(ConfigImage[AddressOffset(1)]), 7);
-        QCOMPARE(int(ConfigImage[AddressOffset(2)]), 0xEE);
-        QCOMPARE(int(ConfigImage[kControlByteOffset]), 0);
+        QCOMPARE(int(fx.state.ConfigImage[AddressOffset(1)]), 7);
+        QCOMPARE(int(fx.state.ConfigImage[AddressOffset(2)]), 0xEE);
+        QCOMPARE(int(fx.state.ConfigImage[kControlByteOffset]), 0);
     }
 
     // From start to file by the operator's own hand: the table's defaults, a type cycled, cells
@@ -499,7 +501,7 @@ private slots:
         FormFixture fx;
         ActivateWindow(*fx.form);
         Window(*fx.form).DoubleClick(kTypeColumn, 1); // selects, then cycles to code 1
-        QCOMPARE(TableCellStore.Text(kTypeColumn, 1), QStringLiteral("Блок усиления"));
+        QCOMPARE(fx.state.TableCellStore.Text(kTypeColumn, 1), QStringLiteral("Блок усиления"));
         TypeIntoCell(*fx.form, kAddressColumn, 1, QStringLiteral("300"));
         TypeIntoCell(*fx.form, kLineColumn, 1, QStringLiteral("0"));
         TypeIntoCell(*fx.form, kNameColumn, 1, QStringLiteral("Пост 1"));

@@ -8,6 +8,7 @@
 #include "model/CellStore.h"
 #include "model/ConfigImage.h"
 #include "model/RowTypes.h"
+#include "model/RunState.h"
 #include "platform/ExclusiveFile.h"
 #include "platform/SerialFake.h"
 #include "platform/SerialLinux.h"
@@ -225,7 +226,7 @@ private slots:
         QCOMPARE(added.size(), 2);
         QCOMPARE(added[0], QStringLiteral("\\\\.\\COM3"));
         QVERIFY(test::IsTimedLine(added[1], QStringLiteral(" Прочитано")));
-        QCOMPARE(AsBytes(ConfigImage), AsBytes(sim::SampleImage()));
+        QCOMPARE(AsBytes(fx.state.ConfigImage), AsBytes(sim::SampleImage()));
         QCOMPARE(sim.Received(), kRead);
 
         // The window shows the sample.
@@ -236,12 +237,13 @@ private slots:
         QVERIFY(!form.CheckBox1->isChecked());
         QVERIFY(form.CheckBox1->isVisible());
         for (const sim::SampleRow& r : sim::kSampleRows) {
-            QCOMPARE(TableCellStore.Text(kTypeColumn, r.row), TypeCellText(r.type));
-            QCOMPARE(TableCellStore.Text(kAddressColumn, r.row), QString::number(r.address));
-            QCOMPARE(TableCellStore.Text(kLineColumn, r.row),
+            QCOMPARE(fx.state.TableCellStore.Text(kTypeColumn, r.row), TypeCellText(r.type));
+            QCOMPARE(fx.state.TableCellStore.Text(kAddressColumn, r.row),
+                     QString::number(r.address));
+            QCOMPARE(fx.state.TableCellStore.Text(kLineColumn, r.row),
                      HasLine(r.type) ? QString::number(r.line) : QString());
-            QCOMPARE(TableCellStore.Text(kNameColumn, r.row), QString::fromUtf16(r.name));
-            QCOMPARE(int(RowTypes[r.row]), int(r.type));
+            QCOMPARE(fx.state.TableCellStore.Text(kNameColumn, r.row), QString::fromUtf16(r.name));
+            QCOMPARE(int(fx.state.RowTypes[r.row]), int(r.type));
         }
         QVERIFY(PortIsOpen());
         QVERIFY(!PortFree(3));
@@ -398,7 +400,7 @@ private slots:
         QCOMPARE(expected[kControlByteOffset], char(0x34));
         QCOMPARE(sim.Received(), kRead + kWrite + expected);
         QCOMPARE(sim.SavedImage(), expected);
-        QCOMPARE(AsBytes(ConfigImage), expected);
+        QCOMPARE(AsBytes(fx.state.ConfigImage), expected);
         const QStringList added = NewLines(lines);
         QCOMPARE(added.size(), 2);
         QVERIFY(test::IsTimedLine(added[0], QStringLiteral(" Передано")));
@@ -492,7 +494,7 @@ private slots:
         QVERIFY(sim.Ready());
         FormFixture fx;
         Connect(*fx.form, 0);
-        const QByteArray image = AsBytes(ConfigImage);
+        const QByteArray image = AsBytes(fx.state.ConfigImage);
         const qsizetype lines = test::LogLines().size();
 
         RespondToModal([&] { fx.form->Button2->click(); },
@@ -501,7 +503,7 @@ private slots:
         const QStringList added = NewLines(lines);
         QCOMPARE(added.size(), 1);
         QVERIFY(test::IsTimedLine(added[0], QStringLiteral("->Ошибка открытия")));
-        QCOMPARE(AsBytes(ConfigImage), image);
+        QCOMPARE(AsBytes(fx.state.ConfigImage), image);
         QVERIFY(PortIsOpen());
         // Nothing went out: the next byte the console hears is a write command with its block.
         QTest::mouseClick(fx.form->Button1, Qt::LeftButton);
@@ -524,7 +526,7 @@ private slots:
         TForm1& form = *fx.form;
         if (connected)
             Connect(form, 0);
-        const ImageBytes before = ConfigImage;
+        const ImageBytes before = fx.state.ConfigImage;
         const test::ShownConfiguration shown = test::Snapshot(form);
         QByteArray file(100, '\0');
         for (int i = 0; i < file.size(); ++i)
@@ -544,7 +546,7 @@ private slots:
         QByteArray expected = AsBytes(before);
         expected.replace(0, file.size(), file);
         expected[kThisConsoleSecondOffset] = 1;
-        QCOMPARE(AsBytes(ConfigImage), expected);
+        QCOMPARE(AsBytes(fx.state.ConfigImage), expected);
         QVERIFY(test::Snapshot(form) == shown);
         // The file was closed again: another open without sharing gets it.
         QVERIFY(OpenWithoutSharing(path, O_RDONLY).IsOpen());

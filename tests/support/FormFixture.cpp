@@ -3,10 +3,6 @@
 #include "app/SpinEdit.h"
 #include "link/SerialPort.h"
 #include "log/EventLog.h"
-#include "model/AddressTable.h"
-#include "model/CellStore.h"
-#include "model/ConfigImage.h"
-#include "model/RowTypes.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -18,16 +14,6 @@
 #include <QTimer>
 
 namespace zumir::test {
-
-void ResetRunState() {
-    ConfigImage.fill(0);
-    RowTypes.fill(0);
-    for (int row = 0; row < kTableRows; ++row)
-        for (int col = 0; col < kTableColumns; ++col)
-            TableCellStore.SetText(col, row, QString());
-    Selection = SelectionRecord{};
-    ClosePort();
-}
 
 namespace {
 ScopedPortsFolder* g_activePorts = nullptr;
@@ -64,9 +50,9 @@ ShownConfiguration Snapshot(TForm1& form) {
     for (int row = 1; row <= kRowCount; ++row) {
         QStringList texts;
         for (int col = kTypeColumn; col <= kNameColumn; ++col)
-            texts << TableCellStore.Text(col, row);
+            texts << form.State().TableCellStore.Text(col, row);
         shown.rows << texts;
-        shown.types.push_back(RowTypes[row]);
+        shown.types.push_back(form.State().RowTypes[row]);
     }
     shown.present = form.CheckBox2->isChecked();
     shown.second = form.CheckBox1->isChecked();
@@ -114,8 +100,9 @@ QString CaptureErrorBox(const std::function<void()>& action) {
 FormFixture::FormFixture(bool show) {
     if (!ScopedPortsFolder::Active())
         portsFolder.emplace();
-    ResetRunState();
-    startupError = CaptureErrorBox([&] { form = std::make_unique<TForm1>(); });
+    // A port an earlier test left open is not carried into this one.
+    ClosePort();
+    startupError = CaptureErrorBox([&] { form = std::make_unique<TForm1>(state); });
     Form1 = form.get();
     if (show) {
         form->show();

@@ -328,7 +328,7 @@ private slots:
         QCOMPARE(lines[0], QStringLiteral("------------"));
         QVERIFY(lines[2].endsWith(QStringLiteral(" Вход в программу")));
         QVERIFY(lines[3].endsWith(QStringLiteral(" COM1")));
-        QCOMPARE(TableCellStore.Text(0, 0), QStringLiteral("Кнопка"));
+        QCOMPARE(f.state.TableCellStore.Text(0, 0), QStringLiteral("Кнопка"));
         QVERIFY(!f.form->isVisible());
     }
 
@@ -346,15 +346,16 @@ private slots:
         // Another program holds the file.
         const int holder = ::open("log.txt", O_RDONLY | O_CLOEXEC);
         QVERIFY(holder >= 0 && ::flock(holder, LOCK_EX | LOCK_NB) == 0);
-        test::ResetRunState();
+        RunState state;
         std::unique_ptr<TForm1> form;
-        const QString message = test::CaptureErrorBox([&] { form = std::make_unique<TForm1>(); });
+        const QString message =
+            test::CaptureErrorBox([&] { form = std::make_unique<TForm1>(state); });
         ::close(holder);
         Form1 = form.get();
         QVERIFY2(message.contains(QStringLiteral("\"log.txt\"")), qPrintable(message));
         // No start lines, no probe of the ports, no reset of the table.
         QCOMPARE(form->Memo1->toPlainText(), QString());
-        QCOMPARE(TableCellStore.Text(0, 0), QString());
+        QCOMPARE(state.TableCellStore.Text(0, 0), QString());
         // The window opens all the same.
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -370,8 +371,8 @@ private slots:
             for (int i = 0; i < 20000; ++i)
                 file.write(QByteArray::number(i) + " line\r\n");
         }
-        test::ResetRunState();
-        TForm1 form;
+        RunState state;
+        TForm1 form(state);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QScrollBar* bar = form.Memo1->verticalScrollBar();
