@@ -23,8 +23,6 @@
 #include <QPushButton>
 #include <utility>
 
-TForm1* Form1 = nullptr;
-
 namespace {
 
 template <class Control>
@@ -53,8 +51,6 @@ TForm1::TForm1(zumir::RunState& state, QWidget* parent) : QWidget(parent), state
 }
 
 TForm1::~TForm1() {
-    if (Form1 == this)
-        Form1 = nullptr;
     if (zumir::BoundLogView() == memoLog_.get())
         zumir::BindLogView(nullptr);
     // The grid works through the table model, which as a member goes before the child widgets.

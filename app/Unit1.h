@@ -99,6 +99,3 @@ private:
     // What StringGrid1 shows and edits; the rules write the table through it.
     std::unique_ptr<zumir::AddressTableModel> tableModel_;
 };
-
-// The one window of the run.
-extern TForm1* Form1;

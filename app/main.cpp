@@ -5,6 +5,7 @@
 #include "model/RunState.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QSessionManager>
 #include <cstdlib>
 
@@ -29,18 +30,20 @@ int main(int argc, char* argv[]) {
     zumir::RunState state;
     // The program takes no arguments of its own; argv goes to the toolkit only.
     QApplication application(argc, argv);
+    // The window deletes itself when closed.
+    QPointer<TForm1> window;
     // The session ending is one more request to close the window; when the log cannot be saved
     // the window stays open, and so does the session.
     QObject::connect(&application, &QGuiApplication::commitDataRequest,
-                     [](QSessionManager& manager) {
-                         if (Form1 && Form1->isVisible() && !Form1->close())
+                     [&window](QSessionManager& manager) {
+                         if (window && window->isVisible() && !window->close())
                              manager.cancel();
                      });
-    zumir::RunHandler(nullptr, [&state] {
+    zumir::RunHandler(nullptr, [&] {
         zumir::SetUpApplication();
-        Form1 = new TForm1(state);
-        Form1->setAttribute(Qt::WA_DeleteOnClose);
-        Form1->show();
+        window = new TForm1(state);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
         QApplication::exec();
     });
     return 0;

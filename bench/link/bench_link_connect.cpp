@@ -105,7 +105,6 @@ int main(int argc, char* argv[]) {
     zumir::UseSerialSystem(&system);
     zumir::RunState state;
     TForm1 form(state);
-    Form1 = &form;
     form.show();
     form.ComboBox1->setCurrentIndex(0);
 
@@ -136,7 +135,6 @@ int main(int argc, char* argv[]) {
         Median(ratios), kWireSeconds, 100 * Median(waitCpu), 100 * Median(connectCpu));
     zumir::UseSerialSystem(nullptr);
     zumir::ClosePort();
-    Form1 = nullptr;
     sim.terminate();
     sim.waitForFinished();
     return 0;

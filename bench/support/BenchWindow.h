@@ -29,11 +29,9 @@ public:
     BenchWindow(int& argc, char** argv) : app_(argc, argv) {
         SetUpApplication();
         form_ = std::make_unique<TForm1>(state_);
-        Form1 = form_.get();
         form_->show();
         QApplication::processEvents();
     }
-    ~BenchWindow() { Form1 = nullptr; }
     TForm1& Form() { return *form_; }
 
 private:

@@ -78,7 +78,6 @@ int RunCase(int argc, char* argv[], double megabytes, const QString& encoding) {
     timer.start();
     zumir::RunState state;
     auto* form = new TForm1(state);
-    Form1 = form;
     form->show();
     if (!QTest::qWaitForWindowExposed(form))
         return 1;

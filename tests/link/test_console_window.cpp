@@ -62,8 +62,8 @@ void Connect(TForm1& form, int index) {
 }
 
 // What the window shows of a configuration.
-QList<QStringList> Cells() {
-    return test::Snapshot(*Form1).rows;
+QList<QStringList> ShownCells(TForm1& form) {
+    return test::Snapshot(form).rows;
 }
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
@@ -384,7 +384,7 @@ private slots:
         QVERIFY(sim.Ready());
         FormFixture fx;
         TForm1& form = *fx.form;
-        const QList<QStringList> defaults = Cells();
+        const QList<QStringList> defaults = ShownCells(form);
         Connect(form, 0);
         QVERIFY(PortIsOpen());
         // An edit the write must carry.
@@ -415,20 +415,20 @@ private slots:
             steps << i;
         QCOMPARE(positions, steps);
         QVERIFY(!form.ProgressBar1->isVisible());
-        QCOMPARE(Cells(), defaults);
+        QCOMPARE(ShownCells(form), defaults);
         QCOMPARE(form.SpinEdit1->Text(), QStringLiteral("1"));
         QVERIFY(!PortIsOpen());
         QVERIFY(PortFree(1));
 
         // Again, with no port: nothing goes out, the table stays as it is, no bar.
         form.Cells().SetText(kNameColumn, 1, QStringLiteral("Правка"));
-        const QList<QStringList> kept = Cells();
+        const QList<QStringList> kept = ShownCells(form);
         recorder.shows = 0;
         QTest::mouseClick(form.Button1, Qt::LeftButton);
         const QStringList again = NewLines(lines + 2);
         QCOMPARE(again.size(), 1);
         QVERIFY(test::IsTimedLine(again[0], QStringLiteral(" Ошибка записи")));
-        QCOMPARE(Cells(), kept);
+        QCOMPARE(ShownCells(form), kept);
         QCOMPARE(recorder.shows, 0);
         QVERIFY(!form.ProgressBar1->isVisible());
         // The next thing the console hears is the next connect's read command.
@@ -446,7 +446,7 @@ private slots:
         TForm1& form = *fx.form;
         Connect(form, 0);
         form.Cells().SetText(kAddressColumn, 3, QStringLiteral("q5"));
-        const QList<QStringList> cells = Cells();
+        const QList<QStringList> cells = ShownCells(form);
         const qsizetype lines = test::LogLines().size();
 
         const QString message =
@@ -455,7 +455,7 @@ private slots:
         QCOMPARE(message, QStringLiteral("'q5' is not a valid integer value"));
         QCOMPARE(test::LogLines().size(), lines);
         QVERIFY(PortIsOpen());
-        QCOMPARE(Cells(), cells);
+        QCOMPARE(ShownCells(form), cells);
         // Mended, the write goes out whole: no command byte went before it.
         form.Cells().SetText(kAddressColumn, 3, QStringLiteral("9"));
         QTest::mouseClick(form.Button1, Qt::LeftButton);
@@ -475,7 +475,7 @@ private slots:
         Connect(form, 0);
         QVERIFY(PortIsOpen());
         sim.Stop();
-        const QList<QStringList> cells = Cells();
+        const QList<QStringList> cells = ShownCells(form);
         const qsizetype lines = test::LogLines().size();
 
         QTest::mouseClick(form.Button1, Qt::LeftButton);
@@ -483,7 +483,7 @@ private slots:
         const QStringList added = NewLines(lines);
         QCOMPARE(added.size(), 1);
         QVERIFY(test::IsTimedLine(added[0], QStringLiteral(" Ошибка записи")));
-        QCOMPARE(Cells(), cells);
+        QCOMPARE(ShownCells(form), cells);
         QVERIFY(!PortIsOpen());
     }
 

@@ -103,7 +103,6 @@ FormFixture::FormFixture(bool show) {
     // A port an earlier test left open is not carried into this one.
     ClosePort();
     startupError = CaptureErrorBox([&] { form = std::make_unique<TForm1>(state); });
-    Form1 = form.get();
     if (show) {
         form->show();
         if (!QTest::qWaitForWindowExposed(form.get()))
@@ -112,8 +111,6 @@ FormFixture::FormFixture(bool show) {
 }
 
 FormFixture::~FormFixture() {
-    if (Form1 == form.get())
-        Form1 = nullptr;
     // The window is destroyed without the close sequence: no "log.txt" is written by teardown.
     form.reset();
     // A port a test left open is not carried into the next one.

@@ -351,7 +351,6 @@ private slots:
         const QString message =
             test::CaptureErrorBox([&] { form = std::make_unique<TForm1>(state); });
         ::close(holder);
-        Form1 = form.get();
         QVERIFY2(message.contains(QStringLiteral("\"log.txt\"")), qPrintable(message));
         // No start lines, no probe of the ports, no reset of the table.
         QCOMPARE(form->Memo1->toPlainText(), QString());
@@ -359,7 +358,6 @@ private slots:
         // The window opens all the same.
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        Form1 = nullptr;
     }
 
     void longLogShowsItsNewestLine() {
