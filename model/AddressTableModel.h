@@ -4,6 +4,7 @@
 //
 // Model rows are table rows: row 0 is the header row, as the grid shows it. The rows shown are
 // the address count plus the header; rows beyond 512 are shown empty and take part in nothing.
+// The columns are the five of TableColumn, kNumberColumn to kNameColumn.
 #include "model/CellStore.h"
 
 #include <QAbstractTableModel>
