@@ -1,7 +1,5 @@
 #include "app/StringGrid.h"
 
-#include "model/CellStore.h"
-
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -11,7 +9,6 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
-#include <map>
 
 namespace zumir {
 namespace {
@@ -20,13 +17,6 @@ constexpr int kPitch = StringGrid::kRowHeight + StringGrid::kLineWidth;
 constexpr int kLastDataRow = kTableRows - 1;
 constexpr int kTextMargin = 2;
 constexpr int kWheelStep = 120; // one notch of a common wheel
-
-// The grid that listens to each store: a store has one listener, and a grid going away must not
-// silence the one that took the store over after it.
-std::map<const CellStore*, const StringGrid*>& Listeners() {
-    static std::map<const CellStore*, const StringGrid*> listeners;
-    return listeners;
-}
 
 bool IsEnter(int key) {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
@@ -52,8 +42,8 @@ QChar TypedChar(const QKeyEvent& event) {
 
 } // namespace
 
-StringGrid::StringGrid(CellStore& cells, QWidget* parent)
-    : QAbstractScrollArea(parent), cells_(cells), widths_(kTableColumns, 64) {
+StringGrid::StringGrid(AddressTableModel& model, QWidget* parent)
+    : QAbstractScrollArea(parent), model_(model), widths_(kTableColumns, 64) {
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -67,17 +57,14 @@ StringGrid::StringGrid(CellStore& cells, QWidget* parent)
     editor_->installEventFilter(this);
     connect(editor_, &QLineEdit::textEdited, this, &StringGrid::OnEditorEdited);
 
-    cells_.SetChangeListener([this](int col, int row) { OnCellWritten(col, row); });
-    Listeners()[&cells_] = this;
+    connect(&model_, &QAbstractItemModel::dataChanged, this, &StringGrid::OnDataChanged);
+    connect(&model_, &QAbstractItemModel::rowsInserted, this, &StringGrid::OnShownRowsChanged);
+    connect(&model_, &QAbstractItemModel::rowsRemoved, this, &StringGrid::OnShownRowsChanged);
+    connect(&model_, &AddressTableModel::EditingOptionChanged, this, [this](bool on) {
+        if (!on && editorOpen_)
+            CloseEditor();
+    });
     UpdateScrollRange();
-}
-
-StringGrid::~StringGrid() {
-    // The store outlives the grid: it must not call back into a destroyed widget.
-    if (const auto it = Listeners().find(&cells_); it != Listeners().end() && it->second == this) {
-        cells_.SetChangeListener(nullptr);
-        Listeners().erase(it);
-    }
 }
 
 // ---- shape ----
@@ -99,7 +86,7 @@ int StringGrid::VisibleRowCount() const {
 
 // The last row that may become current: rows beyond 512 are shown empty and take part in nothing.
 int StringGrid::LastDataRow() const {
-    return std::min(rowCount_ - 1, kLastDataRow);
+    return std::min(RowCount() - 1, kLastDataRow);
 }
 
 int StringGrid::ClampRow(int row) const {
@@ -108,15 +95,19 @@ int StringGrid::ClampRow(int row) const {
 }
 
 bool StringGrid::IsDataCell(int col, int row) const {
-    return col >= 1 && col < kTableColumns && row >= 1 && row <= LastDataRow();
+    return model_.flags(model_.index(row, col)) & Qt::ItemIsSelectable;
 }
 
 bool StringGrid::CanEdit(int col, int row) const {
-    return editing_ && IsDataCell(col, row);
+    return model_.flags(model_.index(row, col)) & Qt::ItemIsEditable;
+}
+
+QString StringGrid::CellText(int col, int row) const {
+    return model_.data(model_.index(row, col), Qt::DisplayRole).toString();
 }
 
 QRect StringGrid::CellRect(int col, int row) const {
-    if (col < 0 || col >= kTableColumns || row < 0 || row >= rowCount_)
+    if (col < 0 || col >= kTableColumns || row < 0 || row >= RowCount())
         return {};
     int y = 0;
     if (row > 0) {
@@ -144,7 +135,7 @@ QPoint StringGrid::CellAt(const QPoint& pos) const {
     int row = 0;
     if (pos.y() >= kPitch)
         row = TopRow() + (pos.y() - kPitch) / kPitch;
-    if (col < 0 || row >= rowCount_)
+    if (col < 0 || row >= RowCount())
         return {-1, -1};
     return {col, row};
 }
@@ -157,7 +148,7 @@ void StringGrid::SetColWidths(const QList<int>& widths) {
 }
 
 void StringGrid::UpdateScrollRange() {
-    const int dataRows = rowCount_ - 1;
+    const int dataRows = RowCount() - 1;
     const int page = VisibleRowCount();
     verticalScrollBar()->setPageStep(page);
     verticalScrollBar()->setRange(0, std::max(0, dataRows - page));
@@ -180,11 +171,7 @@ void StringGrid::Redraw() {
 
 // ---- row count, option, current cell ----
 
-void StringGrid::SetRowCount(int rows) {
-    rows = std::clamp(rows, 1, kMaxShownRows);
-    if (rows == rowCount_)
-        return;
-    rowCount_ = rows;
+void StringGrid::OnShownRowsChanged() {
     UpdateScrollRange();
     if (row_ > LastDataRow()) {
         // The current cell follows to the last shown row, offered like any move; it must move
@@ -197,19 +184,13 @@ void StringGrid::SetRowCount(int rows) {
         row_ = row;
         anchorCol_ = col_;
         anchorRow_ = row_;
-        ScrollToCurrent();
+        ScrollToRow(row_);
     } else if (anchorRow_ > LastDataRow()) {
         anchorCol_ = col_;
         anchorRow_ = row_;
     }
     PlaceEditor();
     viewport()->update();
-}
-
-void StringGrid::SetEditingOption(bool on) {
-    editing_ = on;
-    if (!on && editorOpen_)
-        CloseEditor();
 }
 
 bool StringGrid::MoveCurrent(int col, int row) {
@@ -224,7 +205,7 @@ bool StringGrid::MoveCurrent(int col, int row) {
     row_ = row;
     anchorCol_ = col;
     anchorRow_ = row;
-    ScrollToCurrent();
+    ScrollToRow(row_);
     viewport()->update();
     return true;
 }
@@ -234,13 +215,20 @@ QRect StringGrid::MarkedRange() const {
 }
 
 bool StringGrid::MarksRange(Qt::KeyboardModifiers modifiers) const {
-    return (modifiers & Qt::ShiftModifier) && !editing_;
+    return (modifiers & Qt::ShiftModifier) && !EditingOption();
 }
 
 void StringGrid::MoveAnchor(int col, int row) {
     anchorCol_ = col;
     anchorRow_ = row;
     // Keep the far corner in sight, as a move of the current cell would.
+    ScrollToRow(row);
+    viewport()->update();
+}
+
+void StringGrid::ScrollToRow(int row) {
+    if (row < 1)
+        return;
     QScrollBar* bar = verticalScrollBar();
     const int top = TopRow();
     const int page = VisibleRowCount();
@@ -248,19 +236,6 @@ void StringGrid::MoveAnchor(int col, int row) {
         bar->setValue(row - 1);
     else if (row >= top + page)
         bar->setValue(row - page);
-    viewport()->update();
-}
-
-void StringGrid::ScrollToCurrent() {
-    if (row_ < 1)
-        return;
-    QScrollBar* bar = verticalScrollBar();
-    const int top = TopRow();
-    const int page = VisibleRowCount();
-    if (row_ < top)
-        bar->setValue(row_ - 1);
-    else if (row_ >= top + page)
-        bar->setValue(row_ - page);
 }
 
 bool StringGrid::Navigate(int key, Qt::KeyboardModifiers modifiers) {
@@ -312,7 +287,7 @@ bool StringGrid::Navigate(int key, Qt::KeyboardModifiers modifiers) {
     } else if (row >= 1 && (col != col_ || row != row_))
         MoveCurrent(col, row);
     else
-        ScrollToCurrent();
+        ScrollToRow(row_);
     return true;
 }
 
@@ -353,7 +328,7 @@ void StringGrid::mouseMoveEvent(QMouseEvent* event) {
     const QPoint cell = CellAt(event->position().toPoint());
     if (!IsDataCell(cell.x(), cell.y()))
         return;
-    if (!editing_) {
+    if (!EditingOption()) {
         if (cell.x() != anchorCol_ || cell.y() != anchorRow_)
             MoveAnchor(cell.x(), cell.y());
     } else if (cell.x() != col_ || cell.y() != row_)
@@ -453,7 +428,7 @@ void StringGrid::OpenEditor() {
     editorOpen_ = true;
     editCol_ = col_;
     editRow_ = row_;
-    editor_->setText(cells_.Text(editCol_, editRow_));
+    editor_->setText(CellText(editCol_, editRow_));
     editor_->selectAll();
     PlaceEditor();
     editor_->show();
@@ -494,20 +469,26 @@ void StringGrid::OnEditorEdited(const QString& text) {
 }
 
 void StringGrid::StoreFromEditor(int col, int row, const QString& text) {
-    if (cells_.Text(col, row) == text)
+    if (CellText(col, row) == text)
         return;
     storing_ = true;
-    cells_.SetText(col, row, text);
+    model_.setData(model_.index(row, col), text);
     storing_ = false;
 }
 
-void StringGrid::OnCellWritten(int col, int row) {
-    if (editorOpen_ && !storing_ && col == editCol_ && row == editRow_) {
-        // The system wrote the edited cell: the editor shows the new text, all selected.
-        editor_->setText(cells_.Text(col, row));
+void StringGrid::OnDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+    const auto holds = [&](int col, int row) {
+        return col >= topLeft.column() && col <= bottomRight.column() && row >= topLeft.row() &&
+               row <= bottomRight.row();
+    };
+    if (editorOpen_ && !storing_ && holds(editCol_, editRow_)) {
+        // Another writer wrote the edited cell: the editor shows the new text, all selected.
+        editor_->setText(CellText(editCol_, editRow_));
         editor_->selectAll();
     }
-    if (row == 0 || (row >= TopRow() && row < TopRow() + VisibleRowCount() + 1))
+    const int top = TopRow();
+    if (topLeft.row() == 0 ||
+        (bottomRight.row() >= top && topLeft.row() <= top + VisibleRowCount()))
         viewport()->update();
 }
 
@@ -614,19 +595,16 @@ void StringGrid::paintEvent(QPaintEvent*) {
             painter.fillRect(rect, pal.color(group, QPalette::Highlight));
             textColor = pal.color(group, QPalette::HighlightedText);
         }
-        if (row > kLastDataRow)
-            return; // shown empty
         painter.setPen(textColor);
         painter.drawText(rect.adjusted(kTextMargin, 0, -kTextMargin, 0),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         cells_.Text(col, row));
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, CellText(col, row));
     };
 
     // The header row first, then the data rows from the top row down: only what is on screen.
     for (int c = 0; c < kTableColumns; ++c)
         drawCell(c, 0, 0);
     int bottom = kPitch;
-    for (int row = TopRow(), y = kPitch; row < rowCount_ && y < height; ++row, y += kPitch) {
+    for (int row = TopRow(), y = kPitch; row < RowCount() && y < height; ++row, y += kPitch) {
         for (int c = 0; c < kTableColumns; ++c)
             drawCell(c, row, y);
         bottom = y + kPitch;

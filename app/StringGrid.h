@@ -1,7 +1,11 @@
 #pragma once
-// The address table's grid: a view over the cell store with the behaviour the table relies on.
+// The address table's grid: a view of the table model with the behaviour the table relies on.
 // Row 0 and column 0 are fixed: drawn apart from the scrolling data rows, never current, never
 // edited. The current cell changes only after it has been offered through SelectCellReport.
+// What is shown, how many rows and which cells may be edited are the model's; the current cell,
+// the marked range, the keyboard and the editor are the grid's own.
+#include "model/AddressTableModel.h"
+
 #include <QAbstractScrollArea>
 #include <QList>
 
@@ -9,29 +13,25 @@ class QLineEdit;
 
 namespace zumir {
 
-class CellStore;
-
 class StringGrid : public QAbstractScrollArea {
     Q_OBJECT
 
 public:
-    // A count typed into the address field may spell any 32-bit value; the grid never shows more
-    // rows than this (header included). Rows beyond 512 are empty anyway.
-    static constexpr int kMaxShownRows = 10000;
+    static constexpr int kMaxShownRows = AddressTableModel::kMaxShownRows;
     static constexpr int kRowHeight = 24;
     static constexpr int kLineWidth = 1;
 
-    StringGrid(CellStore& cells, QWidget* parent = nullptr);
-    ~StringGrid() override;
+    // The model outlives the grid.
+    explicit StringGrid(AddressTableModel& model, QWidget* parent = nullptr);
 
     // Rows shown, header row included.
-    int RowCount() const { return rowCount_; }
+    int RowCount() const { return model_.rowCount(); }
     // Shows rows 0..rows - 1 (bounded to 1..kMaxShownRows). A current cell beyond the new last
     // data row moves to the same column of that row, offered first like any other move.
-    void SetRowCount(int rows);
+    void SetRowCount(int rows) { model_.SetShownRows(rows); }
     // goEditing: whether an editor may open on the current cell. Switching it off closes one.
-    bool EditingOption() const { return editing_; }
-    void SetEditingOption(bool on);
+    bool EditingOption() const { return model_.EditingOption(); }
+    void SetEditingOption(bool on) { model_.SetEditingOption(on); }
     void SetColWidths(const QList<int>& widths);
     void Redraw();
 
@@ -91,25 +91,26 @@ private:
     bool MarksRange(Qt::KeyboardModifiers modifiers) const;
     // Navigation of the keyboard and the wheel; true when the key was one of them.
     bool Navigate(int key, Qt::KeyboardModifiers modifiers);
-    void ScrollToCurrent();
+    // Scrolls the least that brings a data row into sight.
+    void ScrollToRow(int row);
     void UpdateScrollRange();
     void OpenEditor();
     void CloseEditor();
     void PlaceEditor();
     void OnEditorEdited(const QString& text);
     void StoreFromEditor(int col, int row, const QString& text);
-    void OnCellWritten(int col, int row);
+    QString CellText(int col, int row) const;
+    void OnDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight);
+    void OnShownRowsChanged();
     // Offers a typed character to KeyPressReport; false when a handler swallowed it.
     bool ReportKey(QChar& key);
 
-    CellStore& cells_;
+    AddressTableModel& model_;
     QList<int> widths_;
-    int rowCount_ = 5;
     int col_ = 1;
     int row_ = 1;
     int anchorCol_ = 1;
     int anchorRow_ = 1;
-    bool editing_ = false;
     bool dragging_ = false;
     int wheelRemainder_ = 0;
 

@@ -9,6 +9,7 @@
 #include "link/SerialPort.h"
 #include "log/EventLog.h"
 #include "model/AddressTable.h"
+#include "model/RunState.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/Sleep.h"
 
@@ -22,8 +23,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <utility>
-
-TForm1* Form1 = nullptr;
 
 namespace {
 
@@ -41,8 +40,8 @@ QFont FontOfHeight(const QFont& base, int points) {
 
 } // namespace
 
-TForm1::TForm1(zumir::SerialSystem& serial, QWidget* parent)
-    : QWidget(parent), port_(std::make_unique<zumir::ConsolePort>(serial)) {
+TForm1::TForm1(zumir::RunState& state, zumir::SerialSystem& serial, QWidget* parent)
+    : QWidget(parent), state_(state), port_(std::make_unique<zumir::ConsolePort>(serial)) {
     setWindowTitle(QStringLiteral("Настройка пульта ЗУМИР V 1.3"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/zumir-setup.svg")));
     resize(592, 661);
@@ -56,8 +55,9 @@ TForm1::TForm1(zumir::SerialSystem& serial, QWidget* parent)
 }
 
 TForm1::~TForm1() {
-    if (Form1 == this)
-        Form1 = nullptr;
+    // The grid works through the table model, which as a member goes before the child widgets.
+    delete StringGrid1;
+    StringGrid1 = nullptr;
 }
 
 zumir::EventLog& TForm1::Log() {
@@ -96,7 +96,8 @@ void TForm1::CreateControls() {
         Place(new QCheckBox(QStringLiteral("Наличие 2-ого пульта"), this), 16, 398, 137, 17);
     CheckBox2->setToolTip(QStringLiteral("Устанавливать, если с системе будет дублирующий пульт"));
 
-    StringGrid1 = Place(new zumir::StringGrid(zumir::TableCellStore, this), 199, 8, 386, 637);
+    tableModel_ = std::make_unique<zumir::AddressTableModel>(state_.TableCellStore);
+    StringGrid1 = Place(new zumir::StringGrid(*tableModel_, this), 199, 8, 386, 637);
     StringGrid1->SetColWidths({64, 117, 43, 40, 90});
 
     Button1 = Place(new QPushButton(QStringLiteral("Записать"), this), 24, 192, 75, 25);

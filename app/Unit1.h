@@ -19,6 +19,7 @@ class EventLog;
 class ConsolePort;
 class LogView;
 class SerialSystem;
+struct RunState;
 class SpinEdit;
 class StringGrid;
 } // namespace zumir
@@ -28,10 +29,12 @@ class TForm1 : public QWidget, public zumir::TableWindow {
 
 public:
     // Builds the controls from the design and runs the start-up sequence; the window is not yet
-    // shown. The console's ports are opened through serial, which must outlive the window.
-    explicit TForm1(zumir::SerialSystem& serial, QWidget* parent = nullptr);
+    // shown. The run's state and the serial system outlive the window.
+    TForm1(zumir::RunState& state, zumir::SerialSystem& serial, QWidget* parent = nullptr);
     ~TForm1() override;
 
+    // The image, row types, cell texts and selection record this window works on.
+    zumir::RunState& State() { return state_; }
     // The event log over Memo1.
     zumir::EventLog& Log();
     // The console port the window holds.
@@ -82,7 +85,7 @@ public:
     bool ReadConsole();
 
     // TableWindow, over the real controls.
-    zumir::CellStore& Cells() override;
+    zumir::AddressTableModel& Cells() override;
     void SetRowCount(int rows) override;
     void SetEditingOption(bool on) override;
     void RedrawTable() override;
@@ -101,10 +104,10 @@ private:
     void CreateControls();
     void ConnectHandlers();
 
+    zumir::RunState& state_;
     std::unique_ptr<zumir::LogView> memoLog_;
     std::unique_ptr<zumir::EventLog> log_;
     std::unique_ptr<zumir::ConsolePort> port_;
+    // What StringGrid1 shows and edits; the rules write the table through it.
+    std::unique_ptr<zumir::AddressTableModel> tableModel_;
 };
-
-// The one window of the run.
-extern TForm1* Form1;

@@ -7,24 +7,25 @@
 #include "model/ConfigImage.h"
 #include "model/ImageConversions.h"
 #include "model/RowTypes.h"
+#include "model/RunState.h"
 
 void TForm1::Button3Click() {
     // The file is closed once the image has been shown.
     zumir::UniqueFd file;
-    if (zumir::LoadSettingsFileInto(OpenDialog1, Log(), zumir::ConfigImage, &file))
-        zumir::DecodeImage(zumir::ConfigImage, zumir::RowTypes, *this);
+    if (zumir::LoadSettingsFileInto(OpenDialog1, Log(), state_.ConfigImage, &file))
+        zumir::DecodeImage(state_.ConfigImage, state_.RowTypes, *this);
 }
 
 void TForm1::LoadSettingsFromPath(const QString& path) {
     zumir::UniqueFd file;
-    if (zumir::ReadSettingsFile(path, zumir::ConfigImage, &file))
-        zumir::DecodeImage(zumir::ConfigImage, zumir::RowTypes, *this);
+    if (zumir::ReadSettingsFile(path, state_.ConfigImage, &file))
+        zumir::DecodeImage(state_.ConfigImage, state_.RowTypes, *this);
     else
         Log().LogEvent(QStringLiteral("->Ошибка открытия"));
 }
 
 void TForm1::Button4Click() {
     // A cell without an integer ends the save here, before any dialog.
-    zumir::EncodeImage(zumir::ConfigImage, zumir::RowTypes, *this);
-    zumir::SaveSettingsFileFrom(SaveDialog1, Log(), zumir::ConfigImage);
+    zumir::EncodeImage(state_.ConfigImage, state_.RowTypes, *this);
+    zumir::SaveSettingsFileFrom(SaveDialog1, Log(), state_.ConfigImage);
 }

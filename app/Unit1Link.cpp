@@ -8,6 +8,7 @@
 #include "model/ConfigImage.h"
 #include "model/ImageConversions.h"
 #include "model/RowTypes.h"
+#include "model/RunState.h"
 #include "platform/ExclusiveFile.h"
 #include "platform/Sleep.h"
 
@@ -46,9 +47,9 @@ void TForm1::ConnectConsole() {
 }
 
 bool TForm1::ReadConsole() {
-    switch (zumir::ReceiveImage(*port_, zumir::ConfigImage)) {
+    switch (zumir::ReceiveImage(*port_, state_.ConfigImage)) {
     case zumir::ReadOutcome::Received:
-        zumir::DecodeImage(zumir::ConfigImage, zumir::RowTypes, *this);
+        zumir::DecodeImage(state_.ConfigImage, state_.RowTypes, *this);
         return true;
     case zumir::ReadOutcome::PacketError:
         Log().LogLine(QStringLiteral("Ошибка пакета"));
@@ -72,9 +73,9 @@ void TForm1::Button6Click() {
 void TForm1::Button1Click() {
     // Encoded before anything goes out: a cell that fails must not leave the console waiting
     // for a block after its write command.
-    zumir::EncodeImage(zumir::ConfigImage, zumir::RowTypes, *this);
+    zumir::EncodeImage(state_.ConfigImage, state_.RowTypes, *this);
     // On failure the edits were not written: the table stays for another try.
-    if (!SendImageReported(*port_, Log(), zumir::ConfigImage, 0))
+    if (!SendImageReported(*port_, Log(), state_.ConfigImage, 0))
         return;
     Log().LogEvent(QStringLiteral(" Передано"));
 
@@ -95,9 +96,9 @@ void TForm1::Button1Click() {
 
 void TForm1::Button2Click() {
     zumir::UniqueFd file;
-    if (!zumir::LoadSettingsFileInto(OpenDialog1, Log(), zumir::ConfigImage, &file))
+    if (!zumir::LoadSettingsFileInto(OpenDialog1, Log(), state_.ConfigImage, &file))
         return;
-    zumir::ConfigImage[zumir::kThisConsoleSecondOffset] = 1;
-    if (SendImageReported(*port_, Log(), zumir::ConfigImage, 1))
+    state_.ConfigImage[zumir::kThisConsoleSecondOffset] = 1;
+    if (SendImageReported(*port_, Log(), state_.ConfigImage, 1))
         Log().LogEvent(QStringLiteral(" Записано"));
 }

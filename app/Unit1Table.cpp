@@ -4,6 +4,7 @@
 #include "app/SpinEdit.h"
 #include "app/StringGrid.h"
 #include "model/AddressTable.h"
+#include "model/RunState.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -15,21 +16,21 @@ void TForm1::SpinEdit1Change() {
     zumir::ApplyAddressCount(*this);
 }
 void TForm1::StringGrid1SelectCell(int ACol, int ARow, bool& /*CanSelect*/) {
-    zumir::SelectCell(*this, zumir::Selection, ACol, ARow);
+    zumir::SelectCell(*this, state_.Selection, ACol, ARow);
 }
 void TForm1::StringGrid1DblClick() {
-    zumir::CycleRowType(*this, zumir::Selection, zumir::RowTypes, zumir::ConfigImage);
+    zumir::CycleRowType(*this, state_.Selection, state_.RowTypes, state_.ConfigImage);
 }
 void TForm1::StringGrid1KeyPress(QChar& Key) {
     if (Key == u' ')
-        zumir::CycleRowType(*this, zumir::Selection, zumir::RowTypes, zumir::ConfigImage);
+        zumir::CycleRowType(*this, state_.Selection, state_.RowTypes, state_.ConfigImage);
 }
 void TForm1::StringGrid1SetEditText(int ACol, int ARow, const QString& Value) {
     zumir::LimitName(*this, ACol, ARow, Value);
 }
 
-zumir::CellStore& TForm1::Cells() {
-    return zumir::TableCellStore;
+zumir::AddressTableModel& TForm1::Cells() {
+    return *tableModel_;
 }
 void TForm1::SetRowCount(int rows) {
     StringGrid1->SetRowCount(rows);

@@ -3,9 +3,11 @@
 #include "app/CommandLine.h"
 #include "app/HandlerGuard.h"
 #include "app/Unit1.h"
+#include "model/RunState.h"
 #include "platform/SerialLinux.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QSessionManager>
 #include <cstdio>
 #include <cstdlib>
@@ -43,7 +45,9 @@ void Print(std::FILE* stream, const QString& text) {
 
 int main(int argc, char* argv[]) {
     toolkitHandler = qInstallMessageHandler(EndOnFatal);
-    // The machine's serial devices, for as long as any window may use them.
+    // Before the application, so that they outlive every window: the run's state and the
+    // machine's serial devices.
+    zumir::RunState state;
     zumir::LinuxSerialSystem serial;
     // --help and --version are answered before the toolkit looks for a display.
     QStringList given;
@@ -65,24 +69,24 @@ int main(int argc, char* argv[]) {
         Print(stderr, request.text);
         return zumir::kUsageExitCode;
     }
-
+    // The window deletes itself when closed.
+    QPointer<TForm1> window;
     // The session ending is one more request to close the window; when the log cannot be saved
     // the window stays open, and so does the session.
     QObject::connect(&application, &QGuiApplication::commitDataRequest,
-                     [](QSessionManager& manager) {
-                         if (Form1 && Form1->isVisible() && !Form1->close())
+                     [&window](QSessionManager& manager) {
+                         if (window && window->isVisible() && !window->close())
                              manager.cancel();
                      });
-    zumir::RunHandler(nullptr, [&serial, &request] {
+    zumir::RunHandler(nullptr, [&] {
         zumir::SetUpApplication();
-        Form1 = new TForm1(serial);
-        Form1->setAttribute(Qt::WA_DeleteOnClose);
-        Form1->show();
+        window = new TForm1(state, serial);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
         // A file named on the command line (the desktop's "open with") loads once the start-up
         // sequence has run, as the load command would load it.
         if (!request.settingsFile.isEmpty())
-            zumir::RunHandler(Form1,
-                              [&request] { Form1->LoadSettingsFromPath(request.settingsFile); });
+            zumir::RunHandler(window, [&] { window->LoadSettingsFromPath(request.settingsFile); });
         QApplication::exec();
     });
     return 0;

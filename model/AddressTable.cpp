@@ -7,8 +7,6 @@
 
 namespace zumir {
 
-SelectionRecord Selection;
-
 int AddressCountFromText(const QString& text) {
     return TryStrToInt(text).value_or(kMinAddressCount);
 }
@@ -19,7 +17,7 @@ void ResetTable(TableWindow& window) {
     window.SetButtonCountText(QStringLiteral("--"));
     ApplyAddressCount(window);
 
-    CellStore& cells = window.Cells();
+    AddressTableModel& cells = window.Cells();
     const QString noType = QStringLiteral("--");
     const QString firstLine = QStringLiteral("1");
     const QString blankName = QStringLiteral(" ");
@@ -64,7 +62,7 @@ void CycleRowType(TableWindow& window, const SelectionRecord& selection, RowType
         code = 0;
     rowTypes[row] = code;
 
-    CellStore& cells = window.Cells();
+    AddressTableModel& cells = window.Cells();
     cells.SetText(kTypeColumn, row, TypeNames[code]);
     // The line comes from the image as last decoded or encoded, never from the cell's text.
     cells.SetText(kLineColumn, row,
@@ -74,7 +72,7 @@ void CycleRowType(TableWindow& window, const SelectionRecord& selection, RowType
 void LimitName(TableWindow& window, std::int32_t col, std::int32_t row, const QString& value) {
     if (col != kNameColumn)
         return;
-    CellStore& cells = window.Cells();
+    AddressTableModel& cells = window.Cells();
     // Even a text of exactly the limit is written again: the open editor then shows it all
     // selected, so the next typed character replaces it.
     if (cells.Text(col, row).size() >= kNameLimit)

@@ -16,9 +16,6 @@ struct SelectionRecord {
     std::int32_t SelectedRow = 0;
 };
 
-// The one record of the run.
-extern SelectionRecord Selection;
-
 constexpr int kMinAddressCount = 1;
 constexpr int kMaxAddressCount = 512;
 constexpr int kNameLimit = 10;

@@ -1,9 +1,9 @@
 #pragma once
 // The texts of the address table: 513 rows (header row 0, data rows 1..512) by 5 columns.
-// The cells exist for the whole run, whatever number of rows the grid shows.
+// The cells exist for the whole run, whatever number of rows the grid shows. Plain texts: views
+// hear of writes through the table model (AddressTableModel), which writes here.
 #include <QString>
 #include <array>
-#include <functional>
 
 namespace zumir {
 
@@ -20,15 +20,10 @@ enum TableColumn {
 
 class CellStore {
 public:
-    // Told of every write of a cell, after the text is stored.
-    using ChangeListener = std::function<void(int col, int row)>;
-
     // A cell never written, or one outside the table, reads as the empty text.
     const QString& Text(int col, int row) const;
     // Writes outside the table are ignored: rows beyond 512 take part in nothing.
     void SetText(int col, int row, const QString& text);
-
-    void SetChangeListener(ChangeListener listener) { listener_ = std::move(listener); }
 
     static bool Contains(int col, int row) {
         return col >= 0 && col < kTableColumns && row >= 0 && row < kTableRows;
@@ -36,10 +31,6 @@ public:
 
 private:
     std::array<std::array<QString, kTableColumns>, kTableRows> cells_;
-    ChangeListener listener_;
 };
-
-// The cells of the run's one address table.
-extern CellStore TableCellStore;
 
 } // namespace zumir

@@ -40,7 +40,4 @@ static_assert(NameOffset(kRowCount) + kNameSize == kControlByteOffset);
 
 using ImageBytes = std::array<std::uint8_t, kImageSize>;
 
-// The one image of the run, zero at start. Code that applies rules takes an image by reference.
-extern ImageBytes ConfigImage;
-
 } // namespace zumir

@@ -35,7 +35,7 @@ void DecodeImage(const ImageBytes& image, RowTypeStore& rowTypes, TableWindow& w
     // The field bounds the count and shows the rows through its change report.
     window.SetAddressCountValue(image[kAddressCountOffset] + 256 * image[kAddressCountOffset + 1]);
 
-    CellStore& cells = window.Cells();
+    AddressTableModel& cells = window.Cells();
     for (int row = 1; row <= kRowCount; ++row) {
         const std::uint8_t code = image[TypeCodeOffset(row)];
         rowTypes[row] = code;
@@ -59,7 +59,7 @@ void EncodeImage(ImageBytes& image, const RowTypeStore& rowTypes, TableWindow& w
     image[kAddressCountOffset] = static_cast<std::uint8_t>(count & 0xFF);
     image[kAddressCountOffset + 1] = static_cast<std::uint8_t>((count >> 8) & 0xFF);
 
-    const CellStore& cells = window.Cells();
+    const AddressTableModel& cells = window.Cells();
     for (int row = 1; row <= kRowCount; ++row) {
         const std::uint8_t code = rowTypes[row];
         image[TypeCodeOffset(row)] = code;

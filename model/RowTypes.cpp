@@ -2,8 +2,6 @@
 
 namespace zumir {
 
-RowTypeStore RowTypes{};
-
 const std::array<QString, kTypeNameCount> TypeNames = {
     QStringLiteral("Блок связи"),
     QStringLiteral("Блок усиления"),

@@ -11,9 +11,6 @@ namespace zumir {
 // Indexed by row number 1..512; index 0 is unused. The only source of a row's type.
 using RowTypeStore = std::array<std::uint8_t, kRowCount + 1>;
 
-// The one store of the run, zero at start.
-extern RowTypeStore RowTypes;
-
 constexpr int kTypeNameCount = 3;
 extern const std::array<QString, kTypeNameCount> TypeNames;
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the rules of the address table and the image conversions need of the window. The main
 // window implements it over its real controls; tests implement it over plain values.
-#include "model/CellStore.h"
+#include "model/AddressTableModel.h"
 
 #include <QString>
 
@@ -11,8 +11,9 @@ class TableWindow {
 public:
     virtual ~TableWindow() = default;
 
-    // StringGrid1's cells, all 513 rows whatever the row count.
-    virtual CellStore& Cells() = 0;
+    // StringGrid1's cells, all 513 rows whatever the row count; writes through the table model
+    // reach the grid.
+    virtual AddressTableModel& Cells() = 0;
     // StringGrid1's row count, header row included. Shrinking it below the current row moves the
     // current cell to the last shown row of the same column and reports that selection first.
     virtual void SetRowCount(int rows) = 0;

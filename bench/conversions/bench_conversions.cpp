@@ -12,6 +12,7 @@
 #include "model/ConfigImage.h"
 #include "model/ImageConversions.h"
 #include "model/RowTypes.h"
+#include "model/RunState.h"
 
 #include <QApplication>
 #include <QDir>
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
 
     const zumir::ImageBytes full = FullImage();
     auto decodeAndPaint = [&] {
-        zumir::DecodeImage(full, zumir::RowTypes, form);
+        zumir::DecodeImage(full, form.State().RowTypes, form);
         form.StringGrid1->viewport()->repaint();
     };
 
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
         "decode + repaint (again)", 200, [] {}, decodeAndPaint);
     zumir::ImageBytes encoded{};
     Report(
-        "encode", 500, [] {}, [&] { zumir::EncodeImage(encoded, zumir::RowTypes, form); });
+        "encode", 500, [] {}, [&] { zumir::EncodeImage(encoded, form.State().RowTypes, form); });
     // The button count is the one field encoding does not carry over.
     zumir::ImageBytes expected = full;
     expected[zumir::kButtonCountOffset] = 0;

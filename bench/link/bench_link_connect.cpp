@@ -2,6 +2,7 @@
 // the program uses meanwhile. Figures only; nothing passes or fails here.
 #include "app/Unit1.h"
 #include "log/EventLog.h"
+#include "model/RunState.h"
 #include "platform/SerialLinux.h"
 
 #include <QApplication>
@@ -100,8 +101,8 @@ int main(int argc, char* argv[]) {
     }
 
     TimedSystem system;
-    TForm1 form(system);
-    Form1 = &form;
+    zumir::RunState state;
+    TForm1 form(state, system);
     form.show();
     form.ComboBox1->setCurrentIndex(0);
 
@@ -130,7 +131,6 @@ int main(int argc, char* argv[]) {
         "median: connect to \" Прочитано\" %.3f x the wire time of %.4f s (goal <= 1.05); "
         "CPU while waiting %.2f %% of wall (goal < 5 %%); CPU over the whole connect %.2f %%\n",
         Median(ratios), kWireSeconds, 100 * Median(waitCpu), 100 * Median(connectCpu));
-    Form1 = nullptr;
     sim.terminate();
     sim.waitForFinished();
     return 0;

@@ -3,6 +3,7 @@
 // folder, holding no port, keeps the start-up probe off the machine's own serial ports.
 #include "app/AppSetup.h"
 #include "app/Unit1.h"
+#include "model/RunState.h"
 #include "platform/SerialLinux.h"
 
 #include <QApplication>
@@ -32,17 +33,16 @@ class BenchWindow : private BenchEnvironment {
 public:
     BenchWindow(int& argc, char** argv) : app_(argc, argv) {
         SetUpApplication();
-        form_ = std::make_unique<TForm1>(serial_);
-        Form1 = form_.get();
+        form_ = std::make_unique<TForm1>(state_, serial_);
         form_->show();
         QApplication::processEvents();
     }
-    ~BenchWindow() { Form1 = nullptr; }
     TForm1& Form() { return *form_; }
 
 private:
     QApplication app_;
     LinuxSerialSystem serial_;
+    RunState state_;
     std::unique_ptr<TForm1> form_;
 };
 

@@ -82,6 +82,5 @@ int main(int argc, char** argv) {
             bar.setValue(bar.maximum());
             repaint();
         });
-    Form1 = nullptr;
     return 0;
 }

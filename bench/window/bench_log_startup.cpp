@@ -5,6 +5,7 @@
 #include "app/AppSetup.h"
 #include "app/Unit1.h"
 #include "log/EventLog.h"
+#include "model/RunState.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/SerialLinux.h"
 
@@ -76,9 +77,9 @@ int RunCase(int argc, char* argv[], double megabytes, const QString& encoding) {
     const long appKb = PeakKb();
     QElapsedTimer timer;
     timer.start();
+    zumir::RunState state;
     zumir::LinuxSerialSystem serial;
-    auto* form = new TForm1(serial);
-    Form1 = form;
+    auto* form = new TForm1(state, serial);
     form->show();
     if (!QTest::qWaitForWindowExposed(form))
         return 1;

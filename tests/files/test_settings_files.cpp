@@ -6,6 +6,7 @@
 #include "model/CellStore.h"
 #include "model/ConfigImage.h"
 #include "model/RowTypes.h"
+#include "model/RunState.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/ExclusiveFile.h"
 #include "platform/Regional.h"
@@ -101,29 +102,29 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
 }
 
 // Every address and line cell holds an integer, so the window encodes.
-void FillValidTable() {
+void FillValidTable(TForm1& form) {
+    AddressTableModel& cells = form.Cells();
     for (int row = 1; row <= kRowCount; ++row) {
-        TableCellStore.SetText(kAddressColumn, row, QString::number(row));
-        TableCellStore.SetText(kLineColumn, row, QStringLiteral("1"));
-        TableCellStore.SetText(kNameColumn, row, QStringLiteral(" "));
+        cells.SetText(kAddressColumn, row, QString::number(row));
+        cells.SetText(kLineColumn, row, QStringLiteral("1"));
+        cells.SetText(kNameColumn, row, QStringLiteral(" "));
     }
 }
 
 // A configuration with every kind of row: codes 0, 1, 2, an unknown code, full-length names.
 void ShowConfiguration(TForm1& form) {
+    AddressTableModel& cells = form.Cells();
     form.SetAddressCountValue(37);
     for (int row = 1; row <= kRowCount; ++row) {
         const int code = row == 100 ? 9 : row % 3;
-        RowTypes[row] = static_cast<std::uint8_t>(code);
-        TableCellStore.SetText(kTypeColumn, row, TypeCellText(static_cast<std::uint8_t>(code)));
-        TableCellStore.SetText(kAddressColumn, row, QString::number(row % 256));
-        TableCellStore.SetText(kLineColumn, row,
-                               HasLine(static_cast<std::uint8_t>(code))
-                                   ? QString::number(row % 200 + 1)
-                                   : QStringLiteral("нет"));
-        TableCellStore.SetText(kNameColumn, row,
-                               row % 2 ? QStringLiteral("Пульт %1").arg(row)
-                                       : QStringLiteral("Десятьбукв"));
+        form.State().RowTypes[row] = static_cast<std::uint8_t>(code);
+        cells.SetText(kTypeColumn, row, TypeCellText(static_cast<std::uint8_t>(code)));
+        cells.SetText(kAddressColumn, row, QString::number(row % 256));
+        cells.SetText(kLineColumn, row,
+                      HasLine(static_cast<std::uint8_t>(code)) ? QString::number(row % 200 + 1)
+                                                               : QStringLiteral("нет"));
+        cells.SetText(kNameColumn, row,
+                      row % 2 ? QStringLiteral("Пульт %1").arg(row) : QStringLiteral("Десятьбукв"));
     }
     QTest::mouseClick(form.CheckBox2, Qt::LeftButton);
     form.CheckBox1->setChecked(true); // hidden in the design
@@ -182,13 +183,13 @@ private slots:
         expected.buttons = QStringLiteral("0");
         for (int row = 1; row <= kRowCount; ++row) {
             QStringList& texts = expected.rows[row - 1];
-            if (!HasLine(RowTypes[row]))
+            if (!HasLine(fx.state.RowTypes[row]))
                 texts[2] = QString();
         }
 
         // Something else in the window, then the load.
-        zumir::test::ResetRunState();
-        FillValidTable();
+        fx.state = RunState{};
+        FillValidTable(*fx.form);
         fx.form->SetAddressCountValue(2);
         fx.form->CheckBox2->setChecked(false);
         fx.form->CheckBox1->setChecked(false);
@@ -211,10 +212,10 @@ private slots:
 
     void savedFileIsTheEncodedImage() {
         FormFixture fx;
-        FillValidTable();
+        FillValidTable(*fx.form);
         for (int i = kUnusedOffset; i < kImageSize; ++i)
-            ConfigImage[i] = static_cast<std::uint8_t>(i);
-        ConfigImage[kButtonCountOffset] = 7;
+            fx.state.ConfigImage[i] = static_cast<std::uint8_t>(i);
+        fx.state.ConfigImage[kButtonCountOffset] = 7;
         // An existing longer file is replaced without a question.
         WriteFile(fx.workDir.File("old.zmr"), QByteArray(9000, '\x55'));
         const int linesBefore = test::LogLines().size();
@@ -223,7 +224,7 @@ private slots:
 
         const QByteArray file = ReadFile(fx.workDir.File("old.zmr"));
         QCOMPARE(file.size(), kImageSize);
-        QCOMPARE(file, AsBytes(ConfigImage));
+        QCOMPARE(file, AsBytes(fx.state.ConfigImage));
         QCOMPARE(int(quint8(file[kControlByteOffset])), 0x34);
         QCOMPARE(int(quint8(file[kButtonCountOffset])), 0);
         QCOMPARE(int(quint8(file[1])), 0);
@@ -237,10 +238,10 @@ private slots:
     void loadShortFile() {
         FormFixture fx;
         for (int i = 0; i < kImageSize; ++i)
-            ConfigImage[i] = static_cast<std::uint8_t>(i * 11);
-        ConfigImage[kSecondConsolePresentOffset] = 1;
-        ConfigImage[kButtonCountOffset] = 42;
-        const ImageBytes before = ConfigImage;
+            fx.state.ConfigImage[i] = static_cast<std::uint8_t>(i * 11);
+        fx.state.ConfigImage[kSecondConsolePresentOffset] = 1;
+        fx.state.ConfigImage[kButtonCountOffset] = 42;
+        const ImageBytes before = fx.state.ConfigImage;
         QByteArray content(100, '\x01');
         content[0] = 5; // 5 addresses
         content[1] = 0;
@@ -248,12 +249,13 @@ private slots:
 
         ClickAndChoose(fx.form->Button3, Choose(fx.workDir.File("short.zmr")));
 
-        QCOMPARE(AsBytes(ConfigImage).left(100), content);
-        QCOMPARE(AsBytes(ConfigImage).mid(100), AsBytes(before).mid(100));
+        QCOMPARE(AsBytes(fx.state.ConfigImage).left(100), content);
+        QCOMPARE(AsBytes(fx.state.ConfigImage).mid(100), AsBytes(before).mid(100));
         QCOMPARE(fx.form->SpinEdit1->Text(), QStringLiteral("5"));
-        QCOMPARE(TableCellStore.Text(kTypeColumn, 98), QStringLiteral("Блок усиления"));
-        QCOMPARE(int(RowTypes[99]), int(before[TypeCodeOffset(99)]));
-        QCOMPARE(TableCellStore.Text(kAddressColumn, 1), QString::number(before[AddressOffset(1)]));
+        QCOMPARE(fx.state.TableCellStore.Text(kTypeColumn, 98), QStringLiteral("Блок усиления"));
+        QCOMPARE(int(fx.state.RowTypes[99]), int(before[TypeCodeOffset(99)]));
+        QCOMPARE(fx.state.TableCellStore.Text(kAddressColumn, 1),
+                 QString::number(before[AddressOffset(1)]));
         QVERIFY(fx.form->CheckBox2->isChecked());
         QCOMPARE(fx.form->Edit1->text(), QStringLiteral("42"));
     }
@@ -282,16 +284,16 @@ private slots:
 
         ClickAndChoose(fx.form->Button3, Choose(fx.workDir.File("any.zmr")));
 
-        QCOMPARE(AsBytes(ConfigImage), content.left(kImageSize));
+        QCOMPARE(AsBytes(fx.state.ConfigImage), content.left(kImageSize));
         QCOMPARE(fx.form->SpinEdit1->Text(), QStringLiteral("12"));
-        QCOMPARE(TableCellStore.Text(kAddressColumn, 3), QStringLiteral("200"));
+        QCOMPARE(fx.state.TableCellStore.Text(kAddressColumn, 3), QStringLiteral("200"));
         QCOMPARE(fx.form->Edit1->text(), QStringLiteral("7"));
     }
 
     // A cancelled save writes nothing and says nothing; the image is encoded all the same.
     void cancelSave() {
         FormFixture fx;
-        FillValidTable();
+        FillValidTable(*fx.form);
         const int linesBefore = test::LogLines().size();
         const QStringList filesBefore = QDir(fx.workDir.Path()).entryList(QDir::Files);
         DialogSeen seen;
@@ -302,8 +304,8 @@ private slots:
         QVERIFY(error.isNull());
         QCOMPARE(test::LogLines().size(), linesBefore);
         QCOMPARE(QDir(fx.workDir.Path()).entryList(QDir::Files), filesBefore);
-        QCOMPARE(int(ConfigImage[kControlByteOffset]), 0x34);
-        QCOMPARE(int(ConfigImage[AddressOffset(7)]), 7);
+        QCOMPARE(int(fx.state.ConfigImage[kControlByteOffset]), 0x34);
+        QCOMPARE(int(fx.state.ConfigImage[AddressOffset(7)]), 7);
     }
 
     // A load that cannot open its file logs the timed "->Ошибка открытия" and changes nothing
@@ -321,12 +323,12 @@ private slots:
         FormFixture fx;
         ShowConfiguration(*fx.form);
         for (int i = 0; i < kImageSize; ++i)
-            ConfigImage[i] = static_cast<std::uint8_t>(i * 5);
+            fx.state.ConfigImage[i] = static_cast<std::uint8_t>(i * 5);
         WriteFile(fx.workDir.File("held.zmr"), QByteArray(kImageSize, '\x01'));
         UniqueFd other;
         if (locked)
             other = OpenWithoutSharing(fx.workDir.File("held.zmr"), O_RDONLY);
-        const ImageBytes imageBefore = ConfigImage;
+        const ImageBytes imageBefore = fx.state.ConfigImage;
         const test::ShownConfiguration shownBefore = test::Snapshot(*fx.form);
         const QStringList linesBefore = test::LogLines();
 
@@ -342,7 +344,7 @@ private slots:
         QVERIFY2(added == timeBefore + QStringLiteral("->Ошибка открытия") ||
                      added == timeAfter + QStringLiteral("->Ошибка открытия"),
                  qPrintable(added));
-        QVERIFY(ConfigImage == imageBefore);
+        QVERIFY(fx.state.ConfigImage == imageBefore);
         QVERIFY(test::Snapshot(*fx.form) == shownBefore);
     }
 
@@ -361,7 +363,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, saved);
         FormFixture fx;
-        FillValidTable();
+        FillValidTable(*fx.form);
         ClickAndChoose(fx.form->Button4, Choose(typed));
         QCOMPARE(QDir(fx.workDir.Path()).entryList(QDir::Files).filter(QStringLiteral("pult")),
                  QStringList{saved});
@@ -373,7 +375,7 @@ private slots:
     // (and so "log.txt") where it was.
     void dialogPresetsAndWorkingDirectory() {
         FormFixture fx;
-        FillValidTable();
+        FillValidTable(*fx.form);
         QVERIFY(QDir(fx.workDir.Path()).mkdir(QStringLiteral("sub")));
         const QString start = QDir::currentPath();
 
@@ -419,7 +421,7 @@ private slots:
         QFETCH(bool, locked);
         QFETCH(bool, fileSizeLimit);
         FormFixture fx;
-        FillValidTable();
+        FillValidTable(*fx.form);
         const QByteArray old(5000, '\x66');
         WriteFile(fx.workDir.File("old.zmr"), old);
         WriteFile(fx.workDir.File("plain"), old);
@@ -466,9 +468,9 @@ private slots:
         fx.form->SetAddressCountValue(3);
         TypeIntoCell(*fx.form, kAddressColumn, 1, QStringLiteral("7"));
         TypeIntoCell(*fx.form, kAddressColumn, 2, QStringLiteral("1a"));
-        QCOMPARE(TableCellStore.Text(kAddressColumn, 2), QStringLiteral("1a"));
-        ConfigImage[AddressOffset(2)] = 0xEE;
-        ConfigImage[kControlByteOffset] = 0;
+        QCOMPARE(fx.state.TableCellStore.Text(kAddressColumn, 2), QStringLiteral("1a"));
+        fx.state.ConfigImage[AddressOffset(2)] = 0xEE;
+        fx.state.ConfigImage[kControlByteOffset] = 0;
         const QStringList filesBefore = QDir(fx.workDir.Path()).entryList(QDir::Files);
         const int linesBefore = test::LogLines().size();
 
@@ -488,9 +490,9 @@ private slots:
         QCOMPARE(message, QStringLiteral("'1a' is not a valid integer value"));
         QCOMPARE(QDir(fx.workDir.Path()).entryList(QDir::Files), filesBefore);
         QCOMPARE(test::LogLines().size(), linesBefore);
-        QCOMPARE(int(ConfigImage[AddressOffset(1)]), 7);
-        QCOMPARE(int(ConfigImage[AddressOffset(2)]), 0xEE);
-        QCOMPARE(int(ConfigImage[kControlByteOffset]), 0);
+        QCOMPARE(int(fx.state.ConfigImage[AddressOffset(1)]), 7);
+        QCOMPARE(int(fx.state.ConfigImage[AddressOffset(2)]), 0xEE);
+        QCOMPARE(int(fx.state.ConfigImage[kControlByteOffset]), 0);
     }
 
     // From start to file by the operator's own hand: the table's defaults, a type cycled, cells
@@ -499,7 +501,7 @@ private slots:
         FormFixture fx;
         ActivateWindow(*fx.form);
         Window(*fx.form).DoubleClick(kTypeColumn, 1); // selects, then cycles to code 1
-        QCOMPARE(TableCellStore.Text(kTypeColumn, 1), QStringLiteral("Блок усиления"));
+        QCOMPARE(fx.state.TableCellStore.Text(kTypeColumn, 1), QStringLiteral("Блок усиления"));
         TypeIntoCell(*fx.form, kAddressColumn, 1, QStringLiteral("300"));
         TypeIntoCell(*fx.form, kLineColumn, 1, QStringLiteral("0"));
         TypeIntoCell(*fx.form, kNameColumn, 1, QStringLiteral("Пост 1"));

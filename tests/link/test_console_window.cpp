@@ -8,6 +8,7 @@
 #include "model/CellStore.h"
 #include "model/ConfigImage.h"
 #include "model/RowTypes.h"
+#include "model/RunState.h"
 #include "platform/ExclusiveFile.h"
 #include "platform/SerialLinux.h"
 #include "tests/link/ConsoleSim.h"
@@ -61,8 +62,8 @@ void Connect(TForm1& form, int index) {
 }
 
 // What the window shows of a configuration.
-QList<QStringList> Cells() {
-    return test::Snapshot(*Form1).rows;
+QList<QStringList> ShownCells(TForm1& form) {
+    return test::Snapshot(form).rows;
 }
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
@@ -225,7 +226,7 @@ private slots:
         QCOMPARE(added.size(), 2);
         QCOMPARE(added[0], QStringLiteral("\\\\.\\COM3"));
         QVERIFY(test::IsTimedLine(added[1], QStringLiteral(" Прочитано")));
-        QCOMPARE(AsBytes(ConfigImage), AsBytes(sim::SampleImage()));
+        QCOMPARE(AsBytes(fx.state.ConfigImage), AsBytes(sim::SampleImage()));
         QCOMPARE(sim.Received(), kRead);
 
         // The window shows the sample.
@@ -236,12 +237,13 @@ private slots:
         QVERIFY(!form.CheckBox1->isChecked());
         QVERIFY(form.CheckBox1->isVisible());
         for (const sim::SampleRow& r : sim::kSampleRows) {
-            QCOMPARE(TableCellStore.Text(kTypeColumn, r.row), TypeCellText(r.type));
-            QCOMPARE(TableCellStore.Text(kAddressColumn, r.row), QString::number(r.address));
-            QCOMPARE(TableCellStore.Text(kLineColumn, r.row),
+            QCOMPARE(fx.state.TableCellStore.Text(kTypeColumn, r.row), TypeCellText(r.type));
+            QCOMPARE(fx.state.TableCellStore.Text(kAddressColumn, r.row),
+                     QString::number(r.address));
+            QCOMPARE(fx.state.TableCellStore.Text(kLineColumn, r.row),
                      HasLine(r.type) ? QString::number(r.line) : QString());
-            QCOMPARE(TableCellStore.Text(kNameColumn, r.row), QString::fromUtf16(r.name));
-            QCOMPARE(int(RowTypes[r.row]), int(r.type));
+            QCOMPARE(fx.state.TableCellStore.Text(kNameColumn, r.row), QString::fromUtf16(r.name));
+            QCOMPARE(int(fx.state.RowTypes[r.row]), int(r.type));
         }
         QVERIFY(fx.form->Port().PortIsOpen());
         QVERIFY(!PortFree(3));
@@ -379,11 +381,11 @@ private slots:
         QVERIFY(sim.Ready());
         FormFixture fx;
         TForm1& form = *fx.form;
-        const QList<QStringList> defaults = Cells();
+        const QList<QStringList> defaults = ShownCells(form);
         Connect(form, 0);
         QVERIFY(fx.form->Port().PortIsOpen());
         // An edit the write must carry.
-        TableCellStore.SetText(kAddressColumn, 2, QStringLiteral("77"));
+        form.Cells().SetText(kAddressColumn, 2, QStringLiteral("77"));
         const qsizetype lines = test::LogLines().size();
         PaintRecorder recorder(form.ProgressBar1);
 
@@ -395,7 +397,7 @@ private slots:
         QCOMPARE(expected[kControlByteOffset], char(0x34));
         QCOMPARE(sim.Received(), kRead + kWrite + expected);
         QCOMPARE(sim.SavedImage(), expected);
-        QCOMPARE(AsBytes(ConfigImage), expected);
+        QCOMPARE(AsBytes(fx.state.ConfigImage), expected);
         const QStringList added = NewLines(lines);
         QCOMPARE(added.size(), 2);
         QVERIFY(test::IsTimedLine(added[0], QStringLiteral(" Передано")));
@@ -410,20 +412,20 @@ private slots:
             steps << i;
         QCOMPARE(positions, steps);
         QVERIFY(!form.ProgressBar1->isVisible());
-        QCOMPARE(Cells(), defaults);
+        QCOMPARE(ShownCells(form), defaults);
         QCOMPARE(form.SpinEdit1->Text(), QStringLiteral("1"));
         QVERIFY(!fx.form->Port().PortIsOpen());
         QVERIFY(PortFree(1));
 
         // Again, with no port: nothing goes out, the table stays as it is, no bar.
-        TableCellStore.SetText(kNameColumn, 1, QStringLiteral("Правка"));
-        const QList<QStringList> kept = Cells();
+        form.Cells().SetText(kNameColumn, 1, QStringLiteral("Правка"));
+        const QList<QStringList> kept = ShownCells(form);
         recorder.shows = 0;
         QTest::mouseClick(form.Button1, Qt::LeftButton);
         const QStringList again = NewLines(lines + 2);
         QCOMPARE(again.size(), 1);
         QVERIFY(test::IsTimedLine(again[0], QStringLiteral(" Ошибка записи")));
-        QCOMPARE(Cells(), kept);
+        QCOMPARE(ShownCells(form), kept);
         QCOMPARE(recorder.shows, 0);
         QVERIFY(!form.ProgressBar1->isVisible());
         // The next thing the console hears is the next connect's read command.
@@ -440,8 +442,8 @@ private slots:
         FormFixture fx;
         TForm1& form = *fx.form;
         Connect(form, 0);
-        TableCellStore.SetText(kAddressColumn, 3, QStringLiteral("q5"));
-        const QList<QStringList> cells = Cells();
+        form.Cells().SetText(kAddressColumn, 3, QStringLiteral("q5"));
+        const QList<QStringList> cells = ShownCells(form);
         const qsizetype lines = test::LogLines().size();
 
         const QString message =
@@ -450,9 +452,9 @@ private slots:
         QCOMPARE(message, QStringLiteral("'q5' is not a valid integer value"));
         QCOMPARE(test::LogLines().size(), lines);
         QVERIFY(fx.form->Port().PortIsOpen());
-        QCOMPARE(Cells(), cells);
+        QCOMPARE(ShownCells(form), cells);
         // Mended, the write goes out whole: no command byte went before it.
-        TableCellStore.SetText(kAddressColumn, 3, QStringLiteral("9"));
+        form.Cells().SetText(kAddressColumn, 3, QStringLiteral("9"));
         QTest::mouseClick(form.Button1, Qt::LeftButton);
         QVERIFY(sim.WaitFor(QStringLiteral("received image")));
         QByteArray expected = SampleEncoded();
@@ -470,7 +472,7 @@ private slots:
         Connect(form, 0);
         QVERIFY(fx.form->Port().PortIsOpen());
         sim.Stop();
-        const QList<QStringList> cells = Cells();
+        const QList<QStringList> cells = ShownCells(form);
         const qsizetype lines = test::LogLines().size();
 
         QTest::mouseClick(form.Button1, Qt::LeftButton);
@@ -478,7 +480,7 @@ private slots:
         const QStringList added = NewLines(lines);
         QCOMPARE(added.size(), 1);
         QVERIFY(test::IsTimedLine(added[0], QStringLiteral(" Ошибка записи")));
-        QCOMPARE(Cells(), cells);
+        QCOMPARE(ShownCells(form), cells);
         QVERIFY(!fx.form->Port().PortIsOpen());
     }
 
@@ -489,7 +491,7 @@ private slots:
         QVERIFY(sim.Ready());
         FormFixture fx;
         Connect(*fx.form, 0);
-        const QByteArray image = AsBytes(ConfigImage);
+        const QByteArray image = AsBytes(fx.state.ConfigImage);
         const qsizetype lines = test::LogLines().size();
 
         RespondToModal([&] { fx.form->Button2->click(); },
@@ -498,7 +500,7 @@ private slots:
         const QStringList added = NewLines(lines);
         QCOMPARE(added.size(), 1);
         QVERIFY(test::IsTimedLine(added[0], QStringLiteral("->Ошибка открытия")));
-        QCOMPARE(AsBytes(ConfigImage), image);
+        QCOMPARE(AsBytes(fx.state.ConfigImage), image);
         QVERIFY(fx.form->Port().PortIsOpen());
         // Nothing went out: the next byte the console hears is a write command with its block.
         QTest::mouseClick(fx.form->Button1, Qt::LeftButton);
@@ -521,7 +523,7 @@ private slots:
         TForm1& form = *fx.form;
         if (connected)
             Connect(form, 0);
-        const ImageBytes before = ConfigImage;
+        const ImageBytes before = fx.state.ConfigImage;
         const test::ShownConfiguration shown = test::Snapshot(form);
         QByteArray file(100, '\0');
         for (int i = 0; i < file.size(); ++i)
@@ -541,7 +543,7 @@ private slots:
         QByteArray expected = AsBytes(before);
         expected.replace(0, file.size(), file);
         expected[kThisConsoleSecondOffset] = 1;
-        QCOMPARE(AsBytes(ConfigImage), expected);
+        QCOMPARE(AsBytes(fx.state.ConfigImage), expected);
         QVERIFY(test::Snapshot(form) == shown);
         // The file was closed again: another open without sharing gets it.
         QVERIFY(OpenWithoutSharing(path, O_RDONLY).IsOpen());

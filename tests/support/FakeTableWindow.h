@@ -10,7 +10,8 @@ namespace zumir::test {
 
 class FakeTableWindow : public TableWindow {
 public:
-    CellStore cells;
+    CellStore store;
+    AddressTableModel cells{store};
     QString addressCountText = QStringLiteral("1");
     int rowCount = 5;
     bool editing = false;
@@ -20,7 +21,7 @@ public:
     bool secondConsolePresent = false;
     std::vector<int> rowCountsSet; // every SetRowCount, in order
 
-    CellStore& Cells() override { return cells; }
+    AddressTableModel& Cells() override { return cells; }
     void SetRowCount(int rows) override {
         rowCount = rows;
         rowCountsSet.push_back(rows);

@@ -2,10 +2,6 @@
 
 #include "app/SpinEdit.h"
 #include "log/EventLog.h"
-#include "model/AddressTable.h"
-#include "model/CellStore.h"
-#include "model/ConfigImage.h"
-#include "model/RowTypes.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -18,15 +14,6 @@
 #include <QTimer>
 
 namespace zumir::test {
-
-void ResetRunState() {
-    ConfigImage.fill(0);
-    RowTypes.fill(0);
-    for (int row = 0; row < kTableRows; ++row)
-        for (int col = 0; col < kTableColumns; ++col)
-            TableCellStore.SetText(col, row, QString());
-    Selection = SelectionRecord{};
-}
 
 namespace {
 ScopedPortsFolder* g_activePorts = nullptr;
@@ -68,9 +55,9 @@ ShownConfiguration Snapshot(TForm1& form) {
     for (int row = 1; row <= kRowCount; ++row) {
         QStringList texts;
         for (int col = kTypeColumn; col <= kNameColumn; ++col)
-            texts << TableCellStore.Text(col, row);
+            texts << form.State().TableCellStore.Text(col, row);
         shown.rows << texts;
-        shown.types.push_back(RowTypes[row]);
+        shown.types.push_back(form.State().RowTypes[row]);
     }
     shown.present = form.CheckBox2->isChecked();
     shown.second = form.CheckBox1->isChecked();
@@ -126,10 +113,8 @@ FormFixture::FormFixture(SerialSystem& serial, bool show) {
 void FormFixture::Create(SerialSystem& serial, bool show) {
     if (!ScopedPortsFolder::Active())
         portsFolder.emplace();
-    ResetRunState();
-    startupError = CaptureErrorBox([&] { form = std::make_unique<TForm1>(serial); });
-    Form1 = form.get();
     g_activeFixture = this;
+    startupError = CaptureErrorBox([&] { form = std::make_unique<TForm1>(state, serial); });
     if (show) {
         form->show();
         if (!QTest::qWaitForWindowExposed(form.get()))
@@ -140,8 +125,6 @@ void FormFixture::Create(SerialSystem& serial, bool show) {
 FormFixture::~FormFixture() {
     if (g_activeFixture == this)
         g_activeFixture = nullptr;
-    if (Form1 == form.get())
-        Form1 = nullptr;
     // The window is destroyed without the close sequence: no "log.txt" is written by teardown.
     // Its port goes with it, so a port a test left open is not carried into the next one.
     form.reset();

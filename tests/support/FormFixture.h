@@ -2,6 +2,7 @@
 // Window tests: a fresh run state, a real TForm1 in its own working directory, and the error box
 // driven from the test.
 #include "app/Unit1.h"
+#include "model/RunState.h"
 #include "platform/SerialLinux.h"
 #include "tests/support/TestSupport.h"
 
@@ -15,9 +16,6 @@
 #include <vector>
 
 namespace zumir::test {
-
-// Zeroes the run-long state (image, row types, cells, selection) as at program start.
-void ResetRunState();
 
 // Runs action; an error box that opens meanwhile is read and closed with its OK button.
 // Returns the box's message, or a null QString when no box opened.
@@ -73,11 +71,13 @@ struct FormFixture {
     std::optional<ScopedPortsFolder> portsFolder;
     // The machine's serial devices, for a window given no other serial system.
     LinuxSerialSystem machine;
+    // The test's run state, as at program start; it outlives the window.
+    RunState state;
     std::unique_ptr<TForm1> form;
     // Error box message of the start-up sequence, null when none showed.
     QString startupError;
 
-    // Resets the run state, creates the window over the machine's serial devices (start-up runs)
+    // Creates the window over the fresh state and the machine's serial devices (start-up runs)
     // and shows it.
     explicit FormFixture(bool show = true);
     // The same over serial, which must outlive the fixture.

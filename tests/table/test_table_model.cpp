@@ -2,6 +2,7 @@
 #include "model/AddressTable.h"
 #include "model/ConfigImage.h"
 #include "model/RowTypes.h"
+#include "model/RunState.h"
 #include "tests/support/FakeTableWindow.h"
 
 #include <QTest>
@@ -51,13 +52,14 @@ private slots:
 };
 
 void TableModelTest::ImageAndRowTypesAreZeroAtStart() {
-    // Nothing in this program has touched the run's buffers yet.
-    QCOMPARE(int(ConfigImage.size()), 7000);
-    QVERIFY(AllZero(ConfigImage));
-    QVERIFY(AllZero(RowTypes));
-    QCOMPARE(Selection.SelectedCol, 0);
-    QCOMPARE(Selection.SelectedRow, 0);
-    QCOMPARE(TableCellStore.Text(kNameColumn, 512), QString());
+    // A run's state as the program creates it, before anything touched it.
+    const RunState state;
+    QCOMPARE(int(state.ConfigImage.size()), 7000);
+    QVERIFY(AllZero(state.ConfigImage));
+    QVERIFY(AllZero(state.RowTypes));
+    QCOMPARE(state.Selection.SelectedCol, 0);
+    QCOMPARE(state.Selection.SelectedRow, 0);
+    QCOMPARE(state.TableCellStore.Text(kNameColumn, 512), QString());
 }
 
 void TableModelTest::RowOffsets_data() {
@@ -140,7 +142,7 @@ void TableModelTest::ResetKeepsRowTypesImageAndCheckBoxes() {
     image[LineCodeOffset(7)] = 9;
     window.thisConsoleSecond = true;
     window.secondConsolePresent = true;
-    Selection = SelectionRecord{1, 7};
+    const SelectionRecord selection{1, 7};
 
     ResetTable(window);
 
@@ -149,11 +151,10 @@ void TableModelTest::ResetKeepsRowTypesImageAndCheckBoxes() {
     QVERIFY(window.thisConsoleSecond);
     QVERIFY(window.secondConsolePresent);
     // After the reset the row still cycles from its stored code: 2 -> 0, with the image's line.
-    CycleRowType(window, Selection, rowTypes, image);
+    CycleRowType(window, selection, rowTypes, image);
     QCOMPARE(rowTypes[7], 0);
     QCOMPARE(window.cells.Text(kTypeColumn, 7), QStringLiteral("Блок связи"));
     QCOMPARE(window.cells.Text(kLineColumn, 7), QStringLiteral("10"));
-    Selection = SelectionRecord{};
 }
 
 void TableModelTest::ResetFromLargerCount() {
@@ -338,13 +339,16 @@ void TableModelTest::LimitName() {
     QFETCH(int, writes);
     FakeTableWindow window;
     const int row = 9;
+    window.cells.SetShownRows(row + 1);    // views hear of writes to shown rows
     window.cells.SetText(col, row, value); // as the grid has just set it
     int written = 0;
-    window.cells.SetChangeListener([&](int c, int r) {
-        QCOMPARE(c, col);
-        QCOMPARE(r, row);
-        ++written;
-    });
+    QObject::connect(&window.cells, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& first, const QModelIndex& last) {
+                         QCOMPARE(first, last);
+                         QCOMPARE(first.column(), col);
+                         QCOMPARE(first.row(), row);
+                         ++written;
+                     });
     zumir::LimitName(window, col, row, value);
     QCOMPARE(window.cells.Text(col, row), result);
     QCOMPARE(written, writes);

@@ -27,11 +27,13 @@ namespace {
 struct Window {
     FormFixture fixture;
     TForm1& form;
+    RunState& state;
     StringGrid& grid;
     SpinEdit& spin;
 
     Window()
-        : form(*fixture.form), grid(*fixture.form->StringGrid1), spin(*fixture.form->SpinEdit1) {
+        : form(*fixture.form), state(fixture.state), grid(*fixture.form->StringGrid1),
+          spin(*fixture.form->SpinEdit1) {
         form.activateWindow();
         if (!QTest::qWaitForWindowActive(&form))
             qWarning("window not active");
@@ -76,7 +78,7 @@ struct Window {
     // Tab moves the keyboard on from the count field.
     void LeaveCount() { QTest::keyClick(&spin, Qt::Key_Tab); }
 
-    const QString& Text(int col, int row) const { return TableCellStore.Text(col, row); }
+    const QString& Text(int col, int row) const { return state.TableCellStore.Text(col, row); }
     void SetCount(const QString& text) {
         TypeCount(text);
         LeaveCount();
@@ -151,7 +153,7 @@ private slots:
     void NameLimitWhenPasting();
     void RightArrowOutOfLineEditor();
     void DownArrowOutOfNameEditorLimitsOnlyEditedName();
-    void StoreListenerOutlivesReplacedGrid();
+    void WritesReachGridThatOutlivesAnother();
 };
 
 void TableWindowTest::StateAfterStart() {
@@ -169,8 +171,8 @@ void TableWindowTest::StateAfterStart() {
     QCOMPARE(w.Text(kAddressColumn, 512), QStringLiteral("512"));
     QCOMPARE(w.spin.Text(), QStringLiteral("1"));
     QCOMPARE(w.form.Edit1->text(), QStringLiteral("--"));
-    QCOMPARE(Selection.SelectedCol, 0);
-    QCOMPARE(Selection.SelectedRow, 0);
+    QCOMPARE(w.state.Selection.SelectedCol, 0);
+    QCOMPARE(w.state.Selection.SelectedRow, 0);
     QVERIFY(!w.grid.EditingOption());
     QCOMPARE(w.grid.Col(), 1);
     QCOMPARE(w.grid.Row(), 1);
@@ -190,7 +192,7 @@ void TableWindowTest::NothingSelectableBeforeFirstSelection() {
     QVERIFY(!w.grid.EditorMode());
     QCOMPARE(w.Text(kTypeColumn, 1), QStringLiteral("--"));
     QCOMPARE(w.Text(kNumberColumn, 1), QStringLiteral("1"));
-    QCOMPARE(int(RowTypes[1]), 0);
+    QCOMPARE(int(w.state.RowTypes[1]), 0);
     QCOMPARE(selects.count(), 0);
 }
 
@@ -221,7 +223,7 @@ void TableWindowTest::HeaderStaysOnTopWhileRowsScroll() {
     w.grid.setFocus(Qt::MouseFocusReason);
     w.Key(Qt::Key_End, Qt::ControlModifier);
     QCOMPARE(w.grid.Row(), 512);
-    QCOMPARE(Selection.SelectedRow, 512);
+    QCOMPARE(w.state.Selection.SelectedRow, 512);
     QVERIFY(w.grid.TopRow() > 400);
     QVERIFY(!w.grid.CellRect(2, 512).isEmpty());
     QVERIFY(w.grid.CellRect(2, 1).isEmpty());
@@ -262,9 +264,9 @@ void TableWindowTest::FixedCellsLookFixed() {
 void TableWindowTest::DoubleClickOnTypeCellSelectsThenCycles() {
     Window w;
     w.DoubleClick(1, 1);
-    QCOMPARE(Selection.SelectedCol, 1);
-    QCOMPARE(Selection.SelectedRow, 1);
-    QCOMPARE(int(RowTypes[1]), 1);
+    QCOMPARE(w.state.Selection.SelectedCol, 1);
+    QCOMPARE(w.state.Selection.SelectedRow, 1);
+    QCOMPARE(int(w.state.RowTypes[1]), 1);
     QCOMPARE(w.Text(kTypeColumn, 1), QStringLiteral("Блок усиления"));
     QCOMPARE(w.Text(kLineColumn, 1), QStringLiteral("1"));
     QVERIFY(!w.grid.EditingOption());
@@ -274,7 +276,7 @@ void TableWindowTest::DoubleClickOnTypeCellSelectsThenCycles() {
 void TableWindowTest::ThreeCyclingsFromCodeZero() {
     Window w;
     w.SetCount(QStringLiteral("3"));
-    ConfigImage[LineCodeOffset(2)] = 4;
+    w.state.ConfigImage[LineCodeOffset(2)] = 4;
     w.Click(1, 2);
     const QList<std::pair<QString, QString>> steps = {
         {"Блок усиления", "5"}, {"Цифр. АУ", ""}, {"Блок связи", "5"}};
@@ -283,7 +285,7 @@ void TableWindowTest::ThreeCyclingsFromCodeZero() {
         QCOMPARE(w.Text(kTypeColumn, 2), type);
         QCOMPARE(w.Text(kLineColumn, 2), line);
     }
-    QCOMPARE(int(RowTypes[2]), 0);
+    QCOMPARE(int(w.state.RowTypes[2]), 0);
     QCOMPARE(w.Text(kTypeColumn, 1), QStringLiteral("--"));
     QVERIFY(!w.grid.EditorMode());
 }
@@ -291,20 +293,20 @@ void TableWindowTest::ThreeCyclingsFromCodeZero() {
 void TableWindowTest::CodeAboveTwoStepsToZero() {
     Window w;
     // As a decoded image may bring it.
-    RowTypes[1] = 7;
-    TableCellStore.SetText(kTypeColumn, 1, TypeCellText(7));
-    ConfigImage[LineCodeOffset(1)] = 11;
+    w.state.RowTypes[1] = 7;
+    w.form.Cells().SetText(kTypeColumn, 1, TypeCellText(7));
+    w.state.ConfigImage[LineCodeOffset(1)] = 11;
     QCOMPARE(w.Text(kTypeColumn, 1), QStringLiteral("Код 7"));
     w.DoubleClick(1, 1);
-    QCOMPARE(int(RowTypes[1]), 0);
+    QCOMPARE(int(w.state.RowTypes[1]), 0);
     QCOMPARE(w.Text(kTypeColumn, 1), QStringLiteral("Блок связи"));
     QCOMPARE(w.Text(kLineColumn, 1), QStringLiteral("12"));
 }
 
 void TableWindowTest::CyclingAfterReset() {
     Window w;
-    RowTypes[1] = 2;
-    ConfigImage[LineCodeOffset(1)] = 6;
+    w.state.RowTypes[1] = 2;
+    w.state.ConfigImage[LineCodeOffset(1)] = 6;
     w.Click(1, 1);
     w.Key(Qt::Key_Space); // 2 -> 0
     w.Key(Qt::Key_Space); // 0 -> 1
@@ -313,8 +315,8 @@ void TableWindowTest::CyclingAfterReset() {
     w.form.ResetTable();
     QCOMPARE(w.Text(kTypeColumn, 1), QStringLiteral("--"));
     QCOMPARE(w.Text(kLineColumn, 1), QStringLiteral("1"));
-    QCOMPARE(int(RowTypes[1]), 2);
-    QCOMPARE(Selection.SelectedCol, 1); // the reset moved nothing
+    QCOMPARE(int(w.state.RowTypes[1]), 2);
+    QCOMPARE(w.state.Selection.SelectedCol, 1); // the reset moved nothing
     w.Key(Qt::Key_Space);
     QCOMPARE(w.Text(kTypeColumn, 1), QStringLiteral("Блок связи"));
     QCOMPARE(w.Text(kLineColumn, 1), QStringLiteral("7"));
@@ -322,7 +324,7 @@ void TableWindowTest::CyclingAfterReset() {
 
 void TableWindowTest::TypedLineReplacedByCycling() {
     Window w;
-    ConfigImage[LineCodeOffset(1)] = 2;
+    w.state.ConfigImage[LineCodeOffset(1)] = 2;
     w.Click(3, 1);
     QVERIFY(w.grid.EditingOption());
     w.Type(QStringLiteral("42"));
@@ -366,7 +368,7 @@ void TableWindowTest::HeldSpaceCyclesForEveryRepeat() {
     }
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
     QApplication::sendEvent(Window::Focus(), &release);
-    QCOMPARE(int(RowTypes[1]), 1); // four steps from 0: 1, 2, 0, 1
+    QCOMPARE(int(w.state.RowTypes[1]), 1); // four steps from 0: 1, 2, 0, 1
     QCOMPARE(w.Text(kTypeColumn, 1), QStringLiteral("Блок усиления"));
 }
 
@@ -389,7 +391,7 @@ void TableWindowTest::SpaceOnEditableColumnsOpensEditor() {
     w.Key(Qt::Key_Space); // into the open editor
     QCOMPARE(w.Text(col, 1), QStringLiteral("  "));
     QCOMPARE(keys.count(), 2);
-    QCOMPARE(int(RowTypes[1]), 0);
+    QCOMPARE(int(w.state.RowTypes[1]), 0);
     QCOMPARE(w.Text(kTypeColumn, 1), QStringLiteral("--"));
 }
 
@@ -437,7 +439,7 @@ void TableWindowTest::KeysAndWheelReportBeforeMoving() {
     const QList<QPoint> expectedSeen = {{2, 3}, {3, 3}, {3, 4}, {2, 4}, {2, 3}, {1, 3}, {1, 4}};
     QCOMPARE(offered, expectedOffers);
     QCOMPARE(seen, expectedSeen);
-    QCOMPARE(Selection.SelectedRow, 5);
+    QCOMPARE(w.state.Selection.SelectedRow, 5);
     QCOMPARE(w.grid.Row(), 5);
     // A refused cell is not entered.
     connect(&w.grid, &StringGrid::SelectCellReport, this,
@@ -511,7 +513,7 @@ void TableWindowTest::DragCarriesCurrentCell() {
     QCOMPARE(selects.count(), 2);
     QCOMPARE(w.grid.Col(), 3);
     QCOMPARE(w.grid.Row(), 4);
-    QCOMPARE(Selection.SelectedRow, 4);
+    QCOMPARE(w.state.Selection.SelectedRow, 4);
 }
 
 // While editing is off, dragging and Shift mark a range: the current cell stays, nothing is
@@ -534,9 +536,9 @@ void TableWindowTest::RangeMarkedWhileEditingOff() {
     QTest::mouseClick(w.grid.viewport(), Qt::LeftButton, Qt::ShiftModifier, w.At(2, 7));
     QCOMPARE(w.grid.MarkedRange(), QRect(QPoint(1, 2), QPoint(2, 7)));
     QCOMPARE(selects.count(), 1);
-    QCOMPARE(Selection.SelectedRow, 2);
+    QCOMPARE(w.state.Selection.SelectedRow, 2);
     w.Type(QStringLiteral(" "));
-    QCOMPARE(RowTypes[2], 1);
+    QCOMPARE(w.state.RowTypes[2], 1);
     QCOMPARE(w.Text(kTypeColumn, 2), TypeNames[1]);
 
     // A plain move ends the range.
@@ -548,7 +550,7 @@ void TableWindowTest::RangeMarkedWhileEditingOff() {
     w.Click(2, 3);
     w.Key(Qt::Key_Down, Qt::ShiftModifier);
     QCOMPARE(QPoint(w.grid.Col(), w.grid.Row()), QPoint(2, 4));
-    QCOMPARE(Selection.SelectedRow, 4);
+    QCOMPARE(w.state.Selection.SelectedRow, 4);
     QCOMPARE(w.grid.MarkedRange(), QRect(2, 4, 1, 1));
 }
 
@@ -558,11 +560,11 @@ void TableWindowTest::SystemWriteUnderOpenEditor() {
     w.Key(Qt::Key_Return);
     QVERIFY(w.grid.EditorMode());
     QSignalSpy edits(&w.grid, &StringGrid::SetEditTextReport);
-    TableCellStore.SetText(kAddressColumn, 1, QStringLiteral("200"));
+    w.form.Cells().SetText(kAddressColumn, 1, QStringLiteral("200"));
     QCOMPARE(w.grid.Editor()->text(), QStringLiteral("200"));
     QCOMPARE(w.grid.Editor()->selectedText(), QStringLiteral("200"));
     QCOMPARE(edits.count(), 0);                                     // not the operator's change
-    TableCellStore.SetText(kAddressColumn, 2, QStringLiteral("9")); // another cell
+    w.form.Cells().SetText(kAddressColumn, 2, QStringLiteral("9")); // another cell
     QCOMPARE(w.grid.Editor()->text(), QStringLiteral("200"));
 }
 
@@ -587,7 +589,7 @@ void TableWindowTest::DoubleClickOnEditableCellOpensNoEditor() {
     w.DoubleClick(2, 1);
     QCOMPARE(doubles.count(), 1);
     QCOMPARE(selections.count(), 1);
-    QCOMPARE(Selection.SelectedCol, 2);
+    QCOMPARE(w.state.Selection.SelectedCol, 2);
     QVERIFY(w.grid.EditingOption());
     QVERIFY(!w.grid.EditorMode());
     // A later click on the current cell opens the editor as usual.
@@ -640,23 +642,23 @@ void TableWindowTest::CurrentCellFollowsShrinkingCount() {
     QCOMPARE(selects.count(), 1);
     QCOMPARE(w.grid.Col(), 3);
     QCOMPARE(w.grid.Row(), 10);
-    QCOMPARE(Selection.SelectedCol, 3);
-    QCOMPARE(Selection.SelectedRow, 10);
+    QCOMPARE(w.state.Selection.SelectedCol, 3);
+    QCOMPARE(w.state.Selection.SelectedRow, 10);
     QVERIFY(w.grid.EditingOption());
     // The spin's Down key shrinks by one: the current cell follows again.
     w.spin.setFocus(Qt::MouseFocusReason);
     QTest::keyClick(&w.spin, Qt::Key_Down);
     QCOMPARE(w.grid.Row(), 9);
-    QCOMPARE(Selection.SelectedRow, 9);
+    QCOMPARE(w.state.Selection.SelectedRow, 9);
     // A count of 0 shows the header alone: the last shown row is the header.
     w.TypeCount(QStringLiteral("0"));
     QCOMPARE(w.grid.RowCount(), 1);
-    QCOMPARE(Selection.SelectedRow, 0);
+    QCOMPARE(w.state.Selection.SelectedRow, 0);
     QCOMPARE(w.grid.Row(), 0);
     // A reset shows row 1 again and leaves the record where the shrinking put it.
     w.form.ResetTable();
     QCOMPARE(w.grid.RowCount(), 2);
-    QCOMPARE(Selection.SelectedRow, 0);
+    QCOMPARE(w.state.Selection.SelectedRow, 0);
 }
 
 void TableWindowTest::CountTexts_data() {
@@ -821,7 +823,7 @@ void TableWindowTest::HugeCountNeitherHangsNorCrashes() {
     QApplication::sendEvent(w.grid.viewport(), &down);
     QVERIFY(w.spin.hasFocus());
     QCOMPARE(w.grid.Row(), 512);
-    QCOMPARE(Selection.SelectedRow, 512);
+    QCOMPARE(w.state.Selection.SelectedRow, 512);
     w.LeaveCount();
     QCOMPARE(w.spin.Text(), QStringLiteral("512"));
     QCOMPARE(w.grid.RowCount(), 513);
@@ -869,7 +871,7 @@ void TableWindowTest::NameLimitWhenPasting() {
 void TableWindowTest::RightArrowOutOfLineEditor() {
     Window w;
     const QString longName = QStringLiteral("Центральный пост");
-    TableCellStore.SetText(kNameColumn, 1, longName);
+    w.form.Cells().SetText(kNameColumn, 1, longName);
     w.Click(3, 1);
     w.Key(Qt::Key_Return);
     w.Key(Qt::Key_End);
@@ -882,7 +884,7 @@ void TableWindowTest::RightArrowOutOfLineEditor() {
     w.Key(Qt::Key_Right); // at the end: out to the name cell
     QCOMPARE(log.entries, QStringList({"select 4,1", "edit 3,1 12"}));
     QCOMPARE(w.grid.Col(), 4);
-    QCOMPARE(Selection.SelectedCol, 4);
+    QCOMPARE(w.state.Selection.SelectedCol, 4);
     QVERIFY(!w.grid.EditorMode());
     QCOMPARE(w.Text(kNameColumn, 1), longName);
     QCOMPARE(w.Text(kLineColumn, 1), QStringLiteral("12"));
@@ -893,8 +895,8 @@ void TableWindowTest::DownArrowOutOfNameEditorLimitsOnlyEditedName() {
     w.SetCount(QStringLiteral("3"));
     const QString first = QStringLiteral("Первый длинный");
     const QString second = QStringLiteral("Второй длинный");
-    TableCellStore.SetText(kNameColumn, 1, first);
-    TableCellStore.SetText(kNameColumn, 2, second);
+    w.form.Cells().SetText(kNameColumn, 1, first);
+    w.form.Cells().SetText(kNameColumn, 2, second);
     w.Click(4, 1);
     w.Key(Qt::Key_F2);
     ReportLog log(w.grid);
@@ -908,9 +910,10 @@ void TableWindowTest::DownArrowOutOfNameEditorLimitsOnlyEditedName() {
     QCOMPARE(w.Text(kNameColumn, 2), second);
 }
 
-void TableWindowTest::StoreListenerOutlivesReplacedGrid() {
-    // A window replaced by a new one: the old grid goes after the new one took the store over.
-    CellStore cells;
+void TableWindowTest::WritesReachGridThatOutlivesAnother() {
+    // A window replaced by a new one: the old grid goes after the new one showed the table.
+    CellStore store;
+    AddressTableModel cells(store);
     auto old = std::make_unique<StringGrid>(cells);
     StringGrid grid(cells);
     old.reset();

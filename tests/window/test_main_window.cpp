@@ -329,7 +329,7 @@ private slots:
         QCOMPARE(lines[0], QStringLiteral("------------"));
         QVERIFY(lines[2].endsWith(QStringLiteral(" Вход в программу")));
         QVERIFY(lines[3].endsWith(QStringLiteral(" COM1")));
-        QCOMPARE(TableCellStore.Text(0, 0), QStringLiteral("Кнопка"));
+        QCOMPARE(f.state.TableCellStore.Text(0, 0), QStringLiteral("Кнопка"));
         QVERIFY(!f.form->isVisible());
     }
 
@@ -347,21 +347,19 @@ private slots:
         // Another program holds the file.
         const int holder = ::open("log.txt", O_RDONLY | O_CLOEXEC);
         QVERIFY(holder >= 0 && ::flock(holder, LOCK_EX | LOCK_NB) == 0);
-        test::ResetRunState();
+        RunState state;
         LinuxSerialSystem serial;
         std::unique_ptr<TForm1> form;
         const QString message =
-            test::CaptureErrorBox([&] { form = std::make_unique<TForm1>(serial); });
+            test::CaptureErrorBox([&] { form = std::make_unique<TForm1>(state, serial); });
         ::close(holder);
-        Form1 = form.get();
         QVERIFY2(message.contains(QStringLiteral("\"log.txt\"")), qPrintable(message));
         // No start lines, no probe of the ports, no reset of the table.
         QCOMPARE(form->Memo1->toPlainText(), QString());
-        QCOMPARE(TableCellStore.Text(0, 0), QString());
+        QCOMPARE(state.TableCellStore.Text(0, 0), QString());
         // The window opens all the same.
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        Form1 = nullptr;
     }
 
     void longLogShowsItsNewestLine() {
@@ -373,9 +371,9 @@ private slots:
             for (int i = 0; i < 20000; ++i)
                 file.write(QByteArray::number(i) + " line\r\n");
         }
-        test::ResetRunState();
+        RunState state;
         LinuxSerialSystem serial;
-        TForm1 form(serial);
+        TForm1 form(state, serial);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QScrollBar* bar = form.Memo1->verticalScrollBar();

@@ -1,0 +1,85 @@
+#include "model/AddressTableModel.h"
+
+#include <algorithm>
+
+namespace zumir {
+
+AddressTableModel::AddressTableModel(CellStore& cells, QObject* parent)
+    : QAbstractTableModel(parent), cells_(cells) {}
+
+int AddressTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : shownRows_;
+}
+
+int AddressTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kTableColumns;
+}
+
+bool AddressTableModel::IsShown(const QModelIndex& index) const {
+    return index.isValid() && index.model() == this &&
+           hasIndex(index.row(), index.column(), index.parent());
+}
+
+bool AddressTableModel::IsDataCell(int col, int row) const {
+    const int lastDataRow = std::min(shownRows_ - 1, kTableRows - 1);
+    return col > kNumberColumn && col < kTableColumns && row >= 1 && row <= lastDataRow;
+}
+
+QVariant AddressTableModel::data(const QModelIndex& index, int role) const {
+    if (!IsShown(index) || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    return cells_.Text(index.column(), index.row());
+}
+
+bool AddressTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    cells_.SetText(index.column(), index.row(), value.toString());
+    emit dataChanged(index, index);
+    return true;
+}
+
+Qt::ItemFlags AddressTableModel::flags(const QModelIndex& index) const {
+    if (!IsShown(index))
+        return Qt::NoItemFlags;
+    Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    if (!IsDataCell(index.column(), index.row()))
+        return result;
+    result |= Qt::ItemIsSelectable;
+    if (editing_)
+        result |= Qt::ItemIsEditable;
+    return result;
+}
+
+void AddressTableModel::SetText(int col, int row, const QString& text) {
+    if (!CellStore::Contains(col, row))
+        return;
+    cells_.SetText(col, row, text);
+    // A row not shown has no index; a view reads it when the row is inserted.
+    if (row < shownRows_) {
+        const QModelIndex cell = index(row, col);
+        emit dataChanged(cell, cell);
+    }
+}
+
+void AddressTableModel::SetShownRows(int rows) {
+    rows = std::clamp(rows, 1, kMaxShownRows);
+    if (rows > shownRows_) {
+        beginInsertRows({}, shownRows_, rows - 1);
+        shownRows_ = rows;
+        endInsertRows();
+    } else if (rows < shownRows_) {
+        beginRemoveRows({}, rows, shownRows_ - 1);
+        shownRows_ = rows;
+        endRemoveRows();
+    }
+}
+
+void AddressTableModel::SetEditingOption(bool on) {
+    if (on == editing_)
+        return;
+    editing_ = on;
+    emit EditingOptionChanged(on);
+}
+
+} // namespace zumir

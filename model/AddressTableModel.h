@@ -1,0 +1,60 @@
+#pragma once
+// The address table as a Qt table model over the cell store: what every view shows and edits,
+// and the one writer the table's rules use, so that each write reaches every view.
+//
+// Model rows are table rows: row 0 is the header row, as the grid shows it. The rows shown are
+// the address count plus the header; rows beyond 512 are shown empty and take part in nothing.
+// The columns are the five of TableColumn, kNumberColumn to kNameColumn.
+#include "model/CellStore.h"
+
+#include <QAbstractTableModel>
+
+namespace zumir {
+
+class AddressTableModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    // A count typed into the address field may spell any 32-bit value; no more rows than this are
+    // shown (header included). Rows beyond 512 are empty anyway.
+    static constexpr int kMaxShownRows = 10000;
+    // The grid's row count before the start-up reset sets it.
+    static constexpr int kInitialShownRows = 5;
+
+    explicit AddressTableModel(CellStore& cells, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // The operator's edit: refused for a cell that flags() does not call editable.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    // Data cells (columns 1..4 of shown rows 1..512) are selectable, and editable while the
+    // editing option is on. The header row, the number column and rows beyond 512 are neither.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // The rules' access, to any of the 513 rows whether shown or not. Every write is told to the
+    // views of a shown cell, also one that stores the same text: an open editor on the cell takes
+    // the text again, all selected.
+    const QString& Text(int col, int row) const { return cells_.Text(col, row); }
+    void SetText(int col, int row, const QString& text);
+
+    // Bounded to 1..kMaxShownRows; views hear of it as rows inserted or removed.
+    void SetShownRows(int rows);
+    // The grid's goEditing option.
+    bool EditingOption() const { return editing_; }
+    void SetEditingOption(bool on);
+    bool IsDataCell(int col, int row) const;
+
+signals:
+    // After the option changed; a view closes an open editor when it goes off.
+    void EditingOptionChanged(bool on);
+
+private:
+    bool IsShown(const QModelIndex& index) const;
+
+    CellStore& cells_;
+    int shownRows_ = kInitialShownRows;
+    bool editing_ = false;
+};
+
+} // namespace zumir

@@ -1,7 +1,0 @@
-#include "model/ConfigImage.h"
-
-namespace zumir {
-
-ImageBytes ConfigImage{};
-
-} // namespace zumir
