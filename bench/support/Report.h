@@ -12,13 +12,13 @@ namespace zumir::bench {
 inline void Report(const char* name, int runs, const std::function<void()>& prepare,
                    const std::function<void()>& measured) {
     std::vector<double> ms;
-    ms.reserve(runs);
+    ms.reserve(static_cast<std::size_t>(runs));
     for (int i = 0; i < runs; ++i) {
         prepare();
         QElapsedTimer timer;
         timer.start();
         measured();
-        ms.push_back(timer.nsecsElapsed() / 1e6);
+        ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
     }
     std::sort(ms.begin(), ms.end());
     std::printf("%-28s median %8.3f ms   min %8.3f ms   max %8.3f ms   (%d runs)\n", name,

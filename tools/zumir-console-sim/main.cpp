@@ -33,6 +33,9 @@ namespace {
 constexpr double kBytesPerSecond = 115200.0 / 10.0;
 constexpr std::uint8_t kStrayByte = 0xA5;
 
+// The command bytes the program sends; every other byte is taken as stray.
+enum class Command : std::uint8_t { Read = 0x33, Write = 0x05 };
+
 volatile std::sig_atomic_t g_stop = 0;
 
 void OnSignal(int) {
@@ -52,7 +55,8 @@ timespec Now() {
 }
 
 double Seconds(const timespec& from, const timespec& to) {
-    return static_cast<double>(to.tv_sec - from.tv_sec) + (to.tv_nsec - from.tv_nsec) / 1e9;
+    return static_cast<double>(to.tv_sec - from.tv_sec) +
+           static_cast<double>(to.tv_nsec - from.tv_nsec) / 1e9;
 }
 
 void SleepUntil(timespec t) {
@@ -191,23 +195,26 @@ public:
 
 private:
     void Take(std::uint8_t byte) {
-        if (receiving_ >= 0) {
-            received_[receiving_++] = byte;
-            if (receiving_ == zumir::kImageSize) {
-                receiving_ = -1;
+        if (receiving_) {
+            received_[receivedCount_++] = byte;
+            if (receivedCount_ == received_.size()) {
+                receiving_ = false;
                 Keep();
             }
             return;
         }
-        if (byte == 0x33) {
+        switch (static_cast<Command>(byte)) {
+        case Command::Read:
             Say("read command");
             Answer();
-        } else if (byte == 0x05) {
+            return;
+        case Command::Write:
             Say("write command");
-            receiving_ = 0;
-        } else {
-            Say("stray byte 0x%02X", byte);
+            receiving_ = true;
+            receivedCount_ = 0;
+            return;
         }
+        Say("stray byte 0x%02X", byte);
     }
 
     void Keep() {
@@ -273,7 +280,7 @@ private:
             }
             // Wake when the next few bytes are due: about one millisecond of the line.
             const qsizetype next = std::min<qsizetype>(bytes.size(), sent + 12);
-            SleepUntil(After(start, next / kBytesPerSecond));
+            SleepUntil(After(start, static_cast<double>(next) / kBytesPerSecond));
         }
     }
 
@@ -289,7 +296,8 @@ private:
     Options options_;
     zumir::ImageBytes image_;
     zumir::ImageBytes received_{};
-    int receiving_ = -1;
+    bool receiving_ = false; // between the write command and its image's last byte
+    std::size_t receivedCount_ = 0;
     int master_ = -1;
     int slave_ = -1;
     int record_ = -1;
