@@ -28,7 +28,6 @@ QFont WindowFont() {
 void SetUpApplication() {
     UseRegionalFormats();
     QApplication::setApplicationName(QStringLiteral("zumir-setup"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Настройка пульта ЗУМИР"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/zumir-setup.svg")));
 
     // Every text the operator sees is Russian, the toolkit's own too, whatever the locale.

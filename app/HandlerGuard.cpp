@@ -1,5 +1,6 @@
 #include "app/HandlerGuard.h"
 
+#include "app/AppSetup.h"
 #include "platform/Error.h"
 
 #include <QApplication>
@@ -10,8 +11,7 @@
 namespace zumir {
 
 void ShowErrorBox(QWidget* parent, const QString& message) {
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), message,
-                    QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Critical, kProgramTitle, message, QMessageBox::Ok, parent);
     // Qt's Russian texts leave this button in Latin letters; the Russian system box reads "ОК".
     box.button(QMessageBox::Ok)->setText(QStringLiteral("ОК"));
     box.exec();

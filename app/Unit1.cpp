@@ -38,11 +38,13 @@ QFont FontOfHeight(const QFont& base, int points) {
     return font;
 }
 
+const QString kWindowCaption = QStringLiteral("Настройка пульта ЗУМИР V 1.3");
+
 } // namespace
 
 TForm1::TForm1(zumir::RunState& state, zumir::SerialSystem& serial, QWidget* parent)
     : QWidget(parent), state_(state), port_(std::make_unique<zumir::ConsolePort>(serial)) {
-    setWindowTitle(QStringLiteral("Настройка пульта ЗУМИР V 1.3"));
+    setWindowTitle(kWindowCaption);
     setWindowIcon(QIcon(QStringLiteral(":/icons/zumir-setup.svg")));
     resize(592, 661);
     // Before the controls, which take it over; Edit1 and SpinEdit1 derive theirs from it.
@@ -52,6 +54,7 @@ TForm1::TForm1(zumir::RunState& state, zumir::SerialSystem& serial, QWidget* par
     // On a screen too small for the designed size the content scrolls; elsewhere nothing changes.
     new zumir::ScreenFit(this);
     zumir::RunHandler(this, [this] { FormCreate(); });
+    ShowPortInTitle();
 }
 
 TForm1::~TForm1() {
@@ -169,10 +172,20 @@ void TForm1::CreateControls() {
         setTabOrder(tabOrder[i], tabOrder[i + 1]);
 }
 
+void TForm1::ShowPortInTitle() {
+    const int number = port_->HeldPortNumber();
+    setWindowTitle(number > 0 ? kWindowCaption + QStringLiteral(" — COM%1").arg(number)
+                              : kWindowCaption);
+}
+
 void TForm1::ConnectHandlers() {
+    // The commands are what opens and closes the port: after each, the title names the port
+    // "Записать" would write to.
     auto run = [this](auto handler) {
-        return
-            [this, handler] { zumir::RunHandler(this, [this, handler] { (this->*handler)(); }); };
+        return [this, handler] {
+            zumir::RunHandler(this, [this, handler] { (this->*handler)(); });
+            ShowPortInTitle();
+        };
     };
     connect(Button1, &QPushButton::clicked, this, run(&TForm1::Button1Click));
     connect(Button2, &QPushButton::clicked, this, run(&TForm1::Button2Click));

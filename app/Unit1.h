@@ -103,6 +103,8 @@ protected:
 private:
     void CreateControls();
     void ConnectHandlers();
+    // The caption, followed by " — COMn" while port n is held.
+    void ShowPortInTitle();
 
     zumir::RunState& state_;
     std::unique_ptr<zumir::LogView> memoLog_;

@@ -1,5 +1,7 @@
 #include "link/SerialPort.h"
 
+#include <algorithm>
+
 namespace zumir {
 
 namespace {
@@ -30,6 +32,8 @@ ConnectResult ConsolePort::Open(const QString& path) {
         ClosePort();
         return ConnectResult::NotASerialPort;
     }
+    const auto named = std::find(PortPaths.begin(), PortPaths.end(), path);
+    heldNumber_ = named == PortPaths.end() ? 0 : static_cast<int>(named - PortPaths.begin()) + 1;
     return ConnectResult::Opened;
 }
 
@@ -41,6 +45,7 @@ void ConsolePort::ClosePort() {
     if (PortHandle)
         PortHandle->Close();
     PortHandle.reset();
+    heldNumber_ = 0;
 }
 
 bool ConsolePort::PortIsOpen() const {

@@ -53,6 +53,8 @@ public:
     // Closes the held port, if any.
     void ClosePort();
     bool PortIsOpen() const;
+    // The n of the held "COMn"; 0 when no port is held or it was opened by another path.
+    int HeldPortNumber() const { return heldNumber_; }
 
     // Writes one command byte to the held port. False when no port is open or the write failed.
     bool SendByte(std::uint8_t value);
@@ -79,6 +81,7 @@ private:
     std::unique_ptr<SerialDevice> PortHandle;
     // The line settings record the last successful open filled.
     LineSettings PortLineSettings;
+    int heldNumber_ = 0;
 };
 
 } // namespace zumir

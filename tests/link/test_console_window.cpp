@@ -50,9 +50,11 @@ QStringList NewLines(qsizetype before) {
 
 // Chooses the port list position with the keyboard, as the operator would.
 void SelectPort(TForm1& form, int index) {
-    QVERIFY(form.ComboBox1->currentIndex() <= index);
+    QVERIFY(index >= 0);
     for (int i = form.ComboBox1->currentIndex(); i < index; ++i)
         QTest::keyClick(form.ComboBox1, Qt::Key_Down);
+    for (int i = form.ComboBox1->currentIndex(); i > index; --i)
+        QTest::keyClick(form.ComboBox1, Qt::Key_Up);
     QCOMPARE(form.ComboBox1->currentIndex(), index);
 }
 
@@ -258,6 +260,42 @@ private slots:
         }
         QVERIFY(PortFree(3));
         QVERIFY(form.CheckBox1->isVisible()); // for the rest of the run
+    }
+
+    // The title names the port "Записать" would write to, whatever the port list shows.
+    void titleNamesTheHeldPort() {
+        ScopedPortsFolder ports;
+        zumir::test::ScopedWorkDir simDir;
+        ConsoleSim one(ports.Path(), 1, simDir.Path(), {QStringLiteral("--bad-control")});
+        ConsoleSim three(ports.Path(), 3, simDir.Path());
+        QVERIFY(one.Ready() && three.Ready());
+        FormFixture fx;
+        TForm1& form = *fx.form;
+        const QString caption = QStringLiteral("Настройка пульта ЗУМИР V 1.3");
+        const QString onCom3 = caption + QStringLiteral(" — COM3");
+        QCOMPARE(test::ShownTitle(form), caption); // the probe holds no port
+
+        Connect(form, 2);
+        QVERIFY(form.Port().PortIsOpen());
+        QCOMPARE(test::ShownTitle(form), onCom3);
+        QTest::keyClick(form.ComboBox1, Qt::Key_Up); // another choice in the list
+        QCOMPARE(form.ComboBox1->currentText(), QStringLiteral("COM2"));
+        QCOMPARE(test::ShownTitle(form), onCom3);
+
+        QTest::mouseClick(form.Button6, Qt::LeftButton); // "Отключить"
+        QCOMPARE(test::ShownTitle(form), caption);
+
+        Connect(form, 2);
+        QCOMPARE(test::ShownTitle(form), onCom3);
+        QTest::mouseClick(form.Button1, Qt::LeftButton); // "Записать" closes the port
+        QVERIFY(three.WaitFor(QStringLiteral("received image")));
+        QCOMPARE(test::ShownTitle(form), caption);
+
+        Connect(form, 2);
+        QCOMPARE(test::ShownTitle(form), onCom3);
+        Connect(form, 0); // COM1 answers with a wrong control byte: no port is held after it
+        QVERIFY(!form.Port().PortIsOpen());
+        QCOMPARE(test::ShownTitle(form), caption);
     }
 
     void connectingAgainReleasesTheHeldPort() {

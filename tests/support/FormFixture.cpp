@@ -12,11 +12,16 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <qpa/qplatformwindow.h>
 
 namespace zumir::test {
 
 namespace {
 ScopedPortsFolder* g_activePorts = nullptr;
+// The toolkit's own title rule, which every platform window applies; offscreen keeps no title.
+struct PlatformTitle : QPlatformWindow {
+    using QPlatformWindow::formatWindowTitle;
+};
 // The fixture whose window LogLines reads.
 FormFixture* g_activeFixture = nullptr;
 } // namespace
@@ -64,6 +69,10 @@ ShownConfiguration Snapshot(TForm1& form) {
     shown.secondVisible = form.CheckBox1->isVisible();
     shown.buttons = form.Edit1->text();
     return shown;
+}
+
+QString ShownTitle(const QWidget& window) {
+    return PlatformTitle::formatWindowTitle(window.windowTitle(), QStringLiteral(" — "));
 }
 
 QStringList LogLines() {

@@ -62,6 +62,10 @@ struct ShownConfiguration {
 };
 ShownConfiguration Snapshot(TForm1& form);
 
+// The title the desktop shows for the window: what the toolkit's platform windows (xcb, Wayland)
+// make of windowTitle() before they hand it on, with their separator.
+QString ShownTitle(const QWidget& window);
+
 // The lines of the log of the window of the newest live FormFixture.
 QStringList LogLines();
 

@@ -114,6 +114,8 @@ private slots:
     void windowAsDesigned() {
         FormFixture f;
         QCOMPARE(f.form->windowTitle(), QStringLiteral("Настройка пульта ЗУМИР V 1.3"));
+        // The desktop shows it as it stands: no name of the program appended.
+        QCOMPARE(test::ShownTitle(*f.form), QStringLiteral("Настройка пульта ЗУМИР V 1.3"));
         QCOMPARE(f.form->size(), QSize(592, 661));
         QVERIFY(!f.form->windowIcon().isNull());
         QCOMPARE(f.form->font().family(), QStringLiteral("Tahoma"));
@@ -443,7 +445,7 @@ private slots:
     }
 
     void errorBoxIsStandardAndRussian() {
-        QString text, button;
+        QString text, button, title;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         int buttons = 0;
         test::RespondToModal(
@@ -452,12 +454,14 @@ private slots:
                 auto* box = qobject_cast<QMessageBox*>(modal);
                 QVERIFY(box);
                 text = box->text();
+                title = test::ShownTitle(*box);
                 icon = box->icon();
                 buttons = box->buttons().size();
                 button = box->button(QMessageBox::Ok)->text();
                 QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
             });
         QCOMPARE(text, QStringLiteral("Проверка"));
+        QCOMPARE(title, QStringLiteral("Настройка пульта ЗУМИР"));
         QCOMPARE(icon, QMessageBox::Critical);
         QCOMPARE(buttons, 1);
         QCOMPARE(button, QStringLiteral("ОК"));
