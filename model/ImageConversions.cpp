@@ -2,6 +2,7 @@
 
 #include "model/IntegerText.h"
 #include "platform/AnsiCodePage.h"
+#include "platform/Error.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,6 +13,24 @@ namespace {
 // The low 8 bits of a 32-bit value in two's complement: "300" gives 44, "-1" gives 255.
 std::uint8_t LowByte(std::int32_t value) {
     return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value));
+}
+
+// The cell's integer, refused like a text that is no integer when the console cannot hold it:
+// a wrapped value would configure another device than the one typed.
+std::int32_t CellValue(const AddressTableModel& cells, int col, int row, bool inConfiguration,
+                       std::int32_t lowest, std::int32_t highest) {
+    const QString& text = cells.Text(col, row);
+    const std::int32_t value = StrToInt(text);
+    if (inConfiguration && (value < lowest || value > highest))
+        throw Error(
+            QStringLiteral("Значение «%1» в строке %2, столбце «%3», вне допустимого диапазона: "
+                           "от %4 до %5.")
+                .arg(text)
+                .arg(row)
+                .arg(col == kAddressColumn ? QStringLiteral("Адрес") : QStringLiteral("Линия"))
+                .arg(lowest)
+                .arg(highest));
+    return value;
 }
 
 QString NameFromField(const ImageBytes& image, int row) {
@@ -55,19 +74,26 @@ void DecodeImage(const ImageBytes& image, RowTypeStore& rowTypes, TableWindow& w
 
 void EncodeImage(ImageBytes& image, const RowTypeStore& rowTypes, TableWindow& window) {
     // Every byte is stored as soon as it is known: a failing cell leaves exactly what came before.
-    const auto count = static_cast<std::uint32_t>(window.AddressCountValue());
+    const int countValue = window.AddressCountValue();
+    const auto count = static_cast<std::uint32_t>(countValue);
     image[kAddressCountOffset] = static_cast<std::uint8_t>(count & 0xFF);
     image[kAddressCountOffset + 1] = static_cast<std::uint8_t>((count >> 8) & 0xFF);
+    // The rows the console uses. Those beyond keep the reset's numbering (addresses up to 512),
+    // take part in nothing and are stored as before.
+    const int usedRows = std::clamp(countValue, 1, kRowCount);
 
     const AddressTableModel& cells = window.Cells();
     for (int row = 1; row <= kRowCount; ++row) {
         const std::uint8_t code = rowTypes[row];
+        const bool used = row <= usedRows;
         image[TypeCodeOffset(row)] = code;
-        image[AddressOffset(row)] = LowByte(StrToInt(cells.Text(kAddressColumn, row)));
+        image[AddressOffset(row)] =
+            LowByte(CellValue(cells, kAddressColumn, row, used, 0, kHighestAddress));
         // Line n is kept as n - 1; a row without a line never has its cell read.
         image[LineCodeOffset(row)] =
             HasLine(code)
-                ? static_cast<std::uint8_t>(LowByte(StrToInt(cells.Text(kLineColumn, row))) - 1)
+                ? static_cast<std::uint8_t>(
+                      LowByte(CellValue(cells, kLineColumn, row, used, 1, kHighestLine)) - 1)
                 : 0;
     }
     for (int row = 1; row <= kRowCount; ++row)

@@ -128,53 +128,135 @@ private slots:
         QCOMPARE(int(image[1]), high);
     }
 
+    // An address of the rows the console uses must lie in 0..255; the integer rules' other forms
+    // are accepted within it. Rows beyond the address count keep the low 8 bits, as before.
     void encodeAddress_data() {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("byte");
-        QTest::newRow("0") << "0" << 0;
-        QTest::newRow("255") << "255" << 255;
-        QTest::newRow("256 wraps") << "256" << 0;
-        QTest::newRow("300 wraps") << "300" << 44;
-        QTest::newRow("-1") << "-1" << 255;
-        QTest::newRow("-256") << "-256" << 0;
-        QTest::newRow("leading blank") << " 7" << 7;
-        QTest::newRow("hex") << "$1F" << 31;
-        QTest::newRow("int max") << "2147483647" << 255;
-        QTest::newRow("int min") << "-2147483648" << 0;
+        QTest::addColumn<QString>("count"); // row 17 is used from 17 on
+        QTest::addColumn<int>("byte");      // -1: refused
+        QTest::newRow("0") << "0"
+                           << "17" << 0;
+        QTest::newRow("255") << "255"
+                             << "17" << 255;
+        QTest::newRow("leading blank") << " 7"
+                                       << "17" << 7;
+        QTest::newRow("plus sign") << "+12"
+                                   << "17" << 12;
+        QTest::newRow("minus zero") << "-0"
+                                    << "17" << 0;
+        QTest::newRow("hex") << "$1F"
+                             << "17" << 31;
+        QTest::newRow("hex 0xFF") << "0xFF"
+                                  << "17" << 255;
+        QTest::newRow("hex x0") << "x0"
+                                << "512" << 0;
+        QTest::newRow("256") << "256"
+                             << "17" << -1;
+        QTest::newRow("300") << "300"
+                             << "512" << -1;
+        QTest::newRow("-1") << "-1"
+                            << "17" << -1;
+        QTest::newRow("-256") << "-256"
+                              << "17" << -1;
+        QTest::newRow("hex 0x100") << "0x100"
+                                   << "17" << -1;
+        QTest::newRow("hex of -1") << "$FFFFFFFF"
+                                   << "17" << -1;
+        QTest::newRow("int max") << "2147483647"
+                                 << "17" << -1;
+        QTest::newRow("int min") << "-2147483648"
+                                 << "17" << -1;
+        QTest::newRow("256 beyond the count wraps") << "256"
+                                                    << "16" << 0;
+        QTest::newRow("300 beyond the count wraps") << "300"
+                                                    << "1" << 44;
+        QTest::newRow("-1 beyond the count") << "-1"
+                                             << "16" << 255;
+        QTest::newRow("-256 beyond the count") << "-256"
+                                               << "16" << 0;
+        QTest::newRow("int max beyond the count") << "2147483647"
+                                                  << "16" << 255;
+        QTest::newRow("int min beyond the count") << "-2147483648"
+                                                  << "16" << 0;
     }
     void encodeAddress() {
         QFETCH(QString, text);
+        QFETCH(QString, count);
         QFETCH(int, byte);
-        ImageBytes image{};
+        ImageBytes image = Pattern();
         RowTypeStore rowTypes{};
         FakeTableWindow window;
         FillValidTable(window);
+        window.addressCountText = count;
         window.cells.SetText(kAddressColumn, 17, text);
+        if (byte < 0) {
+            try {
+                EncodeImage(image, rowTypes, window);
+                QFAIL("the address was not refused");
+            } catch (const Error& error) {
+                QCOMPARE(error.Message(),
+                         QStringLiteral("Значение «%1» в строке 17, столбце «Адрес», вне "
+                                        "допустимого диапазона: от 0 до 255.")
+                             .arg(text));
+            }
+            // Refused where a text that is no integer would be: the row's type code is written,
+            // its address byte and everything after it are not.
+            QCOMPARE(int(image[AddressOffset(16)]), 0);
+            QCOMPARE(int(image[AddressOffset(17)]), int(Pattern()[AddressOffset(17)]));
+            QCOMPARE(int(image[kControlByteOffset]), int(Pattern()[kControlByteOffset]));
+            return;
+        }
         EncodeImage(image, rowTypes, window);
         QCOMPARE(int(image[AddressOffset(17)]), byte);
         QCOMPARE(int(image[AddressOffset(16)]), 0);
         QCOMPARE(int(image[AddressOffset(18)]), 0);
     }
 
-    // A line n is kept as n - 1 modulo 256, and read back as byte + 1.
+    // A line n is kept as n - 1, and read back as byte + 1. Rows of the console's count must hold
+    // 1..256; rows beyond the count keep n - 1 modulo 256, as before.
     void encodeLine_data() {
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("byte");
+        QTest::addColumn<QString>("count"); // row 9 is used from 9 on
+        QTest::addColumn<int>("byte");      // -1: refused
         QTest::addColumn<QString>("decoded");
-        QTest::newRow("1") << 0 << "1" << 0x00 << "1";
-        QTest::newRow("0") << 0 << "0" << 0xFF << "256";
-        QTest::newRow("256") << 1 << "256" << 0xFF << "256";
-        QTest::newRow("257") << 0 << "257" << 0x00 << "1";
-        QTest::newRow("-1") << 1 << "-1" << 0xFE << "255";
-        QTest::newRow("int min") << 0 << "-2147483648" << 0xFF << "256";
-        QTest::newRow("type 2 letters not read") << 2 << "abc" << 0x00 << "";
-        QTest::newRow("type 2 empty not read") << 2 << "" << 0x00 << "";
-        QTest::newRow("type 200 not read") << 200 << "x" << 0x00 << "";
+        QTest::newRow("1") << 0 << "1"
+                           << "9" << 0x00 << "1";
+        QTest::newRow("256") << 1 << "256"
+                             << "9" << 0xFF << "256";
+        QTest::newRow("hex 0x100") << 0 << "0x100"
+                                   << "9" << 0xFF << "256";
+        QTest::newRow("plus sign") << 1 << "+2"
+                                   << "512" << 0x01 << "2";
+        QTest::newRow("0") << 0 << "0"
+                           << "9" << -1 << "";
+        QTest::newRow("257") << 0 << "257"
+                             << "9" << -1 << "";
+        QTest::newRow("-1") << 1 << "-1"
+                            << "9" << -1 << "";
+        QTest::newRow("int min") << 0 << "-2147483648"
+                                 << "512" << -1 << "";
+        QTest::newRow("0 beyond the count") << 0 << "0"
+                                            << "8" << 0xFF << "256";
+        QTest::newRow("257 beyond the count") << 0 << "257"
+                                              << "8" << 0x00 << "1";
+        QTest::newRow("-1 beyond the count") << 1 << "-1"
+                                             << "1" << 0xFE << "255";
+        QTest::newRow("int min beyond the count") << 0 << "-2147483648"
+                                                  << "8" << 0xFF << "256";
+        QTest::newRow("type 2 letters not read") << 2 << "abc"
+                                                 << "9" << 0x00 << "";
+        QTest::newRow("type 2 empty not read") << 2 << ""
+                                               << "9" << 0x00 << "";
+        QTest::newRow("type 2 out of range not read") << 2 << "999"
+                                                      << "9" << 0x00 << "";
+        QTest::newRow("type 200 not read") << 200 << "x"
+                                           << "9" << 0x00 << "";
     }
     void encodeLine() {
         QFETCH(int, type);
         QFETCH(QString, text);
+        QFETCH(QString, count);
         QFETCH(int, byte);
         QFETCH(QString, decoded);
         ImageBytes image = Pattern();
@@ -182,7 +264,24 @@ private slots:
         rowTypes[9] = static_cast<std::uint8_t>(type);
         FakeTableWindow window;
         FillValidTable(window);
+        window.addressCountText = count;
         window.cells.SetText(kLineColumn, 9, text);
+        if (byte < 0) {
+            try {
+                EncodeImage(image, rowTypes, window);
+                QFAIL("the line was not refused");
+            } catch (const Error& error) {
+                QCOMPARE(error.Message(),
+                         QStringLiteral("Значение «%1» в строке 9, столбце «Линия», вне "
+                                        "допустимого диапазона: от 1 до 256.")
+                             .arg(text));
+            }
+            // The row's address was stored before its line was refused.
+            QCOMPARE(int(image[AddressOffset(9)]), 0);
+            QCOMPARE(int(image[LineCodeOffset(9)]), int(Pattern()[LineCodeOffset(9)]));
+            QCOMPARE(int(image[kControlByteOffset]), int(Pattern()[kControlByteOffset]));
+            return;
+        }
         EncodeImage(image, rowTypes, window);
         QCOMPARE(int(image[LineCodeOffset(9)]), byte);
         QCOMPARE(int(image[TypeCodeOffset(9)]), type);
@@ -374,16 +473,27 @@ private slots:
     void failureLeavesPartialImage_data() {
         QTest::addColumn<int>("col");
         QTest::addColumn<QString>("text");
-        QTest::newRow("address letters") << int(kAddressColumn) << "1x";
-        QTest::newRow("address hex prefix alone") << int(kAddressColumn) << "$";
-        QTest::newRow("address trailing blank") << int(kAddressColumn) << "5 ";
-        QTest::newRow("address empty") << int(kAddressColumn) << "";
-        QTest::newRow("line letters") << int(kLineColumn) << "abc";
-        QTest::newRow("line overflow") << int(kLineColumn) << "2147483648";
+        QTest::addColumn<QString>("message"); // empty: the conversion error
+        const QString none;
+        QTest::newRow("address letters") << int(kAddressColumn) << "1x" << none;
+        QTest::newRow("address hex prefix alone") << int(kAddressColumn) << "$" << none;
+        QTest::newRow("address trailing blank") << int(kAddressColumn) << "5 " << none;
+        QTest::newRow("address empty") << int(kAddressColumn) << "" << none;
+        QTest::newRow("line letters") << int(kLineColumn) << "abc" << none;
+        QTest::newRow("line overflow") << int(kLineColumn) << "2147483648" << none;
+        QTest::newRow("address out of range")
+            << int(kAddressColumn) << "256"
+            << QStringLiteral("Значение «256» в строке 5, столбце «Адрес», вне допустимого "
+                              "диапазона: от 0 до 255.");
+        QTest::newRow("line out of range")
+            << int(kLineColumn) << "0"
+            << QStringLiteral("Значение «0» в строке 5, столбце «Линия», вне допустимого "
+                              "диапазона: от 1 до 256.");
     }
     void failureLeavesPartialImage() {
         QFETCH(int, col);
         QFETCH(QString, text);
+        QFETCH(QString, message);
         const int failing = 5;
         const ImageBytes before = Pattern();
         ImageBytes image = before;
@@ -418,7 +528,9 @@ private slots:
             QFAIL("the encoding did not fail");
         } catch (const Error& error) {
             QCOMPARE(error.Message(),
-                     QStringLiteral("'%1' is not a valid integer value").arg(text));
+                     message.isEmpty()
+                         ? QStringLiteral("'%1' is not a valid integer value").arg(text)
+                         : message);
         }
         for (int i = 0; i < kImageSize; ++i) {
             if (image[i] != expected[i])

@@ -502,8 +502,8 @@ private slots:
         ActivateWindow(*fx.form);
         Window(*fx.form).DoubleClick(kTypeColumn, 1); // selects, then cycles to code 1
         QCOMPARE(fx.state.TableCellStore.Text(kTypeColumn, 1), QStringLiteral("Блок усиления"));
-        TypeIntoCell(*fx.form, kAddressColumn, 1, QStringLiteral("300"));
-        TypeIntoCell(*fx.form, kLineColumn, 1, QStringLiteral("0"));
+        TypeIntoCell(*fx.form, kAddressColumn, 1, QStringLiteral("x2C"));
+        TypeIntoCell(*fx.form, kLineColumn, 1, QStringLiteral("256"));
         TypeIntoCell(*fx.form, kNameColumn, 1, QStringLiteral("Пост 1"));
         QTest::mouseClick(fx.form->CheckBox2, Qt::LeftButton);
 

@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -498,6 +499,107 @@ private slots:
         QByteArray expected = SampleEncoded();
         expected[AddressOffset(3)] = 9;
         QCOMPARE(sim.Received(), kRead + kWrite + expected);
+    }
+
+    // Numbers the console cannot hold are refused by "Записать в файл" and "Записать" alike, before
+    // any dialog and before any byte goes out; the integer rules' other forms pass in range.
+    void numbersOutOfRangeAreRefused_data() {
+        QTest::addColumn<int>("col");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("offset"); // the byte the cell fills
+        QTest::addColumn<int>("byte");   // -1: refused
+        QTest::addColumn<QString>("range");
+        const int address = kAddressColumn;
+        const int line = kLineColumn;
+        const QString addresses = QStringLiteral("от 0 до 255");
+        const QString lines = QStringLiteral("от 1 до 256");
+        QTest::newRow("address 300")
+            << address << 2 << "300" << AddressOffset(2) << -1 << addresses;
+        QTest::newRow("address -1") << address << 4 << "-1" << AddressOffset(4) << -1 << addresses;
+        QTest::newRow("address 256")
+            << address << 5 << "256" << AddressOffset(5) << -1 << addresses;
+        QTest::newRow("address 0x100")
+            << address << 1 << "0x100" << AddressOffset(1) << -1 << addresses;
+        QTest::newRow("line 0") << line << 1 << "0" << LineCodeOffset(1) << -1 << lines;
+        QTest::newRow("line 257") << line << 4 << "257" << LineCodeOffset(4) << -1 << lines;
+        QTest::newRow("line -1") << line << 2 << "-1" << LineCodeOffset(2) << -1 << lines;
+        QTest::newRow("address $FF") << address << 2 << "$FF" << AddressOffset(2) << 255 << "";
+        QTest::newRow("address 0x0") << address << 3 << "0x0" << AddressOffset(3) << 0 << "";
+        QTest::newRow("address +7") << address << 5 << "+7" << AddressOffset(5) << 7 << "";
+        QTest::newRow("line 256") << line << 4 << "256" << LineCodeOffset(4) << 0xFF << "";
+        QTest::newRow("line 0x10") << line << 2 << "0x10" << LineCodeOffset(2) << 15 << "";
+        QTest::newRow("line of a row without one")
+            << line << 3 << "999" << LineCodeOffset(3) << 0 << "";
+        QTest::newRow("address beyond the count")
+            << address << 6 << "300" << AddressOffset(6) << 44 << "";
+    }
+    void numbersOutOfRangeAreRefused() {
+        QFETCH(int, col);
+        QFETCH(int, row);
+        QFETCH(QString, text);
+        QFETCH(int, offset);
+        QFETCH(int, byte);
+        QFETCH(QString, range);
+        ScopedPortsFolder ports;
+        zumir::test::ScopedWorkDir simDir;
+        ConsoleSim sim(ports.Path(), 1, simDir.Path());
+        QVERIFY(sim.Ready());
+        FormFixture fx;
+        TForm1& form = *fx.form;
+        Connect(form, 0);
+        QVERIFY(form.Port().PortIsOpen());
+        form.Cells().SetText(col, row, text);
+        const QList<QStringList> cells = ShownCells(form);
+        const qsizetype lines = test::LogLines().size();
+
+        // "Записать в файл": the error box instead of the dialog, or the dialog and the file.
+        QString message;
+        bool dialogShown = false;
+        RespondToModal([&] { QTest::mouseClick(form.Button4, Qt::LeftButton); },
+                       [&](QWidget* modal) {
+                           if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                               message = box->text();
+                               QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+                               return;
+                           }
+                           dialogShown = true;
+                           Choose(QStringLiteral("cell.zmr"))(modal);
+                       });
+        const QString saved = fx.workDir.File(QStringLiteral("cell.zmr"));
+        if (byte < 0) {
+            QVERIFY(!dialogShown);
+            QCOMPARE(message, QStringLiteral("Значение «%1» в строке %2, столбце «%3», вне "
+                                             "допустимого диапазона: %4.")
+                                  .arg(text)
+                                  .arg(row)
+                                  .arg(col == kAddressColumn ? QStringLiteral("Адрес")
+                                                             : QStringLiteral("Линия"))
+                                  .arg(range));
+            QVERIFY(!QFile::exists(saved));
+        } else {
+            QVERIFY(dialogShown);
+            QVERIFY(message.isNull());
+            QFile file(saved);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(int(quint8(file.readAll().at(offset))), byte);
+        }
+
+        // "Записать": refused before the write command, the port and the table kept.
+        const QString writeMessage =
+            CaptureErrorBox([&] { QTest::mouseClick(form.Button1, Qt::LeftButton); });
+        if (byte < 0) {
+            QCOMPARE(writeMessage, message);
+            QCOMPARE(sim.Received(), kRead);
+            QVERIFY(form.Port().PortIsOpen());
+            QCOMPARE(ShownCells(form), cells);
+            QCOMPARE(test::LogLines().size(), lines);
+        } else {
+            QVERIFY(writeMessage.isNull());
+            QVERIFY(sim.WaitFor(QStringLiteral("received image")));
+            QCOMPARE(int(quint8(sim.SavedImage().at(offset))), byte);
+            QCOMPARE(sim.Received().left(2), kRead + kWrite);
+        }
     }
 
     void writeToAConsoleThatHungUp() {
