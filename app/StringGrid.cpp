@@ -56,6 +56,10 @@ StringGrid::StringGrid(AddressTableModel& model, QWidget* parent)
     editor_->hide();
     editor_->installEventFilter(this);
     connect(editor_, &QLineEdit::textEdited, this, &StringGrid::OnEditorEdited);
+    connect(editor_, &QLineEdit::inputRejected, this, [this] {
+        QApplication::beep();
+        emit EditInputRefused();
+    });
 
     connect(&model_, &QAbstractItemModel::dataChanged, this, &StringGrid::OnDataChanged);
     connect(&model_, &QAbstractItemModel::rowsInserted, this, &StringGrid::OnShownRowsChanged);
@@ -428,8 +432,7 @@ void StringGrid::OpenEditor() {
     editorOpen_ = true;
     editCol_ = col_;
     editRow_ = row_;
-    editor_->setText(CellText(editCol_, editRow_));
-    editor_->selectAll();
+    ShowInEditor(CellText(editCol_, editRow_));
     PlaceEditor();
     editor_->show();
     editor_->setFocus(Qt::OtherFocusReason);
@@ -459,6 +462,22 @@ void StringGrid::PlaceEditor() {
     editor_->setGeometry(rect.isEmpty() ? QRect(-1000, -1000, 10, 10) : rect);
 }
 
+void StringGrid::LimitEditor(const QString& text) {
+    constexpr int kNoLimit = 32767; // the editor's own default
+    const int limit = AddressTableModel::EditLimit(editCol_);
+    // Set only when it changes: the editor puts its text again then, moving the cursor.
+    const int wanted = limit > 0 ? std::max(limit, int(text.size())) : kNoLimit;
+    if (editor_->maxLength() != wanted)
+        editor_->setMaxLength(wanted);
+}
+
+void StringGrid::ShowInEditor(const QString& text) {
+    // The limit first: the editor cuts a text longer than its limit.
+    LimitEditor(text);
+    editor_->setText(text);
+    editor_->selectAll();
+}
+
 void StringGrid::OnEditorEdited(const QString& text) {
     if (!editorOpen_)
         return;
@@ -483,8 +502,7 @@ void StringGrid::OnDataChanged(const QModelIndex& topLeft, const QModelIndex& bo
     };
     if (editorOpen_ && !storing_ && holds(editCol_, editRow_)) {
         // Another writer wrote the edited cell: the editor shows the new text, all selected.
-        editor_->setText(CellText(editCol_, editRow_));
-        editor_->selectAll();
+        ShowInEditor(CellText(editCol_, editRow_));
     }
     const int top = TopRow();
     if (topLeft.row() == 0 ||

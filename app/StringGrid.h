@@ -63,6 +63,9 @@ signals:
     // Every change the operator makes to the editor's text, and the editor's closing; the cell
     // already holds the text.
     void SetEditTextReport(int col, int row, const QString& value);
+    // The editor refused input beyond the column's limit (with the system's beep): a typed
+    // character, or the end of a pasted text.
+    void EditInputRefused();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -98,6 +101,11 @@ private:
     void CloseEditor();
     void PlaceEditor();
     void OnEditorEdited(const QString& text);
+    // The editor takes no more than the column's limit, or the text put into it when that is
+    // longer.
+    void LimitEditor(const QString& text);
+    // Puts the cell's text into the open editor, all selected.
+    void ShowInEditor(const QString& text);
     void StoreFromEditor(int col, int row, const QString& text);
     QString CellText(int col, int row) const;
     void OnDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight);

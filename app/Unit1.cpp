@@ -202,10 +202,6 @@ void TForm1::ConnectHandlers() {
             });
     connect(StringGrid1, &zumir::StringGrid::KeyPressReport, this,
             [this](QChar* key) { zumir::RunHandler(this, [&] { StringGrid1KeyPress(*key); }); });
-    connect(StringGrid1, &zumir::StringGrid::SetEditTextReport, this,
-            [this](int col, int row, const QString& value) {
-                zumir::RunHandler(this, [&] { StringGrid1SetEditText(col, row, value); });
-            });
 }
 
 void TForm1::FormCreate() {

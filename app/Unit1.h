@@ -68,7 +68,6 @@ public:
     void StringGrid1SelectCell(int ACol, int ARow, bool& CanSelect);
     void StringGrid1DblClick();
     void StringGrid1KeyPress(QChar& Key);
-    void StringGrid1SetEditText(int ACol, int ARow, const QString& Value);
     void Button1Click();
     void Button2Click();
     void Button3Click();

@@ -25,9 +25,6 @@ void TForm1::StringGrid1KeyPress(QChar& Key) {
     if (Key == u' ')
         zumir::CycleRowType(*this, state_.Selection, state_.RowTypes, state_.ConfigImage);
 }
-void TForm1::StringGrid1SetEditText(int ACol, int ARow, const QString& Value) {
-    zumir::LimitName(*this, ACol, ARow, Value);
-}
 
 zumir::AddressTableModel& TForm1::Cells() {
     return *tableModel_;

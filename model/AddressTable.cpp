@@ -69,14 +69,4 @@ void CycleRowType(TableWindow& window, const SelectionRecord& selection, RowType
                   HasLine(code) ? QString::number(image[LineCodeOffset(row)] + 1) : QString());
 }
 
-void LimitName(TableWindow& window, std::int32_t col, std::int32_t row, const QString& value) {
-    if (col != kNameColumn)
-        return;
-    AddressTableModel& cells = window.Cells();
-    // Even a text of exactly the limit is written again: the open editor then shows it all
-    // selected, so the next typed character replaces it.
-    if (cells.Text(col, row).size() >= kNameLimit)
-        cells.SetText(col, row, value.left(kNameLimit));
-}
-
 } // namespace zumir

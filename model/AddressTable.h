@@ -1,6 +1,6 @@
 #pragma once
 // The rules of the address table: its defaults, the shown rows, the selection record with the
-// editing rule, type cycling and the name limit. Display-free: they act through TableWindow.
+// editing rule and type cycling. Display-free: they act through TableWindow.
 #include "model/ConfigImage.h"
 #include "model/RowTypes.h"
 #include "model/TableWindow.h"
@@ -18,7 +18,6 @@ struct SelectionRecord {
 
 constexpr int kMinAddressCount = 1;
 constexpr int kMaxAddressCount = 512;
-constexpr int kNameLimit = 10;
 
 // The address count field's reading of its text: the integer it spells, also outside 1..512;
 // a text that spells no integer reads as 1.
@@ -33,7 +32,5 @@ void SelectCell(TableWindow& window, SelectionRecord& selection, std::int32_t co
                 std::int32_t row);
 void CycleRowType(TableWindow& window, const SelectionRecord& selection, RowTypeStore& rowTypes,
                   const ImageBytes& image);
-// The edit report: a name cell keeps at most its first 10 characters.
-void LimitName(TableWindow& window, std::int32_t col, std::int32_t row, const QString& value);
 
 } // namespace zumir

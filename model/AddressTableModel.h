@@ -38,6 +38,10 @@ public:
     const QString& Text(int col, int row) const { return cells_.Text(col, row); }
     void SetText(int col, int row, const QString& text);
 
+    // The most characters an editor lets the operator give the column's cells (the name column's
+    // 10), or 0 for no limit. A longer text put there otherwise stays until the operator edits it.
+    static int EditLimit(int col) { return col == kNameColumn ? kNameLimit : 0; }
+
     // Bounded to 1..kMaxShownRows; views hear of it as rows inserted or removed.
     void SetShownRows(int rows);
     // The grid's goEditing option.

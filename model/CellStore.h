@@ -18,6 +18,9 @@ enum TableColumn {
     kNameColumn = 4
 };
 
+// The characters (UTF-16 code units) the operator may give a name: the image holds 10 bytes.
+constexpr int kNameLimit = 10;
+
 class CellStore {
 public:
     // A cell never written, or one outside the table, reads as the empty text.

@@ -46,9 +46,6 @@ private slots:
     void CycleTakesLineFromImageNotCell();
     void CycleDoesNothingOffTypeColumn_data();
     void CycleDoesNothingOffTypeColumn();
-
-    void LimitName_data();
-    void LimitName();
 };
 
 void TableModelTest::ImageAndRowTypesAreZeroAtStart() {
@@ -305,55 +302,6 @@ void TableModelTest::CycleDoesNothingOffTypeColumn() {
     QVERIFY(AllZero(rowTypes));
     for (int r = 0; r < kTableRows; ++r)
         QVERIFY(window.cells.Text(kTypeColumn, r) != TypeNames[1]);
-}
-
-void TableModelTest::LimitName_data() {
-    QTest::addColumn<int>("col");
-    QTest::addColumn<QString>("value");
-    QTest::addColumn<QString>("result");
-    QTest::addColumn<int>("writes");
-    QTest::newRow("short name") << 4 << "Пост"
-                                << "Пост" << 0;
-    QTest::newRow("nine") << 4 << "123456789"
-                          << "123456789" << 0;
-    QTest::newRow("exactly ten is written again") << 4 << "0123456789"
-                                                  << "0123456789" << 1;
-    QTest::newRow("eleven") << 4 << "0123456789A"
-                            << "0123456789" << 1;
-    QTest::newRow("pasted fourteen") << 4 << "Пульт охраны 1"
-                                     << "Пульт охра" << 1;
-    QTest::newRow("address column is not limited") << 2 << "0123456789ABC"
-                                                   << "0123456789ABC" << 0;
-    QTest::newRow("line column is not limited") << 3 << "0123456789ABC"
-                                                << "0123456789ABC" << 0;
-    // UTF-16 code units: a character outside the basic plane counts twice.
-    QTest::newRow("code units")
-        << 4 << QStringLiteral("\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600")
-        << QStringLiteral("\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600") << 1;
-}
-
-void TableModelTest::LimitName() {
-    QFETCH(int, col);
-    QFETCH(QString, value);
-    QFETCH(QString, result);
-    QFETCH(int, writes);
-    FakeTableWindow window;
-    const int row = 9;
-    window.cells.SetShownRows(row + 1);    // views hear of writes to shown rows
-    window.cells.SetText(col, row, value); // as the grid has just set it
-    int written = 0;
-    QObject::connect(&window.cells, &QAbstractItemModel::dataChanged,
-                     [&](const QModelIndex& first, const QModelIndex& last) {
-                         QCOMPARE(first, last);
-                         QCOMPARE(first.column(), col);
-                         QCOMPARE(first.row(), row);
-                         ++written;
-                     });
-    zumir::LimitName(window, col, row, value);
-    QCOMPARE(window.cells.Text(col, row), result);
-    QCOMPARE(written, writes);
-    // The neighbours are never touched.
-    QCOMPARE(window.cells.Text(col, row + 1), QString());
 }
 
 QTEST_GUILESS_MAIN(TableModelTest)

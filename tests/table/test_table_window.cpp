@@ -149,10 +149,10 @@ private slots:
     void CountUpDownKeys();
     void HugeCountNeitherHangsNorCrashes();
 
-    void NameLimitWhileTyping();
-    void NameLimitWhenPasting();
+    void NameTakesTenTypedCharacters();
+    void NameKeepsTheStartOfAPaste();
     void RightArrowOutOfLineEditor();
-    void DownArrowOutOfNameEditorLimitsOnlyEditedName();
+    void LongNameStaysUntilTheOperatorShortensIt();
     void WritesReachGridThatOutlivesAnother();
 };
 
@@ -831,32 +831,54 @@ void TableWindowTest::HugeCountNeitherHangsNorCrashes() {
     QVERIFY2(timer.elapsed() < 20000, "a huge count must not stall the window");
 }
 
-void TableWindowTest::NameLimitWhileTyping() {
+void TableWindowTest::NameTakesTenTypedCharacters() {
     Window w;
+    QSignalSpy refused(&w.grid, &StringGrid::EditInputRefused);
     w.Click(4, 1);
-    w.Type(QStringLiteral("ABCDEFGHI"));
-    QCOMPARE(w.Text(kNameColumn, 1), QStringLiteral("ABCDEFGHI"));
-    QVERIFY(!w.grid.Editor()->hasSelectedText());
-    w.Type(QStringLiteral("J"));
-    // The tenth character: the text is written again and shown all selected ...
+    w.Type(QStringLiteral("ABCDEFGHIJKLM")); // 13 characters
+    // The first ten stay; each further one is refused with the beep.
     QCOMPARE(w.Text(kNameColumn, 1), QStringLiteral("ABCDEFGHIJ"));
-    QCOMPARE(w.grid.Editor()->selectedText(), QStringLiteral("ABCDEFGHIJ"));
-    // ... so that the next character replaces it.
-    w.Type(QStringLiteral("K"));
-    QCOMPARE(w.Text(kNameColumn, 1), QStringLiteral("K"));
-    QCOMPARE(w.grid.Editor()->text(), QStringLiteral("K"));
+    QCOMPARE(w.grid.Editor()->text(), QStringLiteral("ABCDEFGHIJ"));
+    QVERIFY(!w.grid.Editor()->hasSelectedText());
+    QCOMPARE(w.grid.Editor()->cursorPosition(), 10);
+    QCOMPARE(refused.count(), 3);
+    // A deletion makes room for one more; a marked part is replaced within the limit.
+    w.Key(Qt::Key_Backspace);
+    w.Type(QStringLiteral("Я"));
+    QCOMPARE(w.Text(kNameColumn, 1), QStringLiteral("ABCDEFGHIЯ"));
+    w.Key(Qt::Key_Home);
+    w.Key(Qt::Key_Right, Qt::ShiftModifier);
+    w.Key(Qt::Key_Right, Qt::ShiftModifier);
+    w.Type(QStringLiteral("123"));
+    QCOMPARE(w.Text(kNameColumn, 1), QStringLiteral("12CDEFGHIЯ"));
+    QCOMPARE(w.grid.Editor()->cursorPosition(), 2);
+    QCOMPARE(refused.count(), 4);
+    // The address and line columns take any length.
+    w.Key(Qt::Key_Return);
+    w.Click(2, 1);
+    w.Type(QStringLiteral("0123456789ABC"));
+    w.Key(Qt::Key_Return);
+    QCOMPARE(w.Text(kAddressColumn, 1), QStringLiteral("0123456789ABC"));
+    QCOMPARE(refused.count(), 4);
 }
 
-void TableWindowTest::NameLimitWhenPasting() {
+void TableWindowTest::NameKeepsTheStartOfAPaste() {
     Window w;
+    QSignalSpy refused(&w.grid, &StringGrid::EditInputRefused);
     w.Click(4, 1);
     w.Key(Qt::Key_Return);
     QApplication::clipboard()->setText(QStringLiteral("Пульт охраны 1"));
     w.Key(Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(w.Text(kNameColumn, 1), QStringLiteral("Пульт охра"));
     QCOMPARE(w.grid.Editor()->text(), QStringLiteral("Пульт охра"));
-    QCOMPARE(w.grid.Editor()->selectedText(), QStringLiteral("Пульт охра"));
+    QCOMPARE(refused.count(), 1);
+    // Into a name with room: what fits.
+    w.Key(Qt::Key_A, Qt::ControlModifier);
+    w.Type(QStringLiteral("Пост"));
+    w.Key(Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(w.Text(kNameColumn, 1), QStringLiteral("ПостПульт "));
     // Cutting is a change too.
+    w.Key(Qt::Key_A, Qt::ControlModifier);
     w.Key(Qt::Key_X, Qt::ControlModifier);
     QCOMPARE(w.Text(kNameColumn, 1), QString());
     // The address column keeps a long paste whole.
@@ -890,24 +912,45 @@ void TableWindowTest::RightArrowOutOfLineEditor() {
     QCOMPARE(w.Text(kLineColumn, 1), QStringLiteral("12"));
 }
 
-void TableWindowTest::DownArrowOutOfNameEditorLimitsOnlyEditedName() {
+// A name longer than the editor takes (put there by the program, not typed) is shown and kept
+// whole until the operator changes it, and takes no further character. A name of exactly ten, as
+// a decoding writes, takes no more characters either.
+void TableWindowTest::LongNameStaysUntilTheOperatorShortensIt() {
     Window w;
     w.SetCount(QStringLiteral("3"));
     const QString first = QStringLiteral("Первый длинный");
     const QString second = QStringLiteral("Второй длинный");
+    const QString ten = QStringLiteral("Десятьбукв");
     w.form.Cells().SetText(kNameColumn, 1, first);
     w.form.Cells().SetText(kNameColumn, 2, second);
+    w.form.Cells().SetText(kNameColumn, 3, ten);
+    QSignalSpy refused(&w.grid, &StringGrid::EditInputRefused);
     w.Click(4, 1);
     w.Key(Qt::Key_F2);
+    QCOMPARE(w.grid.Editor()->text(), first);
     ReportLog log(w.grid);
     w.Key(Qt::Key_Down);
     QCOMPARE(log.entries, QStringList({"select 4,2", QStringLiteral("edit 4,1 ") + first}));
     QCOMPARE(w.grid.Row(), 2);
-    QCOMPARE(w.Text(kNameColumn, 1), first.left(10));
+    QCOMPARE(w.Text(kNameColumn, 1), first);
     QCOMPARE(w.Text(kNameColumn, 2), second);
-    // Opening the editor on the long name changes nothing until the operator does.
+
     w.Key(Qt::Key_Return);
+    w.Key(Qt::Key_End);
+    w.Type(QStringLiteral("Я"));
     QCOMPARE(w.Text(kNameColumn, 2), second);
+    QCOMPARE(refused.count(), 1);
+    w.Key(Qt::Key_Backspace);
+    QCOMPARE(w.Text(kNameColumn, 2), second.chopped(1));
+
+    w.Key(Qt::Key_Down);
+    w.Key(Qt::Key_F2);
+    w.Key(Qt::Key_End);
+    w.Type(QStringLiteral("Я"));
+    QCOMPARE(w.Text(kNameColumn, 3), ten);
+    QCOMPARE(refused.count(), 2);
+    w.Key(Qt::Key_Return);
+    QCOMPARE(w.Text(kNameColumn, 3), ten);
 }
 
 void TableWindowTest::WritesReachGridThatOutlivesAnother() {
