@@ -120,7 +120,7 @@ void TForm1::CreateControls() {
     OpenDialog1->setFileMode(QFileDialog::AnyFile);
     SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog1->setFileMode(QFileDialog::AnyFile);
-    SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
+    // An existing file is replaced only after the toolkit's question ("Нет" returns to the dialog).
 
     Button3 = Place(new QPushButton(QStringLiteral("Загрузить из файла"), this), 16, 453, 153, 25);
     Button4 = Place(new QPushButton(QStringLiteral("Записать в файл"), this), 18, 484, 151, 25);

@@ -1,4 +1,5 @@
 // The settings file commands on the real window, with the file dialogs driven from the test.
+#include "app/AppSetup.h"
 #include "app/SpinEdit.h"
 #include "app/StringGrid.h"
 #include "app/Unit1.h"
@@ -12,16 +13,21 @@
 #include "platform/Regional.h"
 #include "tests/support/FormFixture.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
 #include <fcntl.h>
@@ -54,20 +60,51 @@ void Record(QFileDialog* dialog, DialogSeen* seen) {
     seen->cwd = QDir::currentPath();
 }
 
+// The question the save dialog asks before it replaces a file, and the answer to give.
+struct ReplaceQuestion {
+    QMessageBox::StandardButton answer = QMessageBox::Yes;
+    int asked = 0;
+    QString text;
+    QStringList buttons;
+    bool dialogStayed = false; // the dialog was still open after the answer
+};
+
 // Puts the name into the dialog's file name field and presses Enter. The whole name goes in at
 // once: typed key by key, the dialog would take each prefix that names a folder ("/", "/tmp") as
 // chosen while its folder listing is still being read, which a loaded machine makes likely.
-std::function<void(QWidget*)> Choose(const QString& name, DialogSeen* seen = nullptr) {
-    return [name, seen](QWidget* modal) {
+// A question about replacing a file is answered as replace says (with "Да" when not given).
+std::function<void(QWidget*)> Choose(const QString& name, DialogSeen* seen = nullptr,
+                                     ReplaceQuestion* replace = nullptr) {
+    return [name, seen, replace](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         if (!dialog) {
             modal->close();
             return;
         }
         Record(dialog, seen);
+        // The question runs its own loop inside the key press: answered from a timer.
+        QTimer answerer;
+        QObject::connect(&answerer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box->parent() != dialog)
+                return;
+            const QMessageBox::StandardButton answer = replace ? replace->answer : QMessageBox::Yes;
+            if (replace) {
+                ++replace->asked;
+                replace->text = box->text();
+                for (QAbstractButton* button : box->buttons())
+                    replace->buttons << button->text().remove(u'&');
+            }
+            QTest::mouseClick(box->button(answer), Qt::LeftButton);
+        });
+        answerer.start(10);
         auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         edit->setText(name);
         QTest::keyClick(edit, Qt::Key_Return);
+        if (replace && replace->answer == QMessageBox::No) {
+            replace->dialogStayed = dialog->isVisible();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        }
         if (dialog->isVisible()) {
             qWarning("the dialog did not take the name %s: its field shows %s", qPrintable(name),
                      qPrintable(edit->text()));
@@ -171,6 +208,9 @@ class SettingsFilesTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The toolkit's own texts in Russian, as the program has them.
+    void initTestCase() { SetUpApplication(); }
+
     void saveThenLoadGivesBackConfiguration() {
         FormFixture fx;
         ShowConfiguration(*fx.form);
@@ -216,7 +256,7 @@ private slots:
         for (int i = kUnusedOffset; i < kImageSize; ++i)
             fx.state.ConfigImage[i] = static_cast<std::uint8_t>(i);
         fx.state.ConfigImage[kButtonCountOffset] = 7;
-        // An existing longer file is replaced without a question.
+        // An existing longer file is replaced, once the question is answered with "Да".
         WriteFile(fx.workDir.File("old.zmr"), QByteArray(9000, '\x55'));
         const int linesBefore = test::LogLines().size();
 
@@ -493,6 +533,90 @@ private slots:
         QCOMPARE(int(fx.state.ConfigImage[AddressOffset(1)]), 7);
         QCOMPARE(int(fx.state.ConfigImage[AddressOffset(2)]), 0xEE);
         QCOMPARE(int(fx.state.ConfigImage[kControlByteOffset]), 0);
+    }
+
+    // Saving onto an existing file asks first: "Нет" returns to the dialog and keeps the file's
+    // bytes, "Да" replaces it. A name typed without its extension is asked about too.
+    void replacingAFileAsksFirst_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("whole name") << "old.zmr";
+        QTest::newRow("name without the extension") << "old";
+    }
+    void replacingAFileAsksFirst() {
+        QFETCH(QString, typed);
+        FormFixture fx;
+        FillValidTable(*fx.form);
+        const QString path = fx.workDir.File(QStringLiteral("old.zmr"));
+        const QByteArray old(9000, '\x55');
+        WriteFile(path, old);
+
+        ReplaceQuestion no;
+        no.answer = QMessageBox::No;
+        ClickAndChoose(fx.form->Button4, Choose(typed, nullptr, &no));
+        QCOMPARE(no.asked, 1);
+        QVERIFY2(no.text.contains(QStringLiteral("old.zmr")) &&
+                     no.text.contains(QStringLiteral("существует")),
+                 qPrintable(no.text));
+        QCOMPARE(no.buttons, QStringList({QStringLiteral("Да"), QStringLiteral("Нет")}));
+        QVERIFY(no.dialogStayed);
+        QCOMPARE(ReadFile(path), old);
+
+        ReplaceQuestion yes;
+        ClickAndChoose(fx.form->Button4, Choose(typed, nullptr, &yes));
+        QCOMPARE(yes.asked, 1);
+        QCOMPARE(ReadFile(path), AsBytes(fx.state.ConfigImage));
+
+        // A new file is written without a question.
+        ReplaceQuestion none;
+        ClickAndChoose(fx.form->Button4, Choose(QStringLiteral("new.zmr"), nullptr, &none));
+        QCOMPARE(none.asked, 0);
+        QCOMPARE(ReadFile(fx.workDir.File(QStringLiteral("new.zmr"))).size(), kImageSize);
+    }
+
+    // A path typed in full into the name field and taken with Enter leaves nothing of the dialog
+    // over the window: the next click on a button acts.
+    void typedPathLeavesNothingBehind() {
+        FormFixture fx;
+        ActivateWindow(*fx.form);
+        QVERIFY(QDir(fx.workDir.Path()).mkpath(QStringLiteral("consoles/store")));
+        QByteArray content(kImageSize, '\0');
+        content[0] = 3;
+        const QString path = fx.workDir.File(QStringLiteral("consoles/store/pult.zmr"));
+        WriteFile(path, content);
+        bool listShown = false;
+        ClickAndChoose(fx.form->Button3, [&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(dialog);
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            // The dialog has read the file's folder, as it has once the operator has looked
+            // there, so that the suggestions open as the path is typed.
+            const QString folder = QFileInfo(path).absolutePath();
+            auto* files = dialog->findChild<QFileSystemModel*>();
+            QVERIFY(files);
+            const QString start = dialog->directory().absolutePath();
+            dialog->setDirectory(folder);
+            QTRY_COMPARE(files->rowCount(files->index(folder)), 1);
+            dialog->setDirectory(start);
+            // The path in full, its last character typed; Enter while the suggestions show.
+            edit->setText(path.chopped(1));
+            QTest::keyClick(edit, Qt::Key_R);
+            QWidget* list = edit->completer()->popup();
+            listShown = QTest::qWaitFor([&] { return list->isVisible(); });
+            QTest::keyClick(edit, Qt::Key_Return);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        QVERIFY(listShown);
+        QCOMPARE(fx.form->SpinEdit1->Text(), QStringLiteral("3")); // the dialog took the path
+        for (QWidget* window : QApplication::topLevelWidgets())
+            QVERIFY2(window == fx.form.get() || !window->isVisible(),
+                     window->metaObject()->className());
+        // A click through the window system, as the operator's: "Отключить" logs its line.
+        const int linesBefore = test::LogLines().size();
+        QPushButton* button = fx.form->Button6;
+        QTest::mouseClick(fx.form->windowHandle(), Qt::LeftButton, {},
+                          button->mapTo(fx.form.get(), button->rect().center()));
+        QCOMPARE(test::LogLines().size(), linesBefore + 1);
     }
 
     // From start to file by the operator's own hand: the table's defaults, a type cycled, cells
