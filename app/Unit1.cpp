@@ -19,6 +19,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -55,6 +56,8 @@ TForm1::TForm1(zumir::RunState& state, zumir::SerialSystem& serial, QWidget* par
     new zumir::ScreenFit(this);
     zumir::RunHandler(this, [this] { FormCreate(); });
     ShowPortInTitle();
+    // Edits made from here on are the operator's.
+    MarkContentKept();
 }
 
 TForm1::~TForm1() {
@@ -211,7 +214,37 @@ void TForm1::FormCreate() {
     ResetTable();
 }
 
+void TForm1::MarkContentKept() {
+    kept_ = zumir::TakeEditedContent(*this, state_.RowTypes);
+}
+
+bool TForm1::HasUnsavedEdits() {
+    return zumir::TakeEditedContent(*this, state_.RowTypes) != kept_;
+}
+
+bool TForm1::OfferToSaveEdits() {
+    QMessageBox question(QMessageBox::Question, zumir::kProgramTitle,
+                         QStringLiteral("Сохранить изменения в файл?"),
+                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+    question.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
+    question.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
+    question.button(QMessageBox::Cancel)->setText(QStringLiteral("Отмена"));
+    question.setDefaultButton(QMessageBox::Yes);
+    question.setEscapeButton(QMessageBox::Cancel);
+    switch (question.exec()) {
+    case QMessageBox::Yes:
+        // A cancelled or failed save keeps the window open, edits and all.
+        return SaveConfigurationToFile();
+    case QMessageBox::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool TForm1::FormCloseQuery() {
+    if (HasUnsavedEdits() && !OfferToSaveEdits())
+        return false;
     // The exit word is kept as Windows-1251 bytes and turned into text through the code page.
     log_->LogEvent(zumir::FromAnsi(QByteArray(">>\xC2\xDB\xD5\xCE\xC4")));
     zumir::Sleep(500);

@@ -1,5 +1,6 @@
 #pragma once
 // The main window: every control of the design as a member under its name, and the handlers.
+#include "model/EditedContent.h"
 #include "model/TableWindow.h"
 
 #include <QWidget>
@@ -82,6 +83,12 @@ public:
     void ResetTable();
     void ConnectConsole();
     bool ReadConsole();
+    // "Записать в файл" without its handler: encodes, asks for the file and writes it. True when
+    // the file was written.
+    bool SaveConfigurationToFile();
+    // Whether the operator changed what a save would keep since the window was last read, loaded,
+    // saved or written (or since the start).
+    bool HasUnsavedEdits();
 
     // TableWindow, over the real controls.
     zumir::AddressTableModel& Cells() override;
@@ -104,6 +111,10 @@ private:
     void ConnectHandlers();
     // The caption, followed by " — COMn" while port n is held.
     void ShowPortInTitle();
+    // What the window shows is kept now: read, loaded, saved or written.
+    void MarkContentKept();
+    // "Сохранить изменения в файл?" before a close; true when the close may go on.
+    bool OfferToSaveEdits();
 
     zumir::RunState& state_;
     std::unique_ptr<zumir::LogView> memoLog_;
@@ -111,4 +122,6 @@ private:
     std::unique_ptr<zumir::ConsolePort> port_;
     // What StringGrid1 shows and edits; the rules write the table through it.
     std::unique_ptr<zumir::AddressTableModel> tableModel_;
+    // What the window held when it was last read, loaded, saved or written.
+    zumir::EditedContent kept_;
 };

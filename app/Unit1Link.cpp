@@ -40,6 +40,7 @@ void TForm1::ConnectConsole() {
     if (ReadConsole()) {
         Log().LogEvent(QStringLiteral(" Прочитано"));
         CheckBox1->setVisible(true);
+        MarkContentKept();
     } else {
         Log().LogEvent(QStringLiteral(" Ошибка чтения"));
         port_->ClosePort();
@@ -91,6 +92,8 @@ void TForm1::Button1Click() {
 
     Log().LogEvent(QStringLiteral(" Записано"));
     ResetTable();
+    // What was written is in the console; the reset table is the start of new work.
+    MarkContentKept();
     port_->ClosePort();
 }
 

@@ -328,6 +328,7 @@ private slots:
         QCOMPARE(fx.form->SpinEdit1->Text(), QStringLiteral("12"));
         QCOMPARE(fx.state.TableCellStore.Text(kAddressColumn, 3), QStringLiteral("200"));
         QCOMPARE(fx.form->Edit1->text(), QStringLiteral("7"));
+        QVERIFY(!fx.form->HasUnsavedEdits()); // the window shows what the file holds
     }
 
     // A cancelled save writes nothing and says nothing; the image is encoded all the same.

@@ -423,8 +423,10 @@ private slots:
         const QList<QStringList> defaults = ShownCells(form);
         Connect(form, 0);
         QVERIFY(fx.form->Port().PortIsOpen());
+        QVERIFY(!form.HasUnsavedEdits()); // what was read is the console's
         // An edit the write must carry.
         form.Cells().SetText(kAddressColumn, 2, QStringLiteral("77"));
+        QVERIFY(form.HasUnsavedEdits());
         const qsizetype lines = test::LogLines().size();
         PaintRecorder recorder(form.ProgressBar1);
 
@@ -453,6 +455,7 @@ private slots:
         QVERIFY(!form.ProgressBar1->isVisible());
         QCOMPARE(ShownCells(form), defaults);
         QCOMPARE(form.SpinEdit1->Text(), QStringLiteral("1"));
+        QVERIFY(!form.HasUnsavedEdits()); // written to the console
         QVERIFY(!fx.form->Port().PortIsOpen());
         QVERIFY(PortFree(1));
 
@@ -465,6 +468,7 @@ private slots:
         QCOMPARE(again.size(), 1);
         QVERIFY(test::IsTimedLine(again[0], QStringLiteral(" Ошибка записи")));
         QCOMPARE(ShownCells(form), kept);
+        QVERIFY(form.HasUnsavedEdits()); // a failed write keeps nothing
         QCOMPARE(recorder.shows, 0);
         QVERIFY(!form.ProgressBar1->isVisible());
         // The next thing the console hears is the next connect's read command.

@@ -13,6 +13,8 @@
 #include "tests/support/FormFixture.h"
 
 #include "model/CellStore.h"
+#include "model/ConfigImage.h"
+#include "model/RunState.h"
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,6 +35,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 #include <QToolTip>
 #include <QWindow>
 
@@ -101,6 +104,114 @@ int ExitLines(const QString& text) {
         if (line.endsWith(kExitWord))
             ++n;
     return n;
+}
+
+// Runs action; the modal windows that open meanwhile, one after another (the second may open from
+// inside the first), go each to the next responder. A responder must close its window.
+void RespondToModals(const std::function<void()>& action,
+                     const QList<std::function<void(QWidget*)>>& responders) {
+    // One timer each: a timer does not fire again while its own responder runs.
+    std::vector<std::unique_ptr<QTimer>> timers;
+    int next = 0;
+    QWidget* last = nullptr;
+    for (int i = 0; i < responders.size(); ++i) {
+        auto timer = std::make_unique<QTimer>();
+        QObject::connect(timer.get(), &QTimer::timeout, [&, i] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (next != i || !modal || modal == last)
+                return;
+            last = modal;
+            ++next;
+            responders[i](modal);
+        });
+        timer->start(10);
+        timers.push_back(std::move(timer));
+    }
+    action();
+}
+
+// What the close question showed, and the button to press: "Да", "Нет" or "Отмена".
+struct CloseQuestion {
+    explicit CloseQuestion(const QString& button) : press(button) {}
+    QString press;
+    int asked = 0;
+    QString text;
+    QString title;
+    QStringList buttons;
+};
+
+std::function<void(QWidget*)> Answer(CloseQuestion* question) {
+    return [question](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box) {
+            modal->close();
+            return;
+        }
+        ++question->asked;
+        question->text = box->text();
+        question->title = box->windowTitle();
+        QAbstractButton* pressed = nullptr;
+        for (QAbstractButton* button : box->buttons()) {
+            question->buttons << button->text();
+            if (button->text() == question->press)
+                pressed = button;
+        }
+        if (!pressed) {
+            box->reject();
+            return;
+        }
+        QTest::mouseClick(pressed, Qt::LeftButton);
+    };
+}
+
+// The save dialog: takes the name, or is cancelled for an empty one.
+std::function<void(QWidget*)> SaveAs(const QString& name) {
+    return [name](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog || name.isEmpty()) {
+            QTest::keyClick(modal, Qt::Key_Escape);
+            return;
+        }
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(name);
+        QTest::keyClick(dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")),
+                        Qt::Key_Return);
+        if (dialog->isVisible())
+            dialog->reject();
+    };
+}
+
+// An edit of each kind the close asks about, made with the mouse and the keyboard.
+void MakeEdit(TForm1& form, const QString& kind) {
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    StringGrid* grid = form.StringGrid1;
+    if (kind == "cell") {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(2, 1).center());
+        // Each key to where the keyboard is: the first one opens the editor.
+        for (const char key : {'7', '7'})
+            QTest::keyClick(QApplication::focusWidget(), key);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(form.State().TableCellStore.Text(kAddressColumn, 1), QStringLiteral("77"));
+    } else if (kind == "name") {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(4, 1).center());
+        for (const char key : {'P', 'o', 's', 't'})
+            QTest::keyClick(QApplication::focusWidget(), key);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(form.State().TableCellStore.Text(kNameColumn, 1), QStringLiteral("Post"));
+    } else if (kind == "count") {
+        form.SpinEdit1->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(form.SpinEdit1, Qt::Key_Up);
+        QCOMPARE(form.SpinEdit1->Text(), QStringLiteral("2"));
+    } else if (kind == "check box") {
+        QTest::mouseClick(form.CheckBox2, Qt::LeftButton);
+    } else if (kind == "type") {
+        const QPoint at = grid->viewport()->mapTo(&form, grid->CellRect(1, 1).center());
+        QTest::mouseDClick(form.windowHandle(), Qt::LeftButton, {}, at);
+        QCOMPARE(form.State().RowTypes[1], std::uint8_t(1));
+    } else if (kind == "check box twice") {
+        QTest::mouseClick(form.CheckBox2, Qt::LeftButton);
+        QTest::mouseClick(form.CheckBox2, Qt::LeftButton);
+    }
 }
 
 } // namespace
@@ -442,6 +553,117 @@ private slots:
         QVERIFY(test::CaptureErrorBox([&] { f.form->windowHandle()->close(); }).isNull());
         QVERIFY(!f.form->isVisible());
         QCOMPARE(ExitLines(FromAnsi(ReadFile(QStringLiteral("log.txt"))).remove(u'\r')), 4);
+    }
+
+    // Edits of the table, the address count or the check boxes make a close ask first; "Отмена"
+    // keeps the window as it is, "Нет" closes it as before without saving them.
+    void closeAsksAboutUnsavedEdits_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("address typed") << "cell";
+        QTest::newRow("name typed") << "name";
+        QTest::newRow("address count") << "count";
+        QTest::newRow("check box") << "check box";
+        QTest::newRow("type cycled") << "type";
+    }
+    void closeAsksAboutUnsavedEdits() {
+        QFETCH(QString, edit);
+        FormFixture f;
+        MakeEdit(*f.form, edit);
+
+        CloseQuestion cancel(QStringLiteral("Отмена"));
+        RespondToModals([&] { f.form->windowHandle()->close(); }, {Answer(&cancel)});
+        QCOMPARE(cancel.asked, 1);
+        QCOMPARE(cancel.text, QStringLiteral("Сохранить изменения в файл?"));
+        QCOMPARE(cancel.title, QStringLiteral("Настройка пульта ЗУМИР"));
+        cancel.buttons.sort();
+        QCOMPARE(cancel.buttons, QStringList({QStringLiteral("Да"), QStringLiteral("Нет"),
+                                              QStringLiteral("Отмена")}));
+        QVERIFY(f.form->isVisible());
+        QCOMPARE(ExitLines(f.form->Memo1->toPlainText()), 0);
+        QVERIFY(!QFile::exists(QStringLiteral("log.txt")));
+
+        CloseQuestion no(QStringLiteral("Нет"));
+        RespondToModals([&] { f.form->windowHandle()->close(); }, {Answer(&no)});
+        QCOMPARE(no.asked, 1);
+        QVERIFY(!f.form->isVisible());
+        // The close sequence as before: the exit line saved last.
+        const QString saved = FromAnsi(ReadFile(QStringLiteral("log.txt")));
+        QVERIFY2(saved.trimmed().endsWith(kExitWord), qPrintable(saved));
+        QCOMPARE(ExitLines(saved.trimmed()), 1);
+        QCOMPARE(QDir::current().entryList({QStringLiteral("*.zmr")}, QDir::Files), QStringList());
+    }
+
+    // "Да" saves through the save dialog first; a cancelled or failed save keeps the window open
+    // with the edits, and the next close asks again.
+    void closeQuestionYesSavesFirst() {
+        FormFixture f;
+        MakeEdit(*f.form, QStringLiteral("cell"));
+
+        CloseQuestion yes(QStringLiteral("Да"));
+        RespondToModals([&] { f.form->windowHandle()->close(); }, {Answer(&yes), SaveAs({})});
+        QCOMPARE(yes.asked, 1);
+        QVERIFY(f.form->isVisible());
+        QCOMPARE(ExitLines(f.form->Memo1->toPlainText()), 0);
+
+        // The save fails: its folder is missing.
+        yes.asked = 0;
+        RespondToModals([&] { f.form->windowHandle()->close(); },
+                        {Answer(&yes), SaveAs(QDir::current().filePath("nowhere/kept.zmr"))});
+        QCOMPARE(yes.asked, 1);
+        QVERIFY(f.form->isVisible());
+        QVERIFY(test::IsTimedLine(test::LogLines().last(), QStringLiteral("->Ошибка записи")));
+        QCOMPARE(ExitLines(f.form->Memo1->toPlainText()), 0);
+
+        yes.asked = 0;
+        RespondToModals([&] { f.form->windowHandle()->close(); },
+                        {Answer(&yes), SaveAs(QStringLiteral("kept.zmr"))});
+        QCOMPARE(yes.asked, 1);
+        QVERIFY(!f.form->isVisible());
+        const QByteArray kept = ReadFile(QStringLiteral("kept.zmr"));
+        QCOMPARE(kept.size(), 7000);
+        QCOMPARE(int(quint8(kept[AddressOffset(1)])), 77);
+        QCOMPARE(ExitLines(FromAnsi(ReadFile(QStringLiteral("log.txt"))).remove(u'\r')), 1);
+    }
+
+    // A number the save refuses keeps the window open too, with the error box.
+    void closeQuestionYesWithARefusedNumber() {
+        FormFixture f;
+        f.form->Cells().SetText(kAddressColumn, 1, QStringLiteral("300"));
+        CloseQuestion yes(QStringLiteral("Да"));
+        QString error;
+        RespondToModals([&] { f.form->windowHandle()->close(); },
+                        {Answer(&yes), [&](QWidget* modal) {
+                             auto* box = qobject_cast<QMessageBox*>(modal);
+                             QVERIFY(box);
+                             error = box->text();
+                             QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+                         }});
+        QCOMPARE(yes.asked, 1);
+        QVERIFY2(error.contains(QStringLiteral("«300»")), qPrintable(error));
+        QVERIFY(f.form->isVisible());
+        QCOMPARE(ExitLines(f.form->Memo1->toPlainText()), 0);
+    }
+
+    // Nothing is asked when nothing would be lost: no edit, an edit undone, or edits saved.
+    void closeAsksNothingWithoutUnsavedEdits_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<bool>("save");
+        QTest::newRow("nothing edited") << "" << false;
+        QTest::newRow("edit undone") << "check box twice" << false;
+        QTest::newRow("edits saved") << "cell" << true;
+    }
+    void closeAsksNothingWithoutUnsavedEdits() {
+        QFETCH(QString, edit);
+        QFETCH(bool, save);
+        FormFixture f;
+        MakeEdit(*f.form, edit);
+        if (save)
+            RespondToModals([&] { QTest::mouseClick(f.form->Button4, Qt::LeftButton); },
+                            {SaveAs(QStringLiteral("saved.zmr"))});
+        CloseQuestion none(QStringLiteral("Отмена"));
+        RespondToModals([&] { f.form->windowHandle()->close(); }, {Answer(&none)});
+        QCOMPARE(none.asked, 0);
+        QVERIFY(!f.form->isVisible());
     }
 
     void errorBoxIsStandardAndRussian() {
