@@ -111,6 +111,8 @@ private:
     void ConnectHandlers();
     // The caption, followed by " — COMn" while port n is held.
     void ShowPortInTitle();
+    // Keeps the image just read in "backups" as a settings file; a failure is logged, not raised.
+    void KeepReadBackup();
     // What the window shows is kept now: read, loaded, saved or written.
     void MarkContentKept();
     // "Сохранить изменения в файл?" before a close; true when the close may go on.

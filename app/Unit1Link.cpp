@@ -2,6 +2,7 @@
 #include "app/Unit1.h"
 
 #include "app/SettingsDialog.h"
+#include "files/ReadBackup.h"
 #include "link/ConsoleExchange.h"
 #include "link/SerialPort.h"
 #include "log/EventLog.h"
@@ -14,6 +15,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
+#include <QDir>
 #include <QProgressBar>
 
 namespace {
@@ -39,6 +42,7 @@ void TForm1::ConnectConsole() {
     Log().LogLine(connected.devicePath);
     if (ReadConsole()) {
         Log().LogEvent(QStringLiteral(" Прочитано"));
+        KeepReadBackup();
         CheckBox1->setVisible(true);
         MarkContentKept();
     } else {
@@ -60,6 +64,16 @@ bool TForm1::ReadConsole() {
         return false;
     }
     return false;
+}
+
+void TForm1::KeepReadBackup() {
+    // Beside "log.txt": the working directory of the moment.
+    const zumir::BackupOutcome kept = zumir::WriteReadBackup(
+        QDir::current().filePath(QStringLiteral("backups")), state_.ConfigImage,
+        port_->HeldPortNumber(), QDateTime::currentDateTime());
+    // The read itself succeeded: a backup that cannot be written is only noted.
+    if (!kept.Written())
+        Log().LogLine(QStringLiteral("Резервная копия не сохранена"));
 }
 
 void TForm1::Button5Click() {

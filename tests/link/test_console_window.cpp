@@ -1,6 +1,7 @@
 // "Подключить", "Отключить", "Записать" and the file-to-console command in the real window, over
 // pseudo-terminals with the console simulator (and over fake ports where the console's silence
 // would cost minutes of real time-outs).
+#include "files/ReadBackup.h"
 #include "link/ConsoleExchange.h"
 #include "link/SerialPort.h"
 #include "log/EventLog.h"
@@ -20,6 +21,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -67,6 +70,11 @@ void Connect(TForm1& form, int index) {
 // What the window shows of a configuration.
 QList<QStringList> ShownCells(TForm1& form) {
     return test::Snapshot(form).rows;
+}
+
+QByteArray ReadBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
@@ -297,6 +305,111 @@ private slots:
         Connect(form, 0); // COM1 answers with a wrong control byte: no port is held after it
         QVERIFY(!form.Port().PortIsOpen());
         QCOMPARE(test::ShownTitle(form), caption);
+    }
+
+    // Every read that succeeds keeps what the console sent in "backups" beside "log.txt", byte
+    // for byte, named by the time and the port; nothing more is logged.
+    void readLeavesItsBackup() {
+        ScopedPortsFolder ports;
+        zumir::test::ScopedWorkDir simDir;
+        ConsoleSim sim(ports.Path(), 3, simDir.Path());
+        QVERIFY(sim.Ready());
+        FormFixture fx;
+        const qsizetype lines = test::LogLines().size();
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+
+        Connect(*fx.form, 2);
+
+        const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+        const QStringList added = NewLines(lines);
+        QCOMPARE(added.size(), 2);
+        QVERIFY(test::IsTimedLine(added[1], QStringLiteral(" Прочитано")));
+        const QDir backups(fx.workDir.File(QStringLiteral("backups")));
+        const QStringList files = backups.entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        const QRegularExpression name(
+            QStringLiteral("^(\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d)_COM3\\.zmr$"));
+        const QRegularExpressionMatch match = name.match(files[0]);
+        QVERIFY2(match.hasMatch(), qPrintable(files[0]));
+        const QDateTime stamp =
+            QDateTime::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+        QVERIFY(stamp >= before && stamp <= after);
+        QCOMPARE(ReadBytes(backups.filePath(files[0])), AsBytes(sim::SampleImage()));
+    }
+
+    // A second read in a second that already has a backup gets "-2" before the extension, and
+    // the file there is left as it was.
+    void secondReadInTheSameSecond() {
+        ScopedPortsFolder ports;
+        zumir::test::ScopedWorkDir simDir;
+        ConsoleSim sim(ports.Path(), 3, simDir.Path());
+        QVERIFY(sim.Ready());
+        FormFixture fx;
+        const QDir backups(fx.workDir.File(QStringLiteral("backups")));
+        QVERIFY(QDir().mkdir(backups.path()));
+        // The first backup of each of the next seconds, in which the read will be.
+        const QDateTime now = QDateTime::currentDateTime();
+        QStringList first;
+        for (int s = 0; s < 30; ++s) {
+            first << BackupFileName(now.addSecs(s), 3);
+            WriteFile(backups.filePath(first.last()), "earlier");
+        }
+
+        Connect(*fx.form, 2);
+
+        QStringList made = backups.entryList(QDir::Files);
+        for (const QString& name : first) {
+            QCOMPARE(ReadBytes(backups.filePath(name)), QByteArray("earlier"));
+            made.removeOne(name);
+        }
+        QCOMPARE(made.size(), 1);
+        QVERIFY2(made[0].endsWith(QStringLiteral("_COM3-2.zmr")), qPrintable(made[0]));
+        QVERIFY(first.contains(
+            QString(made[0]).replace(QStringLiteral("-2.zmr"), QStringLiteral(".zmr"))));
+        QCOMPARE(ReadBytes(backups.filePath(made[0])), AsBytes(sim::SampleImage()));
+    }
+
+    // A backup that cannot be written fails nothing: the read shows, the port stays open, and
+    // the log has the one plain line more.
+    void backupThatCannotBeWrittenIsNoted_data() {
+        QTest::addColumn<QString>("obstacle");
+        QTest::newRow("read-only folder") << "read-only";
+        QTest::newRow("a file named backups") << "file";
+    }
+    void backupThatCannotBeWrittenIsNoted() {
+        QFETCH(QString, obstacle);
+        ScopedPortsFolder ports;
+        zumir::test::ScopedWorkDir simDir;
+        ConsoleSim sim(ports.Path(), 1, simDir.Path());
+        QVERIFY(sim.Ready());
+        FormFixture fx;
+        const QString backups = fx.workDir.File(QStringLiteral("backups"));
+        if (obstacle == "file") {
+            WriteFile(backups, "not a folder");
+        } else {
+            QVERIFY(QDir().mkdir(backups));
+            QVERIFY(QFile::setPermissions(backups, QFile::ReadOwner | QFile::ExeOwner |
+                                                       QFile::ReadGroup | QFile::ExeGroup));
+        }
+        const qsizetype lines = test::LogLines().size();
+        {
+            test::ScopedFilePermissions permissions;
+            QVERIFY(permissions.Active());
+            Connect(*fx.form, 0);
+        }
+        QFile::setPermissions(backups, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        const QStringList added = NewLines(lines);
+        QCOMPARE(added.size(), 3);
+        QCOMPARE(added[0], QStringLiteral("\\\\.\\COM1"));
+        QVERIFY(test::IsTimedLine(added[1], QStringLiteral(" Прочитано")));
+        QCOMPARE(added[2], QStringLiteral("Резервная копия не сохранена"));
+        QVERIFY(fx.form->Port().PortIsOpen());
+        QCOMPARE(fx.form->SpinEdit1->Text(), QString::number(sim::kSampleAddressCount));
+        if (obstacle != "file")
+            QCOMPARE(
+                QDir(backups).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                QStringList());
     }
 
     void connectingAgainReleasesTheHeldPort() {

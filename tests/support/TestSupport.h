@@ -20,6 +20,24 @@ private:
     QString previous_;
 };
 
+// For the lifetime of the object the calling thread obeys file permissions even as root: the
+// capabilities that override them leave its effective set (and come back after). Without it a
+// read-only folder would not refuse a test run as root, as CI runs.
+class ScopedFilePermissions {
+public:
+    ScopedFilePermissions();
+    ~ScopedFilePermissions();
+    ScopedFilePermissions(const ScopedFilePermissions&) = delete;
+    ScopedFilePermissions& operator=(const ScopedFilePermissions&) = delete;
+    // Whether the thread now obeys them.
+    bool Active() const { return active_; }
+
+private:
+    unsigned saved_[2] = {0, 0};
+    bool changed_ = false;
+    bool active_ = false;
+};
+
 // The lines of a log text, without the empty text after the last break.
 QStringList SplitLogLines(const QString& text);
 

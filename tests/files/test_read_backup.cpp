@@ -1,0 +1,126 @@
+// The backups of console reads, without the window.
+#include "files/ReadBackup.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace zumir;
+using zumir::test::ScopedWorkDir;
+
+namespace {
+
+ImageBytes Pattern(std::uint8_t seed) {
+    ImageBytes image;
+    for (int i = 0; i < kImageSize; ++i)
+        image[i] = static_cast<std::uint8_t>(seed + i * 13);
+    return image;
+}
+
+QByteArray AsBytes(const ImageBytes& image) {
+    return QByteArray(reinterpret_cast<const char*>(image.data()), kImageSize);
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const QDateTime kAt(QDate(2024, 3, 7), QTime(9, 5, 2));
+
+} // namespace
+
+class ReadBackupTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void names_data() {
+        QTest::addColumn<int>("port");
+        QTest::addColumn<int>("copy");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("first") << 3 << 1 << "2024-03-07_09-05-02_COM3.zmr";
+        QTest::newRow("second of the second") << 3 << 2 << "2024-03-07_09-05-02_COM3-2.zmr";
+        QTest::newRow("tenth") << 30 << 10 << "2024-03-07_09-05-02_COM30-10.zmr";
+    }
+    void names() {
+        QFETCH(int, port);
+        QFETCH(int, copy);
+        QFETCH(QString, name);
+        QCOMPARE(BackupFileName(kAt, port, copy), name);
+    }
+
+    // Reads in the same second each get a file of their own, byte for byte; the folder is made
+    // when first needed and nothing that is there is ever replaced.
+    void readsOfOneSecond() {
+        ScopedWorkDir dir;
+        const QString folder = dir.File(QStringLiteral("backups"));
+        QStringList written;
+        for (std::uint8_t read = 1; read <= 3; ++read) {
+            const BackupOutcome kept = WriteReadBackup(folder, Pattern(read), 4, kAt);
+            QVERIFY(kept.Written());
+            written << QFileInfo(kept.path).fileName();
+            QCOMPARE(ReadFile(kept.path), AsBytes(Pattern(read)));
+        }
+        QCOMPARE(written,
+                 QStringList({"2024-03-07_09-05-02_COM4.zmr", "2024-03-07_09-05-02_COM4-2.zmr",
+                              "2024-03-07_09-05-02_COM4-3.zmr"}));
+        QCOMPARE(ReadFile(QDir(folder).filePath(written[0])), AsBytes(Pattern(1)));
+        // Another port or second has names of its own.
+        QCOMPARE(QFileInfo(WriteReadBackup(folder, Pattern(9), 5, kAt).path).fileName(),
+                 QStringLiteral("2024-03-07_09-05-02_COM5.zmr"));
+        QCOMPARE(QFileInfo(WriteReadBackup(folder, Pattern(9), 4, kAt.addSecs(1)).path).fileName(),
+                 QStringLiteral("2024-03-07_09-05-03_COM4.zmr"));
+    }
+
+    // A name taken by anything (a link to elsewhere included) is passed over, never written
+    // through.
+    void takenNamesArePassedOver() {
+        ScopedWorkDir dir;
+        const QString folder = dir.File(QStringLiteral("backups"));
+        QVERIFY(QDir().mkdir(folder));
+        const QString target = dir.File(QStringLiteral("elsewhere.zmr"));
+        QVERIFY(QFile::link(target, QDir(folder).filePath(BackupFileName(kAt, 1))));
+        QVERIFY(QDir().mkdir(QDir(folder).filePath(BackupFileName(kAt, 1, 2))));
+        const BackupOutcome kept = WriteReadBackup(folder, Pattern(7), 1, kAt);
+        QVERIFY(kept.Written());
+        QCOMPARE(QFileInfo(kept.path).fileName(), BackupFileName(kAt, 1, 3));
+        QVERIFY(!QFile::exists(target));
+    }
+
+    // Where no file can be made, the outcome says so and nothing is left behind.
+    void folderThatRefuses_data() {
+        QTest::addColumn<QString>("obstacle");
+        QTest::newRow("read-only folder") << "read-only";
+        QTest::newRow("a file named backups") << "file";
+    }
+    void folderThatRefuses() {
+        QFETCH(QString, obstacle);
+        ScopedWorkDir dir;
+        const QString folder = dir.File(QStringLiteral("backups"));
+        if (obstacle == "file") {
+            QFile file(folder);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else {
+            QVERIFY(QDir().mkdir(folder));
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
+        }
+        BackupOutcome kept;
+        {
+            test::ScopedFilePermissions permissions;
+            QVERIFY(permissions.Active());
+            kept = WriteReadBackup(folder, Pattern(1), 2, kAt);
+        }
+        QVERIFY(!kept.Written());
+        QVERIFY(kept.path.isEmpty());
+        if (obstacle != "file")
+            QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                     QStringList());
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+    }
+};
+
+QTEST_GUILESS_MAIN(ReadBackupTest)
+#include "test_read_backup.moc"
