@@ -197,8 +197,7 @@ void TForm1::ConnectHandlers() {
 
 void TForm1::FormCreate() {
     log_->OpenLog();
-    for (const int number : port_->ScanPorts())
-        log_->LogEvent(QStringLiteral(" COM%1").arg(number));
+    ProbePorts();
     ResetTable();
 }
 

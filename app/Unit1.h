@@ -83,6 +83,8 @@ public:
     void ResetTable();
     void ConnectConsole();
     bool ReadConsole();
+    // The start-up probe of the ports and what it tells the operator.
+    void ProbePorts();
 
     // TableWindow, over the real controls.
     zumir::AddressTableModel& Cells() override;

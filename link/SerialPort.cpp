@@ -1,5 +1,7 @@
 #include "link/SerialPort.h"
 
+#include <utility>
+
 namespace zumir {
 
 namespace {
@@ -21,20 +23,21 @@ ConsolePort::~ConsolePort() {
     ClosePort();
 }
 
-ConnectResult ConsolePort::Open(const QString& path) {
+std::optional<OpenError> ConsolePort::Open(const QString& path) {
     ClosePort();
-    PortHandle = system_.Open(path);
+    OpenError error;
+    PortHandle = system_.Open(path, &error);
     if (!PortHandle)
-        return ConnectResult::CannotOpen;
+        return error;
     if (!PortHandle->GetLineSettings(PortLineSettings)) {
         ClosePort();
-        return ConnectResult::NotASerialPort;
+        return OpenError{OpenFailure::NotASerialPort, {}, 0};
     }
-    return ConnectResult::Opened;
+    return std::nullopt;
 }
 
 bool ConsolePort::OpenPort(const QString& path) {
-    return Open(path) == ConnectResult::Opened;
+    return !Open(path);
 }
 
 void ConsolePort::ClosePort() {
@@ -60,27 +63,33 @@ bool ConsolePort::WriteBytes(const std::uint8_t* data, std::size_t n) {
     return PortHandle && PortHandle->Write(data, n);
 }
 
-std::vector<int> ConsolePort::ScanPorts() {
-    std::vector<int> opened;
+PortScan ConsolePort::ScanPorts() {
+    PortScan scan;
     for (int n = 1; n <= kPortCount; ++n) {
-        if (!OpenPort(PortPaths[n - 1]))
-            continue;
-        opened.push_back(n);
-        ClosePort();
+        const std::optional<OpenError> error = Open(PortPaths[n - 1]);
+        if (!error) {
+            scan.opened.push_back(n);
+            ClosePort();
+        } else if (error->cause == OpenFailure::NoPermission) {
+            scan.denied.push_back(n);
+        }
     }
-    return opened;
+    return scan;
 }
 
 ConnectOutcome ConsolePort::ConnectPort(int itemIndex) {
     if (itemIndex < 0 || itemIndex >= kPortCount) {
         // No port is held after a failed connect, whatever was held before.
         ClosePort();
-        return {ConnectResult::NoPortChosen, QString()};
+        return {ConnectResult::NoPortChosen, QString(), {}};
     }
     const QString& path = PortPaths[itemIndex];
-    const ConnectResult opened = Open(path);
-    if (opened != ConnectResult::Opened)
-        return {opened, path};
+    if (std::optional<OpenError> error = Open(path)) {
+        const ConnectResult result = error->cause == OpenFailure::NotASerialPort
+                                         ? ConnectResult::NotASerialPort
+                                         : ConnectResult::CannotOpen;
+        return {result, path, std::move(*error)};
+    }
 
     // Only the four line fields change; the rest goes back as the port reported it.
     PortLineSettings.BaudRate = kLineBaudRate;
@@ -93,7 +102,7 @@ ConnectOutcome ConsolePort::ConnectPort(int itemIndex) {
     PortHandle->GetTimeouts(timeouts);
     timeouts.ReadTotalTimeoutMultiplier = kReadMsPerByte;
     PortHandle->SetTimeouts(timeouts);
-    return {ConnectResult::Opened, path};
+    return {ConnectResult::Opened, path, {}};
 }
 
 } // namespace zumir

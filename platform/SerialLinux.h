@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <vector>
 
 namespace zumir {
 
@@ -26,6 +27,12 @@ QStringList MachineSerialDevices(const QString& devDir = QStringLiteral("/dev"),
 // MachineSerialDevices worked out now. Empty when the port has no device.
 QString DevicePathFor(const QString& path);
 
+// The programs other than this one that have devicePath open, in the order of their process
+// ids. Only what the system shows this user: another user's processes are left out. A device node
+// counts under any name, a plain file by its identity.
+std::vector<PortHolder> ProgramsHolding(const QString& devicePath,
+                                        const QString& procRoot = QStringLiteral("/proc"));
+
 // Terminal devices: exclusive open (flock and TIOCEXCL), raw lines, poll-based reads.
 class LinuxSerialSystem : public SerialSystem {
 public:
@@ -34,10 +41,11 @@ public:
     explicit LinuxSerialSystem(std::chrono::microseconds timeUnit = std::chrono::milliseconds(1))
         : timeUnit_(timeUnit) {}
 
-    std::unique_ptr<SerialDevice> Open(const QString& path) override;
+    using SerialSystem::Open;
+    std::unique_ptr<SerialDevice> Open(const QString& path, OpenError* error) override;
 
     // Opens a device file directly, without the port name mapping.
-    std::unique_ptr<SerialDevice> OpenDevice(const QString& devicePath);
+    std::unique_ptr<SerialDevice> OpenDevice(const QString& devicePath, OpenError* error = nullptr);
 
 private:
     std::chrono::microseconds timeUnit_;

@@ -1,7 +1,18 @@
 #include "tests/support/TestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QRegularExpression>
+#include <QTest>
+
+#include <algorithm>
+
+#include <csignal>
+#include <grp.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace zumir::test {
 
@@ -11,6 +22,96 @@ ScopedWorkDir::ScopedWorkDir() : previous_(QDir::currentPath()) {
 
 ScopedWorkDir::~ScopedWorkDir() {
     QDir::setCurrent(previous_);
+}
+
+Pty::Pty() {
+    char name[256] = {};
+    if (::openpty(&master, &slave, name, nullptr, nullptr) == 0)
+        path = QString::fromLocal8Bit(name);
+}
+
+Pty::~Pty() {
+    CloseMaster();
+    if (slave >= 0)
+        ::close(slave);
+}
+
+void Pty::CloseMaster() {
+    if (master >= 0)
+        ::close(master);
+    master = -1;
+}
+
+QByteArray Pty::ReadMaster(int n) {
+    QByteArray bytes;
+    while (bytes.size() < n) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 5000) <= 0)
+            break;
+        char buffer[8192];
+        const ssize_t r =
+            ::read(master, buffer, std::min<size_t>(sizeof buffer, size_t(n - bytes.size())));
+        if (r <= 0)
+            break;
+        bytes.append(buffer, r);
+    }
+    return bytes;
+}
+
+void Pty::WriteMaster(const QByteArray& bytes) {
+    QCOMPARE(::write(master, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+}
+
+std::optional<QByteArray> RunAsNobody(const std::function<QByteArray()>& action) {
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return std::nullopt;
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(channel[0]);
+        ::close(channel[1]);
+        return std::nullopt;
+    }
+    if (child == 0) {
+        ::close(channel[0]);
+        // Groups first: once the user is nobody, it may change them no more.
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+            ::_exit(3);
+        const QByteArray result = action();
+        qsizetype done = 0;
+        while (done < result.size()) {
+            const ssize_t n =
+                ::write(channel[1], result.constData() + done, size_t(result.size() - done));
+            if (n <= 0)
+                ::_exit(4);
+            done += n;
+        }
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    QByteArray result;
+    QDeadlineTimer deadline(60000);
+    bool ended = false;
+    while (!deadline.hasExpired()) {
+        pollfd p{channel[0], POLLIN, 0};
+        if (::poll(&p, 1, int(std::max<qint64>(1, deadline.remainingTime()))) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t n = ::read(channel[0], buffer, sizeof buffer);
+        if (n <= 0) {
+            ended = true;
+            break;
+        }
+        result.append(buffer, n);
+    }
+    ::close(channel[0]);
+    if (!ended)
+        ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return result;
 }
 
 QStringList SplitLogLines(const QString& text) {

@@ -1,8 +1,12 @@
 #pragma once
 // Shared by the test programs.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <functional>
+#include <optional>
 
 namespace zumir::test {
 
@@ -19,6 +23,30 @@ private:
     QTemporaryDir dir_;
     QString previous_;
 };
+
+// Both ends of a fresh pseudo-terminal; the slave end's path is what the program opens. Made by
+// root, the slave end is root's, and other users may not open it.
+struct Pty {
+    int master = -1;
+    int slave = -1;
+    QString path;
+    Pty();
+    ~Pty();
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+    void CloseMaster();
+    // Up to n bytes from the master end, waiting at most 5 s for each piece.
+    QByteArray ReadMaster(int n);
+    void WriteMaster(const QByteArray& bytes);
+};
+
+// The unprivileged user tests act as: nobody, in no group of its own but nogroup.
+constexpr unsigned kNobody = 65534;
+
+// Runs action in a child process as kNobody (needs root) and returns what it produced; null when
+// the child could not become that user, failed or did not finish within a minute (then it is
+// killed). Files and folders the child must reach have to be open to others.
+std::optional<QByteArray> RunAsNobody(const std::function<QByteArray()>& action);
 
 // The lines of a log text, without the empty text after the last break.
 QStringList SplitLogLines(const QString& text);
