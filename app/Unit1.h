@@ -18,6 +18,7 @@ namespace zumir {
 class EventLog;
 class ConsolePort;
 class LogView;
+class PortList;
 class SerialSystem;
 struct RunState;
 class SpinEdit;
@@ -112,4 +113,6 @@ private:
     std::unique_ptr<zumir::ConsolePort> port_;
     // What StringGrid1 shows and edits; the rules write the table through it.
     std::unique_ptr<zumir::AddressTableModel> tableModel_;
+    // The port list's descriptions; owned by ComboBox1.
+    zumir::PortList* portList_ = nullptr;
 };

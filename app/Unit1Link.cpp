@@ -1,6 +1,7 @@
 // The console link commands.
 #include "app/Unit1.h"
 
+#include "app/PortList.h"
 #include "app/SettingsDialog.h"
 #include "link/ConsoleExchange.h"
 #include "link/SerialPort.h"
@@ -70,6 +71,7 @@ void TForm1::ProbePorts() {
     // Ports that are there but refuse this user: say once how to get them.
     if (scan.opened.empty() && !scan.denied.empty())
         log_->LogLine(kNoPermissionText);
+    portList_->Refresh();
 }
 
 void TForm1::ConnectConsole() {

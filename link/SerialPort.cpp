@@ -66,7 +66,7 @@ bool ConsolePort::WriteBytes(const std::uint8_t* data, std::size_t n) {
 PortScan ConsolePort::ScanPorts() {
     PortScan scan;
     for (int n = 1; n <= kPortCount; ++n) {
-        const std::optional<OpenError> error = Open(PortPaths[n - 1]);
+        const std::optional<OpenError> error = Open(PortPaths[static_cast<std::size_t>(n - 1)]);
         if (!error) {
             scan.opened.push_back(n);
             ClosePort();
@@ -77,13 +77,19 @@ PortScan ConsolePort::ScanPorts() {
     return scan;
 }
 
+std::optional<PortDescription> ConsolePort::DescribePort(int number) {
+    if (number < 1 || number > kPortCount)
+        return std::nullopt;
+    return system_.Describe(PortPaths[static_cast<std::size_t>(number - 1)]);
+}
+
 ConnectOutcome ConsolePort::ConnectPort(int itemIndex) {
     if (itemIndex < 0 || itemIndex >= kPortCount) {
         // No port is held after a failed connect, whatever was held before.
         ClosePort();
         return {ConnectResult::NoPortChosen, QString(), {}};
     }
-    const QString& path = PortPaths[itemIndex];
+    const QString& path = PortPaths[static_cast<std::size_t>(itemIndex)];
     if (std::optional<OpenError> error = Open(path)) {
         const ConnectResult result = error->cause == OpenFailure::NotASerialPort
                                          ? ConnectResult::NotASerialPort

@@ -77,6 +77,10 @@ public:
     // afterwards.
     PortScan ScanPorts();
 
+    // What the system says the device behind "COMn" is; none when the port has no device.
+    // Opens nothing.
+    std::optional<PortDescription> DescribePort(int number);
+
     // The first half of "Подключить" for the port list position itemIndex: open (holding no port
     // on failure), then 115200 8N1 and the read time-out of 10 ms a byte. Failures of the set-up
     // are not reported: the read that follows shows whether the line works.

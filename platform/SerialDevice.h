@@ -88,6 +88,17 @@ struct OpenError {
     int systemError = 0;
 };
 
+// What the system says the device behind a port is. Every field may be empty.
+struct PortDescription {
+    // The device file, or for a link of the ports folder the link's target.
+    QString device;
+    // The USB device's own strings, when the port is on one.
+    QString product;
+    QString manufacturer;
+    QString serial;
+    bool operator==(const PortDescription&) const = default;
+};
+
 // Opens ports by their Windows device path, "\\.\COM1" .. "\\.\COM30". The program hands the
 // machine's own (LinuxSerialSystem) to the window; tests hand in a fake one or shortened time-outs.
 class SerialSystem {
@@ -98,6 +109,11 @@ public:
     // at all is GetLineSettings' question.
     virtual std::unique_ptr<SerialDevice> Open(const QString& path, OpenError* error) = 0;
     std::unique_ptr<SerialDevice> Open(const QString& path) { return Open(path, nullptr); }
+    // The device behind the port as the system describes it; none when the port has no device.
+    // Opens nothing.
+    virtual std::optional<PortDescription> Describe(const QString& /*path*/) {
+        return std::nullopt;
+    }
 };
 
 } // namespace zumir

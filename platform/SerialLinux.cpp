@@ -342,6 +342,14 @@ OpenFailure CauseOfOpenError(int error) {
     }
 }
 
+// A short sysfs attribute as text, without its line break; empty when there is none.
+QString SysfsText(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.read(256)).trimmed();
+}
+
 // The name of a process as ps shows it, unless the program name it was started under is longer:
 // the system cuts the short name at 15 bytes ("zumir-console-s").
 QString ProgramName(const QString& processDir) {
@@ -460,6 +468,27 @@ std::vector<PortHolder> ProgramsHolding(const QString& devicePath, const QString
     return holders;
 }
 
+void DescribeTerminal(const QString& deviceName, PortDescription& description,
+                      const QString& sysRoot) {
+    const QString root = QFileInfo(sysRoot).canonicalFilePath();
+    if (deviceName.isEmpty() || root.isEmpty())
+        return;
+    // The tty's device link leads into the device tree: to the USB interface (ttyACM) or to a
+    // node below it (ttyUSB). The USB device is the nearest folder up with a vendor id.
+    QString dir =
+        QFileInfo(sysRoot + QStringLiteral("/class/tty/") + deviceName + QStringLiteral("/device"))
+            .canonicalFilePath();
+    while (!dir.isEmpty() && dir.startsWith(root + u'/')) {
+        if (QFileInfo::exists(dir + QStringLiteral("/idVendor"))) {
+            description.product = SysfsText(dir + QStringLiteral("/product"));
+            description.manufacturer = SysfsText(dir + QStringLiteral("/manufacturer"));
+            description.serial = SysfsText(dir + QStringLiteral("/serial"));
+            return;
+        }
+        dir = QFileInfo(dir).path();
+    }
+}
+
 std::unique_ptr<SerialDevice> LinuxSerialSystem::Open(const QString& path, OpenError* error) {
     const QString device = DevicePathFor(path);
     if (device.isEmpty()) {
@@ -468,6 +497,17 @@ std::unique_ptr<SerialDevice> LinuxSerialSystem::Open(const QString& path, OpenE
         return nullptr;
     }
     return OpenDevice(device, error);
+}
+
+std::optional<PortDescription> LinuxSerialSystem::Describe(const QString& path) {
+    const QString device = DevicePathFor(path);
+    const QFileInfo info(device);
+    if (device.isEmpty() || !info.exists())
+        return std::nullopt;
+    PortDescription description;
+    description.device = info.isSymLink() ? info.symLinkTarget() : device;
+    DescribeTerminal(QFileInfo(info.canonicalFilePath()).fileName(), description, sysRoot_);
+    return description;
 }
 
 std::unique_ptr<SerialDevice> LinuxSerialSystem::OpenDevice(const QString& devicePath,

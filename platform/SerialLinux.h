@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <utility>
 #include <vector>
 
 namespace zumir {
@@ -33,22 +34,31 @@ QString DevicePathFor(const QString& path);
 std::vector<PortHolder> ProgramsHolding(const QString& devicePath,
                                         const QString& procRoot = QStringLiteral("/proc"));
 
+// What sysfs under sysRoot says the terminal device named deviceName (as in /dev: "ttyUSB0") is:
+// the product, manufacturer and serial strings of the USB device it hangs off, when it does.
+// Fills only those three fields of description.
+void DescribeTerminal(const QString& deviceName, PortDescription& description,
+                      const QString& sysRoot = QStringLiteral("/sys"));
+
 // Terminal devices: exclusive open (flock and TIOCEXCL), raw lines, poll-based reads.
 class LinuxSerialSystem : public SerialSystem {
 public:
     // timeUnit is how long one millisecond of the time-out record lasts; tests shorten it to run
-    // real time-outs quickly.
-    explicit LinuxSerialSystem(std::chrono::microseconds timeUnit = std::chrono::milliseconds(1))
-        : timeUnit_(timeUnit) {}
+    // real time-outs quickly. sysRoot is where sysfs is mounted; tests hand in a made-up tree.
+    explicit LinuxSerialSystem(std::chrono::microseconds timeUnit = std::chrono::milliseconds(1),
+                               QString sysRoot = QStringLiteral("/sys"))
+        : timeUnit_(timeUnit), sysRoot_(std::move(sysRoot)) {}
 
     using SerialSystem::Open;
     std::unique_ptr<SerialDevice> Open(const QString& path, OpenError* error) override;
+    std::optional<PortDescription> Describe(const QString& path) override;
 
     // Opens a device file directly, without the port name mapping.
     std::unique_ptr<SerialDevice> OpenDevice(const QString& devicePath, OpenError* error = nullptr);
 
 private:
     std::chrono::microseconds timeUnit_;
+    QString sysRoot_;
 };
 
 } // namespace zumir

@@ -16,17 +16,22 @@
 #include "tests/support/SerialFake.h"
 #include "tools/zumir-console-sim/SampleImage.h"
 
+#include "app/PortList.h"
 #include "app/SpinEdit.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyleOptionViewItem>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <fcntl.h>
@@ -58,6 +63,21 @@ void SelectPort(TForm1& form, int index) {
     for (int i = form.ComboBox1->currentIndex(); i < index; ++i)
         QTest::keyClick(form.ComboBox1, Qt::Key_Down);
     QCOMPARE(form.ComboBox1->currentIndex(), index);
+}
+
+// Opens the port list's popup with a click on the box's arrow.
+QAbstractItemView* OpenPortList(TForm1& form) {
+    QComboBox* box = form.ComboBox1;
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 6, box->height() / 2));
+    QAbstractItemView* view = box->view();
+    if (!QTest::qWaitFor([&] { return view->isVisible(); }))
+        return nullptr;
+    return view;
+}
+
+// What the popup shows for the item of the port list at index.
+QString ShownItem(TForm1& form, int index) {
+    return PortItemDelegate::ShownText(form.ComboBox1->model()->index(index, 0));
 }
 
 void Connect(TForm1& form, int index) {
@@ -361,6 +381,86 @@ private slots:
         QCOMPARE(outcome, expected);
         QVERIFY(held.Received().isEmpty());
         QCOMPARE(QFile(simDir.File(QStringLiteral("plain"))).size(), qint64(14));
+    }
+
+    // The popup of the port list shows beside each number with a device what the system says it
+    // is; the items, their order and the field stay as they were, and the choice connects as
+    // before. Adapters plugged in or out while the window is open show at the next opening.
+    void portListDescribesTheDevices() {
+        test::FakeSysfs sys;
+        sys.AddUsbTerminal(QStringLiteral("ttyUSB0"), QStringLiteral("1-2"),
+                           QStringLiteral("FT232R USB UART"), QStringLiteral("FTDI"),
+                           QStringLiteral("A10K1234"));
+        sys.AddUsbTerminal(QStringLiteral("ttyACM0"), QStringLiteral("1-3"),
+                           QStringLiteral("CP2102"), QString(), QString());
+        QTemporaryDir dev;
+        for (const char* name : {"ttyUSB0", "ttyACM0"})
+            WriteFile(dev.filePath(QString::fromLatin1(name)), QByteArray());
+        ScopedPortsFolder ports;
+        Pty pty;
+        QVERIFY(QFile::link(pty.path, ports.Path() + QStringLiteral("/COM1")));
+        QVERIFY(QFile::link(dev.filePath(QStringLiteral("ttyUSB0")),
+                            ports.Path() + QStringLiteral("/COM3")));
+        QVERIFY(QFile::link(dev.filePath(QStringLiteral("ttyACM0")),
+                            ports.Path() + QStringLiteral("/COM4")));
+        LinuxSerialSystem system(std::chrono::milliseconds(1), sys.Root());
+        FormFixture fx(system);
+        TForm1& form = *fx.form;
+        QComboBox* box = form.ComboBox1;
+
+        QAbstractItemView* view = OpenPortList(form);
+        QVERIFY(view);
+        const QString com3 = QStringLiteral("COM3 — FT232R USB UART, FTDI (A10K1234) — ") +
+                             dev.filePath(QStringLiteral("ttyUSB0"));
+        QCOMPARE(ShownItem(form, 0), QStringLiteral("COM1 — ") + pty.path);
+        QCOMPARE(ShownItem(form, 1), QStringLiteral("COM2"));
+        QCOMPARE(ShownItem(form, 2), com3);
+        QCOMPARE(ShownItem(form, 3),
+                 QStringLiteral("COM4 — CP2102 — ") + dev.filePath(QStringLiteral("ttyACM0")));
+        for (int i = 4; i < 30; ++i)
+            QCOMPARE(ShownItem(form, i), QStringLiteral("COM%1").arg(i + 1));
+        QCOMPARE(ShownItem(form, 30), QString());
+        // The items themselves, and so the field, stay as they were.
+        QCOMPARE(box->count(), 31);
+        for (int i = 0; i < 30; ++i)
+            QCOMPARE(box->itemText(i), QStringLiteral("COM%1").arg(i + 1));
+        QCOMPARE(box->itemText(30), QString());
+        QCOMPARE(box->currentText(), QStringLiteral("COM порт не выбран"));
+        // The popup paints the description, and is wide enough for it.
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        const QFontMetrics metrics(view->font());
+        QVERIFY(view->itemDelegate()->sizeHint(option, box->model()->index(2, 0)).width() >=
+                metrics.horizontalAdvance(com3));
+        QVERIFY(view->width() >= metrics.horizontalAdvance(com3));
+
+        // Chosen from the popup, the field shows the number alone, and the number connects.
+        // (The popup takes no click within the double-click time of its opening.)
+        const QPoint com3Place = view->visualRect(box->model()->index(2, 0)).center();
+        QTRY_VERIFY(([&] {
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, com3Place);
+            return !view->isVisible();
+        }()));
+        QCOMPARE(box->currentIndex(), 2);
+        QCOMPARE(box->currentText(), QStringLiteral("COM3"));
+        const qsizetype lines = test::LogLines().size();
+        QTest::mouseClick(form.Button5, Qt::LeftButton);
+        const QStringList added = NewLines(lines);
+        QCOMPARE(added.size(), 2); // the adapter's stand-in is a plain file
+        QCOMPARE(added[1], QStringLiteral("Устройство не является последовательным портом"));
+
+        // One adapter goes, another comes; F4 opens the popup too.
+        Pty plugged;
+        QVERIFY(QFile::link(plugged.path, ports.Path() + QStringLiteral("/COM2")));
+        QVERIFY(QFile::remove(ports.Path() + QStringLiteral("/COM3")));
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_F4);
+        QTRY_VERIFY(view->isVisible());
+        QCOMPARE(ShownItem(form, 1), QStringLiteral("COM2 — ") + plugged.path);
+        QCOMPARE(ShownItem(form, 2), QStringLiteral("COM3"));
+        QTest::keyClick(view, Qt::Key_Escape);
+        QTRY_VERIFY(!view->isVisible());
+        QCOMPARE(box->currentText(), QStringLiteral("COM3"));
     }
 
     void connectReadsTheConsole_data() {

@@ -346,6 +346,52 @@ private slots:
         }
     }
 
+    // What the system says each port's device is: the device, or the target of the ports
+    // folder's link, and for a USB adapter the strings of its USB device from sysfs.
+    void describePortsFromSysfs() {
+        zumir::test::FakeSysfs sys;
+        sys.AddUsbTerminal(QStringLiteral("ttyUSB0"), QStringLiteral("1-2"),
+                           QStringLiteral("FT232R USB UART"), QStringLiteral("FTDI"),
+                           QStringLiteral("A10K1234"));
+        sys.AddUsbTerminal(QStringLiteral("ttyACM0"), QStringLiteral("1-3"),
+                           QStringLiteral("CP2102 USB to UART Bridge Controller"),
+                           QStringLiteral("Silicon Labs"), QString());
+        sys.AddPlatformTerminal(QStringLiteral("ttyS0"));
+        QTemporaryDir dev;
+        for (const char* name : {"ttyUSB0", "ttyACM0", "ttyS0"})
+            MakeFile(dev.filePath(QString::fromLatin1(name)));
+        const QString byId = dev.filePath(
+            QStringLiteral("serial/by-id/usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0"));
+        QVERIFY(QDir(dev.path()).mkpath(QStringLiteral("serial/by-id")));
+        QVERIFY(QFile::link(QStringLiteral("../../ttyUSB0"), byId));
+        ScopedPortsFolder ports;
+        Pty pty;
+        const QStringList targets = {dev.filePath(QStringLiteral("ttyS0")), pty.path, byId,
+                                     dev.filePath(QStringLiteral("ttyACM0")),
+                                     QStringLiteral("/dev/pts/no-such")};
+        for (int n = 1; n <= targets.size(); ++n)
+            QVERIFY(QFile::link(targets[n - 1], ports.Path() + QStringLiteral("/COM%1").arg(n)));
+        LinuxSerialSystem system(std::chrono::milliseconds(1), sys.Root());
+
+        const std::optional<PortDescription> expected[] = {
+            PortDescription{targets[0], {}, {}, {}},
+            PortDescription{pty.path, {}, {}, {}},
+            PortDescription{byId, QStringLiteral("FT232R USB UART"), QStringLiteral("FTDI"),
+                            QStringLiteral("A10K1234")},
+            PortDescription{targets[3],
+                            QStringLiteral("CP2102 USB to UART Bridge Controller"),
+                            QStringLiteral("Silicon Labs"),
+                            {}},
+            std::nullopt, // a link to nothing
+            std::nullopt, // no entry
+        };
+        for (int n = 1; n <= int(std::size(expected)); ++n) {
+            const std::optional<PortDescription> got =
+                system.Describe(QStringLiteral("\\\\.\\COM%1").arg(n));
+            QVERIFY2(got == expected[n - 1], qPrintable(QStringLiteral("COM%1").arg(n)));
+        }
+    }
+
     void heldPortDoesNotOpen() {
         Pty pty;
         LinuxSerialSystem system;

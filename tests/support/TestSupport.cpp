@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -13,6 +14,7 @@
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 namespace zumir::test {
 
@@ -60,6 +62,57 @@ QByteArray Pty::ReadMaster(int n) {
 
 void Pty::WriteMaster(const QByteArray& bytes) {
     QCOMPARE(::write(master, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+}
+
+namespace {
+
+const QString kHubDir = QStringLiteral("devices/pci0000:00/0000:00:14.0/usb1");
+
+void WriteText(const QString& path, const QString& text) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8() + '\n');
+}
+
+} // namespace
+
+FakeSysfs::FakeSysfs() {
+    // The root hub is a USB device too, with strings of its own: never the adapter's.
+    QDir(Root()).mkpath(kHubDir);
+    WriteText(dir_.filePath(kHubDir + QStringLiteral("/idVendor")), QStringLiteral("1d6b"));
+    WriteText(dir_.filePath(kHubDir + QStringLiteral("/product")),
+              QStringLiteral("xHCI Host Controller"));
+}
+
+void FakeSysfs::AddUsbTerminal(const QString& ttyName, const QString& usbDevice,
+                               const QString& product, const QString& manufacturer,
+                               const QString& serial) {
+    const QString device = kHubDir + u'/' + usbDevice;
+    const QString interface = device + u'/' + usbDevice + QStringLiteral(":1.0");
+    const QString node = ttyName.startsWith(u"ttyUSB") ? interface + u'/' + ttyName : interface;
+    QDir(Root()).mkpath(node);
+    WriteText(dir_.filePath(device + QStringLiteral("/idVendor")), QStringLiteral("0403"));
+    WriteText(dir_.filePath(interface + QStringLiteral("/bInterfaceNumber")), QStringLiteral("00"));
+    const std::pair<const char*, QString> strings[] = {
+        {"product", product}, {"manufacturer", manufacturer}, {"serial", serial}};
+    for (const auto& [name, text] : strings)
+        if (!text.isEmpty())
+            WriteText(dir_.filePath(device + u'/' + QLatin1String(name)), text);
+    Link(ttyName, node);
+}
+
+void FakeSysfs::AddPlatformTerminal(const QString& ttyName) {
+    const QString node = QStringLiteral("devices/platform/serial8250/tty/") + ttyName;
+    QDir(Root()).mkpath(node);
+    Link(ttyName, QStringLiteral("devices/platform/serial8250"));
+}
+
+void FakeSysfs::Link(const QString& ttyName, const QString& deviceDir) {
+    const QString classDir = QStringLiteral("class/tty/") + ttyName;
+    QDir(Root()).mkpath(classDir);
+    // Relative, as in the real tree: the root may move.
+    QVERIFY(QFile::link(QStringLiteral("../../../") + deviceDir,
+                        dir_.filePath(classDir + QStringLiteral("/device"))));
 }
 
 std::optional<QByteArray> RunAsNobody(const std::function<QByteArray()>& action) {

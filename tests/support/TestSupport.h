@@ -40,6 +40,26 @@ struct Pty {
     void WriteMaster(const QByteArray& bytes);
 };
 
+// A made-up sysfs tree in a temporary folder, laid out as the kernel shows terminals: a tty's
+// "device" link leads into the device tree, for USB adapters below the USB device whose product,
+// manufacturer and serial strings the system gives.
+class FakeSysfs {
+public:
+    FakeSysfs();
+    QString Root() const { return dir_.path(); }
+    // The terminal ttyName on the USB device usbDevice (as "1-2") of the root hub; an empty string
+    // leaves its file out. A ttyUSB node sits one folder below the USB interface, a ttyACM node is
+    // the interface itself.
+    void AddUsbTerminal(const QString& ttyName, const QString& usbDevice, const QString& product,
+                        const QString& manufacturer, const QString& serial);
+    // A terminal of the machine's own serial chip: no USB device above it.
+    void AddPlatformTerminal(const QString& ttyName);
+
+private:
+    void Link(const QString& ttyName, const QString& deviceDir);
+    QTemporaryDir dir_;
+};
+
 // The unprivileged user tests act as: nobody, in no group of its own but nogroup.
 constexpr unsigned kNobody = 65534;
 
