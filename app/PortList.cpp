@@ -1,12 +1,14 @@
 #include "app/PortList.h"
 
 #include "link/SerialPort.h"
+#include "platform/SerialLinux.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSettings>
 #include <QStringList>
 
 #include <algorithm>
@@ -16,6 +18,14 @@ namespace zumir {
 namespace {
 
 const QString kDash = QStringLiteral(" — ");
+
+// The settings are found afresh each time, where the settings folder is now: QSettings' own
+// default location is worked out once per process.
+QSettings ProgramSettings() {
+    return QSettings(ConfigFolder() + QStringLiteral("/zumir-setup.conf"), QSettings::IniFormat);
+}
+
+const QString kPortKey = QStringLiteral("port/last");
 
 } // namespace
 
@@ -68,6 +78,12 @@ void PortList::Refresh() {
     view->setMinimumWidth(widest + margins + view->verticalScrollBar()->sizeHint().width());
 }
 
+void PortList::ChooseRemembered() {
+    const int number = RememberedPort();
+    if (number >= 1 && number <= kPortCount && number <= box_.count() && port_.DescribePort(number))
+        box_.setCurrentIndex(number - 1);
+}
+
 bool PortList::eventFilter(QObject* watched, QEvent* event) {
     // Before the box handles what opens its popup: a press on the box (its arrow), F4, Alt+Up
     // and Alt+Down.
@@ -83,6 +99,16 @@ bool PortList::eventFilter(QObject* watched, QEvent* event) {
     if (opens)
         Refresh();
     return QObject::eventFilter(watched, event);
+}
+
+int RememberedPort() {
+    const int number = PortNumberOf(ProgramSettings().value(kPortKey).toString());
+    return number >= 1 && number <= kPortCount ? number : 0;
+}
+
+void RememberPort(int number) {
+    QSettings settings = ProgramSettings();
+    settings.setValue(kPortKey, QStringLiteral("COM%1").arg(number));
 }
 
 } // namespace zumir

@@ -1,7 +1,7 @@
 #pragma once
 // The port choice's list as the operator meets it: beside each COM number that has a device, what
-// the system says the device is. The descriptions show in the popup only: the items' texts, and
-// so the field, stay "COMn".
+// the system says the device is, and the port of the last successful connect chosen at start.
+// The descriptions show in the popup only: the items' texts, and so the field, stay "COMn".
 #include <QObject>
 #include <QString>
 #include <QStyledItemDelegate>
@@ -39,6 +39,9 @@ public:
     PortList(QComboBox& box, ConsolePort& port);
 
     void Refresh();
+    // Chooses the port RememberedPort names, when its device is present; otherwise leaves the
+    // choice as it is.
+    void ChooseRemembered();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -47,5 +50,10 @@ private:
     QComboBox& box_;
     ConsolePort& port_;
 };
+
+// The number n of the "COMn" of the last successful connect, 0 when none is remembered. Kept in
+// zumir-setup.conf of the program's settings folder.
+int RememberedPort();
+void RememberPort(int number);
 
 } // namespace zumir

@@ -72,6 +72,7 @@ void TForm1::ProbePorts() {
     if (scan.opened.empty() && !scan.denied.empty())
         log_->LogLine(kNoPermissionText);
     portList_->Refresh();
+    portList_->ChooseRemembered();
 }
 
 void TForm1::ConnectConsole() {
@@ -87,6 +88,7 @@ void TForm1::ConnectConsole() {
     if (ReadConsole()) {
         Log().LogEvent(QStringLiteral(" Прочитано"));
         CheckBox1->setVisible(true);
+        zumir::RememberPort(zumir::PortNumberOf(connected.devicePath));
     } else {
         Log().LogEvent(QStringLiteral(" Ошибка чтения"));
         port_->ClosePort();

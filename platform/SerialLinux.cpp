@@ -380,11 +380,15 @@ int PortNumberOf(const QString& path) {
     return match.captured(1).toInt();
 }
 
-QString PortsFolder() {
+QString ConfigFolder() {
     QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (base.isEmpty() || !QDir::isAbsolutePath(base))
         base = QDir::homePath() + QStringLiteral("/.config");
-    return base + QStringLiteral("/zumir/ports");
+    return base + QStringLiteral("/zumir");
+}
+
+QString PortsFolder() {
+    return ConfigFolder() + QStringLiteral("/ports");
 }
 
 QStringList MachineSerialDevices(const QString& devDir, const QString& sysDir) {

@@ -13,8 +13,11 @@ namespace zumir {
 // The port number n of "\\.\COMn" (or plain "COMn"), 0 when the text names no port.
 int PortNumberOf(const QString& path);
 
-// $XDG_CONFIG_HOME/zumir/ports, or ~/.config/zumir/ports when the variable is unset or not an
-// absolute path.
+// The program's own settings folder: $XDG_CONFIG_HOME/zumir, or ~/.config/zumir when the
+// variable is unset or not an absolute path. Worked out afresh at each call.
+QString ConfigFolder();
+
+// The ports folder, "ports" in ConfigFolder().
 QString PortsFolder();
 
 // The machine's serial devices in COM order: ttyS*, then ttyUSB*, then ttyACM* under devDir,

@@ -59,9 +59,11 @@ QStringList NewLines(qsizetype before) {
 
 // Chooses the port list position with the keyboard, as the operator would.
 void SelectPort(TForm1& form, int index) {
-    QVERIFY(form.ComboBox1->currentIndex() <= index);
-    for (int i = form.ComboBox1->currentIndex(); i < index; ++i)
+    QVERIFY(index >= 0);
+    while (form.ComboBox1->currentIndex() < index)
         QTest::keyClick(form.ComboBox1, Qt::Key_Down);
+    while (form.ComboBox1->currentIndex() > index)
+        QTest::keyClick(form.ComboBox1, Qt::Key_Up);
     QCOMPARE(form.ComboBox1->currentIndex(), index);
 }
 
@@ -461,6 +463,48 @@ private slots:
         QTest::keyClick(view, Qt::Key_Escape);
         QTRY_VERIFY(!view->isVisible());
         QCOMPARE(box->currentText(), QStringLiteral("COM3"));
+    }
+
+    // The port of the last successful connect is chosen at the next start while its device is
+    // there; a connect that fails changes nothing remembered.
+    void lastPortIsRemembered() {
+        ScopedPortsFolder ports;
+        zumir::test::ScopedWorkDir simDir;
+        ConsoleSim console(ports.Path(), 3, simDir.Path());
+        ConsoleSim faulty(ports.Path(), 1, simDir.Path(), {QStringLiteral("--bad-control")});
+        QVERIFY(console.Ready() && faulty.Ready());
+        const auto chosen = [] {
+            FormFixture fx;
+            return std::pair{fx.form->ComboBox1->currentIndex(), fx.form->ComboBox1->currentText()};
+        };
+        const std::pair<int, QString> none{-1, QStringLiteral("COM порт не выбран")};
+        const std::pair<int, QString> com3{2, QStringLiteral("COM3")};
+        QCOMPARE(chosen(), none);
+
+        {
+            FormFixture fx;
+            Connect(*fx.form, 2);
+            QVERIFY(test::IsTimedLine(test::LogLines().last(), QStringLiteral(" Прочитано")));
+        }
+        // Kept where the user's settings are: in the program's folder of the config home.
+        QDir config(ports.Path());
+        QVERIFY(config.cdUp());
+        QFile settings(config.filePath(QStringLiteral("zumir-setup.conf")));
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        QVERIFY(settings.readAll().contains("COM3"));
+        QCOMPARE(chosen(), com3);
+
+        {
+            FormFixture fx;
+            Connect(*fx.form, 0); // opens, but the read fails
+            QVERIFY(test::IsTimedLine(test::LogLines().last(), QStringLiteral(" Ошибка чтения")));
+            Connect(*fx.form, 5); // no device
+        }
+        QCOMPARE(chosen(), com3);
+
+        console.Stop(); // its port goes with it
+        QVERIFY(!QFileInfo::exists(ports.Path() + QStringLiteral("/COM3")));
+        QCOMPARE(chosen(), none);
     }
 
     void connectReadsTheConsole_data() {
