@@ -3,6 +3,7 @@
 #include "app/AppSetup.h"
 #include "app/HandlerGuard.h"
 #include "app/MemoLogView.h"
+#include "app/PortList.h"
 #include "app/ScreenFit.h"
 #include "app/SpinEdit.h"
 #include "app/StringGrid.h"
@@ -152,6 +153,7 @@ void TForm1::CreateControls() {
     ComboBox1->addItem(QString());
     ComboBox1->setCurrentIndex(-1);
     ComboBox1->setEditText(QStringLiteral("COM порт не выбран"));
+    portList_ = new zumir::PortList(*ComboBox1, *port_);
 
     Button5 = Place(new QPushButton(QStringLiteral("Подключить"), this), 16, 40, 75, 25);
     Button6 = Place(new QPushButton(QStringLiteral("Отключить"), this), 16, 80, 75, 25);
@@ -209,8 +211,7 @@ void TForm1::ConnectHandlers() {
 
 void TForm1::FormCreate() {
     log_->OpenLog();
-    for (const int number : port_->ScanPorts())
-        log_->LogEvent(QStringLiteral(" COM%1").arg(number));
+    ProbePorts();
     ResetTable();
 }
 

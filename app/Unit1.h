@@ -19,6 +19,7 @@ namespace zumir {
 class EventLog;
 class ConsolePort;
 class LogView;
+class PortList;
 class SerialSystem;
 struct RunState;
 class SpinEdit;
@@ -89,6 +90,8 @@ public:
     // Whether the operator changed what a save would keep since the window was last read, loaded,
     // saved or written (or since the start).
     bool HasUnsavedEdits();
+    // The start-up probe of the ports and what it tells the operator.
+    void ProbePorts();
 
     // TableWindow, over the real controls.
     zumir::AddressTableModel& Cells() override;
@@ -126,4 +129,6 @@ private:
     std::unique_ptr<zumir::AddressTableModel> tableModel_;
     // What the window held when it was last read, loaded, saved or written.
     zumir::EditedContent kept_;
+    // The port list's descriptions; owned by ComboBox1.
+    zumir::PortList* portList_ = nullptr;
 };

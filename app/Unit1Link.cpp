@@ -1,6 +1,7 @@
 // The console link commands.
 #include "app/Unit1.h"
 
+#include "app/PortList.h"
 #include "app/SettingsDialog.h"
 #include "files/ReadBackup.h"
 #include "link/ConsoleExchange.h"
@@ -11,13 +12,16 @@
 #include "model/RowTypes.h"
 #include "model/RunState.h"
 #include "platform/ExclusiveFile.h"
+#include "platform/SerialLinux.h"
 #include "platform/Sleep.h"
+#include "platform/SystemErrorText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QProgressBar>
+#include <QStringList>
 
 namespace {
 
@@ -30,13 +34,57 @@ bool SendImageReported(zumir::ConsolePort& port, zumir::EventLog& log,
     return false;
 }
 
+const QString kNoPermissionText =
+    QStringLiteral("Нет прав на доступ к порту: добавьте пользователя в группу dialout и войдите "
+                   "заново");
+
+// The line after " Ошибка открытия порта" that says why; null where the field shows the cause
+// already (no port chosen).
+QString CauseText(const zumir::ConnectOutcome& outcome) {
+    if (outcome.result == zumir::ConnectResult::NoPortChosen)
+        return {};
+    switch (outcome.error.cause) {
+    case zumir::OpenFailure::NoDevice:
+        return QStringLiteral("Нет устройства для порта COM%1")
+            .arg(zumir::PortNumberOf(outcome.devicePath));
+    case zumir::OpenFailure::Held: {
+        QStringList holders;
+        for (const zumir::PortHolder& holder : outcome.error.holders)
+            holders << QStringLiteral("%1 (PID %2)").arg(holder.name).arg(holder.pid);
+        const QString text = QStringLiteral("Порт занят другой программой");
+        return holders.isEmpty() ? text : text + QStringLiteral(": ") + holders.join(u", ");
+    }
+    case zumir::OpenFailure::NoPermission:
+        return kNoPermissionText;
+    case zumir::OpenFailure::NotASerialPort:
+        return QStringLiteral("Устройство не является последовательным портом");
+    case zumir::OpenFailure::SystemError:
+        return QStringLiteral("Система не открыла порт: ") +
+               zumir::SystemErrorText(outcome.error.systemError);
+    }
+    return {};
+}
+
 } // namespace
 
+void TForm1::ProbePorts() {
+    const zumir::PortScan scan = port_->ScanPorts();
+    for (const int number : scan.opened)
+        log_->LogEvent(QStringLiteral(" COM%1").arg(number));
+    // Ports that are there but refuse this user: say once how to get them.
+    if (scan.opened.empty() && !scan.denied.empty())
+        log_->LogLine(kNoPermissionText);
+    portList_->Refresh();
+    portList_->ChooseRemembered();
+}
+
 void TForm1::ConnectConsole() {
-    // Every cause of a failed connect has the one text; no port is held afterwards.
+    // No port is held after a failed connect.
     const zumir::ConnectOutcome connected = port_->ConnectPort(ComboBox1->currentIndex());
     if (!connected.Opened()) {
         Log().LogEvent(QStringLiteral(" Ошибка открытия порта"));
+        if (const QString cause = CauseText(connected); !cause.isNull())
+            Log().LogLine(cause);
         return;
     }
     Log().LogLine(connected.devicePath);
@@ -45,6 +93,7 @@ void TForm1::ConnectConsole() {
         KeepReadBackup();
         CheckBox1->setVisible(true);
         MarkContentKept();
+        zumir::RememberPort(zumir::PortNumberOf(connected.devicePath));
     } else {
         Log().LogEvent(QStringLiteral(" Ошибка чтения"));
         port_->ClosePort();

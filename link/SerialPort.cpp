@@ -1,6 +1,7 @@
 #include "link/SerialPort.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zumir {
 
@@ -23,22 +24,23 @@ ConsolePort::~ConsolePort() {
     ClosePort();
 }
 
-ConnectResult ConsolePort::Open(const QString& path) {
+std::optional<OpenError> ConsolePort::Open(const QString& path) {
     ClosePort();
-    PortHandle = system_.Open(path);
+    OpenError error;
+    PortHandle = system_.Open(path, &error);
     if (!PortHandle)
-        return ConnectResult::CannotOpen;
+        return error;
     if (!PortHandle->GetLineSettings(PortLineSettings)) {
         ClosePort();
-        return ConnectResult::NotASerialPort;
+        return OpenError{OpenFailure::NotASerialPort, {}, 0};
     }
     const auto named = std::find(PortPaths.begin(), PortPaths.end(), path);
     heldNumber_ = named == PortPaths.end() ? 0 : static_cast<int>(named - PortPaths.begin()) + 1;
-    return ConnectResult::Opened;
+    return std::nullopt;
 }
 
 bool ConsolePort::OpenPort(const QString& path) {
-    return Open(path) == ConnectResult::Opened;
+    return !Open(path);
 }
 
 void ConsolePort::ClosePort() {
@@ -65,27 +67,39 @@ bool ConsolePort::WriteBytes(const std::uint8_t* data, std::size_t n) {
     return PortHandle && PortHandle->Write(data, n);
 }
 
-std::vector<int> ConsolePort::ScanPorts() {
-    std::vector<int> opened;
+PortScan ConsolePort::ScanPorts() {
+    PortScan scan;
     for (int n = 1; n <= kPortCount; ++n) {
-        if (!OpenPort(PortPaths[n - 1]))
-            continue;
-        opened.push_back(n);
-        ClosePort();
+        const std::optional<OpenError> error = Open(PortPaths[static_cast<std::size_t>(n - 1)]);
+        if (!error) {
+            scan.opened.push_back(n);
+            ClosePort();
+        } else if (error->cause == OpenFailure::NoPermission) {
+            scan.denied.push_back(n);
+        }
     }
-    return opened;
+    return scan;
+}
+
+std::optional<PortDescription> ConsolePort::DescribePort(int number) {
+    if (number < 1 || number > kPortCount)
+        return std::nullopt;
+    return system_.Describe(PortPaths[static_cast<std::size_t>(number - 1)]);
 }
 
 ConnectOutcome ConsolePort::ConnectPort(int itemIndex) {
     if (itemIndex < 0 || itemIndex >= kPortCount) {
         // No port is held after a failed connect, whatever was held before.
         ClosePort();
-        return {ConnectResult::NoPortChosen, QString()};
+        return {ConnectResult::NoPortChosen, QString(), {}};
     }
-    const QString& path = PortPaths[itemIndex];
-    const ConnectResult opened = Open(path);
-    if (opened != ConnectResult::Opened)
-        return {opened, path};
+    const QString& path = PortPaths[static_cast<std::size_t>(itemIndex)];
+    if (std::optional<OpenError> error = Open(path)) {
+        const ConnectResult result = error->cause == OpenFailure::NotASerialPort
+                                         ? ConnectResult::NotASerialPort
+                                         : ConnectResult::CannotOpen;
+        return {result, path, std::move(*error)};
+    }
 
     // Only the four line fields change; the rest goes back as the port reported it.
     PortLineSettings.BaudRate = kLineBaudRate;
@@ -98,7 +112,7 @@ ConnectOutcome ConsolePort::ConnectPort(int itemIndex) {
     PortHandle->GetTimeouts(timeouts);
     timeouts.ReadTotalTimeoutMultiplier = kReadMsPerByte;
     PortHandle->SetTimeouts(timeouts);
-    return {ConnectResult::Opened, path};
+    return {ConnectResult::Opened, path, {}};
 }
 
 } // namespace zumir

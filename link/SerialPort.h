@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace zumir {
@@ -24,9 +25,9 @@ enum class ConnectResult {
     Opened,
     // The port list position names none of the 30 ports.
     NoPortChosen,
-    // The system has no device for the port, or another program holds it.
+    // The system refused the port: error says why.
     CannotOpen,
-    // The device opened but is no serial port: its line settings cannot be read.
+    // What is behind the port is no serial port: its line settings cannot be read.
     NotASerialPort,
 };
 
@@ -34,8 +35,18 @@ struct ConnectOutcome {
     ConnectResult result = ConnectResult::NoPortChosen;
     // The port's device path, "\\.\COMn"; empty when no port was chosen.
     QString devicePath;
+    // Why the port did not open, for CannotOpen and NotASerialPort.
+    OpenError error;
 
     bool Opened() const { return result == ConnectResult::Opened; }
+};
+
+// What the start-up probe found: the numbers n of the "COMn", in order.
+struct PortScan {
+    // The ports that opened.
+    std::vector<int> opened;
+    // The ports whose device the user may not open.
+    std::vector<int> denied;
 };
 
 // The owner of the open port. Ports are opened through the serial system it was given; at most
@@ -64,9 +75,13 @@ public:
     // Writes all n bytes; false when no port is open or any of them did not go out.
     bool WriteBytes(const std::uint8_t* data, std::size_t n);
 
-    // Opens each of the 30 ports in turn and returns the numbers n of the "COMn" that opened, in
-    // order; sends nothing, changes no setting and holds no port afterwards.
-    std::vector<int> ScanPorts();
+    // Opens each of the 30 ports in turn; sends nothing, changes no setting and holds no port
+    // afterwards.
+    PortScan ScanPorts();
+
+    // What the system says the device behind "COMn" is; none when the port has no device.
+    // Opens nothing.
+    std::optional<PortDescription> DescribePort(int number);
 
     // The first half of "Подключить" for the port list position itemIndex: open (holding no port
     // on failure), then 115200 8N1 and the read time-out of 10 ms a byte. Failures of the set-up
@@ -74,7 +89,8 @@ public:
     ConnectOutcome ConnectPort(int itemIndex);
 
 private:
-    ConnectResult Open(const QString& path);
+    // Opened, or why not.
+    std::optional<OpenError> Open(const QString& path);
 
     SerialSystem& system_;
     // The open port, or none.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <termios.h>
+#include <vector>
 
 namespace zumir {
 
@@ -57,14 +58,62 @@ public:
     virtual void Close() = 0;
 };
 
+// Why a port did not open.
+enum class OpenFailure {
+    // Nothing is behind the port name: no entry, a link to nothing, no such device.
+    NoDevice,
+    // Another program holds the port.
+    Held,
+    // The user may not open the device.
+    NoPermission,
+    // What is there is no serial port (a file, a folder, a device without line settings).
+    NotASerialPort,
+    // Any other refusal of the system; OpenError::systemError says which.
+    SystemError,
+};
+
+// A program that has a port open.
+struct PortHolder {
+    qint64 pid = 0;
+    QString name;
+    bool operator==(const PortHolder&) const = default;
+};
+
+struct OpenError {
+    OpenFailure cause = OpenFailure::NoDevice;
+    // For Held: the programs that have the device open, as far as the system shows them to this
+    // user; often none.
+    std::vector<PortHolder> holders;
+    // For SystemError: the errno value.
+    int systemError = 0;
+};
+
+// What the system says the device behind a port is. Every field may be empty.
+struct PortDescription {
+    // The device file, or for a link of the ports folder the link's target.
+    QString device;
+    // The USB device's own strings, when the port is on one.
+    QString product;
+    QString manufacturer;
+    QString serial;
+    bool operator==(const PortDescription&) const = default;
+};
+
 // Opens ports by their Windows device path, "\\.\COM1" .. "\\.\COM30". The program hands the
 // machine's own (LinuxSerialSystem) to the window; tests hand in a fake one or shortened time-outs.
 class SerialSystem {
 public:
     virtual ~SerialSystem() = default;
     // The port opened for reading and writing, held by no other program; null when it does not
-    // exist or cannot be had. Whether it is a serial port at all is GetLineSettings' question.
-    virtual std::unique_ptr<SerialDevice> Open(const QString& path) = 0;
+    // exist or cannot be had, and then error (when given) says why. Whether it is a serial port
+    // at all is GetLineSettings' question.
+    virtual std::unique_ptr<SerialDevice> Open(const QString& path, OpenError* error) = 0;
+    std::unique_ptr<SerialDevice> Open(const QString& path) { return Open(path, nullptr); }
+    // The device behind the port as the system describes it; none when the port has no device.
+    // Opens nothing.
+    virtual std::optional<PortDescription> Describe(const QString& /*path*/) {
+        return std::nullopt;
+    }
 };
 
 } // namespace zumir

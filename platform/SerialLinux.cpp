@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 #include <vector>
@@ -320,6 +322,53 @@ bool UartPresent(const QString& sysDir, const QString& name) {
     return !ok || value != 0;
 }
 
+// Why open(2) refused a port device.
+OpenFailure CauseOfOpenError(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENXIO:
+    case ENODEV:
+        return OpenFailure::NoDevice;
+    case EACCES:
+    case EPERM:
+        return OpenFailure::NoPermission;
+    case EBUSY: // another program's exclusive mode, as an ordinary user meets it
+        return OpenFailure::Held;
+    case EISDIR:
+        return OpenFailure::NotASerialPort;
+    default:
+        return OpenFailure::SystemError;
+    }
+}
+
+// A short sysfs attribute as text, without its line break; empty when there is none.
+QString SysfsText(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.read(256)).trimmed();
+}
+
+// The name of a process as ps shows it, unless the program name it was started under is longer:
+// the system cuts the short name at 15 bytes ("zumir-console-s").
+QString ProgramName(const QString& processDir) {
+    QFile comm(processDir + QStringLiteral("/comm"));
+    QString name;
+    if (comm.open(QIODevice::ReadOnly))
+        name = QString::fromLocal8Bit(comm.read(64)).trimmed();
+    QFile cmdline(processDir + QStringLiteral("/cmdline"));
+    if (cmdline.open(QIODevice::ReadOnly)) {
+        const QByteArray arguments = cmdline.read(4096);
+        const qsizetype end = arguments.indexOf('\0');
+        const QString program =
+            QFileInfo(QFile::decodeName(end < 0 ? arguments : arguments.left(end))).fileName();
+        if (program.size() > name.size() && program.startsWith(name))
+            name = program;
+    }
+    return name;
+}
+
 } // namespace
 
 int PortNumberOf(const QString& path) {
@@ -331,11 +380,15 @@ int PortNumberOf(const QString& path) {
     return match.captured(1).toInt();
 }
 
-QString PortsFolder() {
+QString ConfigFolder() {
     QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (base.isEmpty() || !QDir::isAbsolutePath(base))
         base = QDir::homePath() + QStringLiteral("/.config");
-    return base + QStringLiteral("/zumir/ports");
+    return base + QStringLiteral("/zumir");
+}
+
+QString PortsFolder() {
+    return ConfigFolder() + QStringLiteral("/ports");
 }
 
 QStringList MachineSerialDevices(const QString& devDir, const QString& sysDir) {
@@ -375,29 +428,121 @@ QString DevicePathFor(const QString& path) {
     return number <= devices.size() ? devices[number - 1] : QString();
 }
 
-std::unique_ptr<SerialDevice> LinuxSerialSystem::Open(const QString& path) {
-    const QString device = DevicePathFor(path);
-    if (device.isEmpty())
-        return nullptr;
-    return OpenDevice(device);
+std::vector<PortHolder> ProgramsHolding(const QString& devicePath, const QString& procRoot) {
+    std::vector<PortHolder> holders;
+    struct stat target {};
+    if (::stat(QFile::encodeName(devicePath).constData(), &target) != 0)
+        return holders;
+    const bool node = S_ISCHR(target.st_mode);
+    const auto same = [&](const struct stat& other) {
+        return node ? S_ISCHR(other.st_mode) && other.st_rdev == target.st_rdev
+                    : other.st_dev == target.st_dev && other.st_ino == target.st_ino;
+    };
+    const QByteArray proc = QFile::encodeName(procRoot);
+    DIR* processes = ::opendir(proc.constData());
+    if (!processes)
+        return holders;
+    const qint64 self = ::getpid();
+    while (const dirent* entry = ::readdir(processes)) {
+        bool isProcess = false;
+        const qint64 pid = QByteArray(entry->d_name).toLongLong(&isProcess);
+        if (!isProcess || pid <= 0 || pid == self)
+            continue;
+        const QByteArray processDir = proc + '/' + entry->d_name;
+        // Another user's descriptors stay closed to us: the system does not say.
+        DIR* descriptors = ::opendir((processDir + "/fd").constData());
+        if (!descriptors)
+            continue;
+        bool holds = false;
+        while (const dirent* fd = ::readdir(descriptors)) {
+            struct stat opened {};
+            if (fd->d_name[0] != '.' &&
+                ::fstatat(::dirfd(descriptors), fd->d_name, &opened, 0) == 0 && same(opened)) {
+                holds = true;
+                break;
+            }
+        }
+        ::closedir(descriptors);
+        if (holds)
+            holders.push_back({pid, ProgramName(QFile::decodeName(processDir))});
+    }
+    ::closedir(processes);
+    std::sort(holders.begin(), holders.end(),
+              [](const PortHolder& a, const PortHolder& b) { return a.pid < b.pid; });
+    return holders;
 }
 
-std::unique_ptr<SerialDevice> LinuxSerialSystem::OpenDevice(const QString& devicePath) {
+void DescribeTerminal(const QString& deviceName, PortDescription& description,
+                      const QString& sysRoot) {
+    const QString root = QFileInfo(sysRoot).canonicalFilePath();
+    if (deviceName.isEmpty() || root.isEmpty())
+        return;
+    // The tty's device link leads into the device tree: to the USB interface (ttyACM) or to a
+    // node below it (ttyUSB). The USB device is the nearest folder up with a vendor id.
+    QString dir =
+        QFileInfo(sysRoot + QStringLiteral("/class/tty/") + deviceName + QStringLiteral("/device"))
+            .canonicalFilePath();
+    while (!dir.isEmpty() && dir.startsWith(root + u'/')) {
+        if (QFileInfo::exists(dir + QStringLiteral("/idVendor"))) {
+            description.product = SysfsText(dir + QStringLiteral("/product"));
+            description.manufacturer = SysfsText(dir + QStringLiteral("/manufacturer"));
+            description.serial = SysfsText(dir + QStringLiteral("/serial"));
+            return;
+        }
+        dir = QFileInfo(dir).path();
+    }
+}
+
+std::unique_ptr<SerialDevice> LinuxSerialSystem::Open(const QString& path, OpenError* error) {
+    const QString device = DevicePathFor(path);
+    if (device.isEmpty()) {
+        if (error)
+            *error = OpenError{OpenFailure::NoDevice, {}, 0};
+        return nullptr;
+    }
+    return OpenDevice(device, error);
+}
+
+std::optional<PortDescription> LinuxSerialSystem::Describe(const QString& path) {
+    const QString device = DevicePathFor(path);
+    const QFileInfo info(device);
+    if (device.isEmpty() || !info.exists())
+        return std::nullopt;
+    PortDescription description;
+    description.device = info.isSymLink() ? info.symLinkTarget() : device;
+    DescribeTerminal(QFileInfo(info.canonicalFilePath()).fileName(), description, sysRoot_);
+    return description;
+}
+
+std::unique_ptr<SerialDevice> LinuxSerialSystem::OpenDevice(const QString& devicePath,
+                                                            OpenError* error) {
+    const auto fail = [&](OpenFailure cause, int systemError = 0) {
+        if (error) {
+            *error = OpenError{cause, {}, systemError};
+            if (cause == OpenFailure::Held)
+                error->holders = ProgramsHolding(devicePath);
+        }
+        return nullptr;
+    };
     const QByteArray name = QFile::encodeName(devicePath);
     // Non-blocking for the open only, so that a modem line without carrier cannot hang it.
     const int fd = ::open(name.constData(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return nullptr;
+    if (fd < 0) {
+        const int openError = errno;
+        return fail(CauseOfOpenError(openError), openError);
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int lockError = errno;
         ::close(fd);
-        return nullptr;
+        return lockError == EWOULDBLOCK ? fail(OpenFailure::Held)
+                                        : fail(OpenFailure::SystemError, lockError);
     }
     // Another program's exclusive mode keeps out all but an administrator: keep them out too,
     // and leave that mode alone.
     int heldElsewhere = 0;
     if (::isatty(fd) && ::ioctl(fd, TIOCGEXCL, &heldElsewhere) == 0 && heldElsewhere) {
         ::close(fd);
-        return nullptr;
+        return fail(OpenFailure::Held);
     }
     const bool exclusive = ::isatty(fd) && ::ioctl(fd, TIOCEXCL) == 0;
     const int flags = ::fcntl(fd, F_GETFL);

@@ -5,14 +5,19 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <utility>
+#include <vector>
 
 namespace zumir {
 
 // The port number n of "\\.\COMn" (or plain "COMn"), 0 when the text names no port.
 int PortNumberOf(const QString& path);
 
-// $XDG_CONFIG_HOME/zumir/ports, or ~/.config/zumir/ports when the variable is unset or not an
-// absolute path.
+// The program's own settings folder: $XDG_CONFIG_HOME/zumir, or ~/.config/zumir when the
+// variable is unset or not an absolute path. Worked out afresh at each call.
+QString ConfigFolder();
+
+// The ports folder, "ports" in ConfigFolder().
 QString PortsFolder();
 
 // The machine's serial devices in COM order: ttyS*, then ttyUSB*, then ttyACM* under devDir,
@@ -26,21 +31,37 @@ QStringList MachineSerialDevices(const QString& devDir = QStringLiteral("/dev"),
 // MachineSerialDevices worked out now. Empty when the port has no device.
 QString DevicePathFor(const QString& path);
 
+// The programs other than this one that have devicePath open, in the order of their process
+// ids. Only what the system shows this user: another user's processes are left out. A device node
+// counts under any name, a plain file by its identity.
+std::vector<PortHolder> ProgramsHolding(const QString& devicePath,
+                                        const QString& procRoot = QStringLiteral("/proc"));
+
+// What sysfs under sysRoot says the terminal device named deviceName (as in /dev: "ttyUSB0") is:
+// the product, manufacturer and serial strings of the USB device it hangs off, when it does.
+// Fills only those three fields of description.
+void DescribeTerminal(const QString& deviceName, PortDescription& description,
+                      const QString& sysRoot = QStringLiteral("/sys"));
+
 // Terminal devices: exclusive open (flock and TIOCEXCL), raw lines, poll-based reads.
 class LinuxSerialSystem : public SerialSystem {
 public:
     // timeUnit is how long one millisecond of the time-out record lasts; tests shorten it to run
-    // real time-outs quickly.
-    explicit LinuxSerialSystem(std::chrono::microseconds timeUnit = std::chrono::milliseconds(1))
-        : timeUnit_(timeUnit) {}
+    // real time-outs quickly. sysRoot is where sysfs is mounted; tests hand in a made-up tree.
+    explicit LinuxSerialSystem(std::chrono::microseconds timeUnit = std::chrono::milliseconds(1),
+                               QString sysRoot = QStringLiteral("/sys"))
+        : timeUnit_(timeUnit), sysRoot_(std::move(sysRoot)) {}
 
-    std::unique_ptr<SerialDevice> Open(const QString& path) override;
+    using SerialSystem::Open;
+    std::unique_ptr<SerialDevice> Open(const QString& path, OpenError* error) override;
+    std::optional<PortDescription> Describe(const QString& path) override;
 
     // Opens a device file directly, without the port name mapping.
-    std::unique_ptr<SerialDevice> OpenDevice(const QString& devicePath);
+    std::unique_ptr<SerialDevice> OpenDevice(const QString& devicePath, OpenError* error = nullptr);
 
 private:
     std::chrono::microseconds timeUnit_;
+    QString sysRoot_;
 };
 
 } // namespace zumir

@@ -63,8 +63,9 @@ private:
 
 class TimedSystem : public zumir::SerialSystem {
 public:
-    std::unique_ptr<zumir::SerialDevice> Open(const QString& path) override {
-        auto device = machine_.Open(path);
+    std::unique_ptr<zumir::SerialDevice> Open(const QString& path,
+                                              zumir::OpenError* error) override {
+        auto device = machine_.Open(path, error);
         return device ? std::make_unique<TimedDevice>(std::move(device), times) : nullptr;
     }
     ReadTimes times;

@@ -19,6 +19,8 @@ public:
     ConsoleSim& operator=(const ConsoleSim&) = delete;
 
     bool Ready() const { return ready_; }
+    // The simulator's process id.
+    qint64 Pid() const { return process_.processId(); }
     // Waits until the simulator has printed a line starting with text; true when it did.
     bool WaitFor(const QString& text, int timeoutMs = 10000);
     // How many of its lines start with text, after taking in what it printed so far.

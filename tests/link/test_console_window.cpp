@@ -17,27 +17,35 @@
 #include "tests/support/SerialFake.h"
 #include "tools/zumir-console-sim/SampleImage.h"
 
+#include "app/PortList.h"
 #include "app/SpinEdit.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyleOptionViewItem>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zumir;
 using zumir::test::CaptureErrorBox;
 using zumir::test::ConsoleSim;
 using zumir::test::FormFixture;
+using zumir::test::Pty;
 using zumir::test::RespondToModal;
 using zumir::test::ScopedPortsFolder;
 
@@ -55,11 +63,26 @@ QStringList NewLines(qsizetype before) {
 // Chooses the port list position with the keyboard, as the operator would.
 void SelectPort(TForm1& form, int index) {
     QVERIFY(index >= 0);
-    for (int i = form.ComboBox1->currentIndex(); i < index; ++i)
+    while (form.ComboBox1->currentIndex() < index)
         QTest::keyClick(form.ComboBox1, Qt::Key_Down);
-    for (int i = form.ComboBox1->currentIndex(); i > index; --i)
+    while (form.ComboBox1->currentIndex() > index)
         QTest::keyClick(form.ComboBox1, Qt::Key_Up);
     QCOMPARE(form.ComboBox1->currentIndex(), index);
+}
+
+// Opens the port list's popup with a click on the box's arrow.
+QAbstractItemView* OpenPortList(TForm1& form) {
+    QComboBox* box = form.ComboBox1;
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 6, box->height() / 2));
+    QAbstractItemView* view = box->view();
+    if (!QTest::qWaitFor([&] { return view->isVisible(); }))
+        return nullptr;
+    return view;
+}
+
+// What the popup shows for the item of the port list at index.
+QString ShownItem(TForm1& form, int index) {
+    return PortItemDelegate::ShownText(form.ComboBox1->model()->index(index, 0));
 }
 
 void Connect(TForm1& form, int index) {
@@ -141,6 +164,26 @@ bool PortFree(int number) {
     return device && device->GetLineSettings(settings);
 }
 
+// The lines with the time text of a timed line replaced by "<timed>".
+QStringList WithoutTimes(const QStringList& lines) {
+    static const QRegularExpression time(
+        QStringLiteral("^\\d{1,2}:\\d{2}:\\d{2}( ?[AaPp][Mm])?(?= )"));
+    QStringList result;
+    for (const QString& line : lines)
+        result << QString(line).replace(time, QStringLiteral("<timed>"));
+    return result;
+}
+
+// Lets another user reach the ports folder: the temporary folder above it is its owner's alone.
+void OpenToOthers(const ScopedPortsFolder& ports) {
+    QDir top(ports.Path());
+    QVERIFY(top.cdUp() && top.cdUp());
+    QVERIFY(::chmod(QFile::encodeName(top.path()).constData(), 0755) == 0);
+}
+
+const QString kNoPermission = QStringLiteral(
+    "Нет прав на доступ к порту: добавьте пользователя в группу dialout и войдите заново");
+
 const QByteArray kRead(1, char(kReadCommand));
 const QByteArray kWrite(1, char(kWriteCommand));
 
@@ -179,17 +222,114 @@ private slots:
         QVERIFY(PortFree(3));
     }
 
+    // Where the machine has serial ports but this user may open none of them, the start-up says
+    // once, after the probe's lines, how to get them.
+    void startupTellsOfMissingPermission_data() {
+        QTest::addColumn<QList<int>>("refused"); // for lack of permission
+        QTest::addColumn<QList<int>>("usable");
+        QTest::addColumn<QList<int>>("heldElsewhere");
+        QTest::addColumn<QList<int>>("notSerial");
+        QTest::addColumn<QStringList>("expected"); // after the log's opening lines
+        const QString timed = QStringLiteral("<timed> COM%1");
+        QTest::newRow("every port refused") << QList<int>{1, 7} << QList<int>{} << QList<int>{}
+                                            << QList<int>{} << QStringList{kNoPermission};
+        QTest::newRow("refused, held and not serial")
+            << QList<int>{2} << QList<int>{} << QList<int>{3} << QList<int>{4}
+            << QStringList{kNoPermission};
+        QTest::newRow("one port opens") << QList<int>{1, 2} << QList<int>{5} << QList<int>{}
+                                        << QList<int>{} << QStringList{timed.arg(5)};
+        QTest::newRow("none refused, none opens")
+            << QList<int>{} << QList<int>{} << QList<int>{3} << QList<int>{4} << QStringList{};
+        QTest::newRow("no ports") << QList<int>{} << QList<int>{} << QList<int>{} << QList<int>{}
+                                  << QStringList{};
+    }
+    void startupTellsOfMissingPermission() {
+        QFETCH(QList<int>, refused);
+        QFETCH(QList<int>, usable);
+        QFETCH(QList<int>, heldElsewhere);
+        QFETCH(QList<int>, notSerial);
+        QFETCH(QStringList, expected);
+        FakeSerialSystem fake;
+        for (int n : refused)
+            fake.Line(n).refusal = OpenFailure::NoPermission;
+        for (int n : usable)
+            fake.Line(n);
+        for (int n : notSerial)
+            fake.Line(n).isSerialPort = false;
+        std::vector<std::unique_ptr<SerialDevice>> others;
+        for (int n : heldElsewhere) {
+            fake.Line(n);
+            others.push_back(fake.Open(QStringLiteral("COM%1").arg(n)));
+        }
+
+        FormFixture fx(fake);
+
+        QCOMPARE(WithoutTimes(test::LogLines().mid(3)), expected);
+    }
+
+    // The same with the machine's own terminals, as an ordinary user in a child process: a
+    // terminal of root's refuses it, one of its own opens.
+    void startupTellsOfMissingPermissionAsAUser_data() {
+        QTest::addColumn<bool>("ownTerminal");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("root's terminals only") << false << QStringList{kNoPermission};
+        QTest::newRow("a terminal of its own")
+            << true << QStringList{QStringLiteral("<timed> COM3")};
+    }
+    void startupTellsOfMissingPermissionAsAUser() {
+        QFETCH(bool, ownTerminal);
+        QFETCH(QStringList, expected);
+        if (::geteuid() != 0)
+            QSKIP("needs root to act as another user");
+        ScopedPortsFolder ports;
+        OpenToOthers(ports);
+        Pty first;
+        Pty second;
+        QVERIFY(QFile::link(first.path, ports.Path() + QStringLiteral("/COM1")));
+        QVERIFY(QFile::link(second.path, ports.Path() + QStringLiteral("/COM3")));
+        if (ownTerminal)
+            QVERIFY(::chown(QFile::encodeName(second.path).constData(), test::kNobody,
+                            test::kNobody) == 0);
+
+        const std::optional<QByteArray> written = test::RunAsNobody([] {
+            // Not shown: nothing may paint in the child (see above).
+            FormFixture fx(false);
+            return test::LogLines().mid(3).join(u'\n').toUtf8();
+        });
+
+        QVERIFY(written);
+        const QString text = QString::fromUtf8(*written);
+        QCOMPARE(WithoutTimes(text.isEmpty() ? QStringList{} : text.split(u'\n')), expected);
+    }
+
+    // A failed connect logs " Ошибка открытия порта" and then, where a port was chosen, one
+    // plain line with the cause. "%pid" stands for the simulator's process id.
     void connectWithoutAPortLogsTheFailure_data() {
         QTest::addColumn<int>("index");
-        QTest::newRow("held by another program") << 1;
-        QTest::newRow("regular file") << 3;
-        QTest::newRow("null device") << 4;
-        QTest::newRow("no entry") << 5;
-        QTest::newRow("nothing chosen") << -1;
-        QTest::newRow("empty item") << 30;
+        QTest::addColumn<bool>("asNobody");
+        QTest::addColumn<QString>("cause");
+        const QString notSerial = QStringLiteral("Устройство не является последовательным портом");
+        QTest::newRow("held by another program")
+            << 1 << false
+            << QStringLiteral("Порт занят другой программой: zumir-console-sim (PID %pid)");
+        QTest::newRow("held, the holder not shown to another user")
+            << 1 << true << QStringLiteral("Порт занят другой программой");
+        QTest::newRow("regular file") << 3 << false << notSerial;
+        QTest::newRow("null device") << 4 << false << notSerial;
+        QTest::newRow("folder") << 7 << false << notSerial;
+        QTest::newRow("no entry") << 5 << false << QStringLiteral("Нет устройства для порта COM6");
+        QTest::newRow("link to nothing")
+            << 6 << false << QStringLiteral("Нет устройства для порта COM7");
+        QTest::newRow("no permission") << 8 << true << kNoPermission;
+        QTest::newRow("nothing chosen") << -1 << false << QString();
+        QTest::newRow("empty item") << 30 << false << QString();
     }
     void connectWithoutAPortLogsTheFailure() {
         QFETCH(int, index);
+        QFETCH(bool, asNobody);
+        QFETCH(QString, cause);
+        if (asNobody && ::geteuid() != 0)
+            QSKIP("needs root to act as another user");
         ScopedPortsFolder ports;
         zumir::test::ScopedWorkDir simDir;
         ConsoleSim held(ports.Path(), 2, simDir.Path(), {QStringLiteral("--hold")});
@@ -198,21 +338,181 @@ private slots:
         QVERIFY(QFile::link(simDir.File(QStringLiteral("plain")),
                             ports.Path() + QStringLiteral("/COM4")));
         QVERIFY(QFile::link(QStringLiteral("/dev/null"), ports.Path() + QStringLiteral("/COM5")));
-        FormFixture fx;
+        QVERIFY(QFile::link(QStringLiteral("/dev/pts/no-such"),
+                            ports.Path() + QStringLiteral("/COM7")));
+        QVERIFY(QFile::link(simDir.Path(), ports.Path() + QStringLiteral("/COM8")));
+        // A terminal of root's, which another user may not open.
+        Pty pty;
+        QVERIFY(!pty.path.isEmpty());
+        QVERIFY(QFile::link(pty.path, ports.Path() + QStringLiteral("/COM9")));
+        if (asNobody) {
+            OpenToOthers(ports);
+            // The held terminal as anyone may open it: only the other program keeps them out.
+            QVERIFY(::chmod(QFile::encodeName(
+                                QFile::symLinkTarget(ports.Path() + QStringLiteral("/COM2")))
+                                .constData(),
+                            0666) == 0);
+        }
+        // Another user acts in a forked child, where nothing may paint: the painter's helper
+        // threads stayed behind in the parent. The window is not shown there.
+        FormFixture fx(!asNobody);
         const test::ShownConfiguration before = test::Snapshot(*fx.form);
         const qsizetype lines = test::LogLines().size();
 
-        if (index >= 0)
-            SelectPort(*fx.form, index);
-        QTest::mouseClick(fx.form->Button5, Qt::LeftButton);
+        const auto press = [&] {
+            if (index >= 0)
+                SelectPort(*fx.form, index);
+            QTest::mouseClick(fx.form->Button5, Qt::LeftButton);
+            QStringList outcome = NewLines(lines);
+            outcome << (fx.form->Port().PortIsOpen() ? QStringLiteral("open")
+                                                     : QStringLiteral("closed"));
+            outcome << (test::Snapshot(*fx.form) == before ? QStringLiteral("unchanged")
+                                                           : QStringLiteral("changed"));
+            return outcome;
+        };
+        QStringList outcome;
+        if (asNobody) {
+            const std::optional<QByteArray> written =
+                test::RunAsNobody([&] { return press().join(u'\n').toUtf8(); });
+            QVERIFY(written);
+            outcome = QString::fromUtf8(*written).split(u'\n');
+        } else {
+            outcome = press();
+        }
 
-        const QStringList added = NewLines(lines);
-        QCOMPARE(added.size(), 1);
-        QVERIFY(test::IsTimedLine(added[0], QStringLiteral(" Ошибка открытия порта")));
-        QVERIFY(!fx.form->Port().PortIsOpen());
-        QVERIFY(test::Snapshot(*fx.form) == before);
+        QStringList expected{QStringLiteral("<timed>")};
+        if (!cause.isNull())
+            expected << QString(cause).replace(QStringLiteral("%pid"), QString::number(held.Pid()));
+        expected << QStringLiteral("closed") << QStringLiteral("unchanged");
+        QVERIFY2(!outcome.isEmpty() &&
+                     test::IsTimedLine(outcome[0], QStringLiteral(" Ошибка открытия порта")),
+                 qPrintable(outcome.join(u'|')));
+        outcome[0] = QStringLiteral("<timed>");
+        QCOMPARE(outcome, expected);
         QVERIFY(held.Received().isEmpty());
         QCOMPARE(QFile(simDir.File(QStringLiteral("plain"))).size(), qint64(14));
+    }
+
+    // The popup of the port list shows beside each number with a device what the system says it
+    // is; the items, their order and the field stay as they were, and the choice connects as
+    // before. Adapters plugged in or out while the window is open show at the next opening.
+    void portListDescribesTheDevices() {
+        test::FakeSysfs sys;
+        sys.AddUsbTerminal(QStringLiteral("ttyUSB0"), QStringLiteral("1-2"),
+                           QStringLiteral("FT232R USB UART"), QStringLiteral("FTDI"),
+                           QStringLiteral("A10K1234"));
+        sys.AddUsbTerminal(QStringLiteral("ttyACM0"), QStringLiteral("1-3"),
+                           QStringLiteral("CP2102"), QString(), QString());
+        QTemporaryDir dev;
+        for (const char* name : {"ttyUSB0", "ttyACM0"})
+            WriteFile(dev.filePath(QString::fromLatin1(name)), QByteArray());
+        ScopedPortsFolder ports;
+        Pty pty;
+        QVERIFY(QFile::link(pty.path, ports.Path() + QStringLiteral("/COM1")));
+        QVERIFY(QFile::link(dev.filePath(QStringLiteral("ttyUSB0")),
+                            ports.Path() + QStringLiteral("/COM3")));
+        QVERIFY(QFile::link(dev.filePath(QStringLiteral("ttyACM0")),
+                            ports.Path() + QStringLiteral("/COM4")));
+        LinuxSerialSystem system(std::chrono::milliseconds(1), sys.Root());
+        FormFixture fx(system);
+        TForm1& form = *fx.form;
+        QComboBox* box = form.ComboBox1;
+
+        QAbstractItemView* view = OpenPortList(form);
+        QVERIFY(view);
+        const QString com3 = QStringLiteral("COM3 — FT232R USB UART, FTDI (A10K1234) — ") +
+                             dev.filePath(QStringLiteral("ttyUSB0"));
+        QCOMPARE(ShownItem(form, 0), QStringLiteral("COM1 — ") + pty.path);
+        QCOMPARE(ShownItem(form, 1), QStringLiteral("COM2"));
+        QCOMPARE(ShownItem(form, 2), com3);
+        QCOMPARE(ShownItem(form, 3),
+                 QStringLiteral("COM4 — CP2102 — ") + dev.filePath(QStringLiteral("ttyACM0")));
+        for (int i = 4; i < 30; ++i)
+            QCOMPARE(ShownItem(form, i), QStringLiteral("COM%1").arg(i + 1));
+        QCOMPARE(ShownItem(form, 30), QString());
+        // The items themselves, and so the field, stay as they were.
+        QCOMPARE(box->count(), 31);
+        for (int i = 0; i < 30; ++i)
+            QCOMPARE(box->itemText(i), QStringLiteral("COM%1").arg(i + 1));
+        QCOMPARE(box->itemText(30), QString());
+        QCOMPARE(box->currentText(), QStringLiteral("COM порт не выбран"));
+        // The popup paints the description, and is wide enough for it.
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        const QFontMetrics metrics(view->font());
+        QVERIFY(view->itemDelegate()->sizeHint(option, box->model()->index(2, 0)).width() >=
+                metrics.horizontalAdvance(com3));
+        QVERIFY(view->width() >= metrics.horizontalAdvance(com3));
+
+        // Chosen from the popup, the field shows the number alone, and the number connects.
+        // (The popup takes no click within the double-click time of its opening.)
+        const QPoint com3Place = view->visualRect(box->model()->index(2, 0)).center();
+        QTRY_VERIFY(([&] {
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, com3Place);
+            return !view->isVisible();
+        }()));
+        QCOMPARE(box->currentIndex(), 2);
+        QCOMPARE(box->currentText(), QStringLiteral("COM3"));
+        const qsizetype lines = test::LogLines().size();
+        QTest::mouseClick(form.Button5, Qt::LeftButton);
+        const QStringList added = NewLines(lines);
+        QCOMPARE(added.size(), 2); // the adapter's stand-in is a plain file
+        QCOMPARE(added[1], QStringLiteral("Устройство не является последовательным портом"));
+
+        // One adapter goes, another comes; F4 opens the popup too.
+        Pty plugged;
+        QVERIFY(QFile::link(plugged.path, ports.Path() + QStringLiteral("/COM2")));
+        QVERIFY(QFile::remove(ports.Path() + QStringLiteral("/COM3")));
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_F4);
+        QTRY_VERIFY(view->isVisible());
+        QCOMPARE(ShownItem(form, 1), QStringLiteral("COM2 — ") + plugged.path);
+        QCOMPARE(ShownItem(form, 2), QStringLiteral("COM3"));
+        QTest::keyClick(view, Qt::Key_Escape);
+        QTRY_VERIFY(!view->isVisible());
+        QCOMPARE(box->currentText(), QStringLiteral("COM3"));
+    }
+
+    // The port of the last successful connect is chosen at the next start while its device is
+    // there; a connect that fails changes nothing remembered.
+    void lastPortIsRemembered() {
+        ScopedPortsFolder ports;
+        zumir::test::ScopedWorkDir simDir;
+        ConsoleSim console(ports.Path(), 3, simDir.Path());
+        ConsoleSim faulty(ports.Path(), 1, simDir.Path(), {QStringLiteral("--bad-control")});
+        QVERIFY(console.Ready() && faulty.Ready());
+        const auto chosen = [] {
+            FormFixture fx;
+            return std::pair{fx.form->ComboBox1->currentIndex(), fx.form->ComboBox1->currentText()};
+        };
+        const std::pair<int, QString> none{-1, QStringLiteral("COM порт не выбран")};
+        const std::pair<int, QString> com3{2, QStringLiteral("COM3")};
+        QCOMPARE(chosen(), none);
+
+        {
+            FormFixture fx;
+            Connect(*fx.form, 2);
+            QVERIFY(test::IsTimedLine(test::LogLines().last(), QStringLiteral(" Прочитано")));
+        }
+        // Kept where the user's settings are: in the program's folder of the config home.
+        QDir config(ports.Path());
+        QVERIFY(config.cdUp());
+        QFile settings(config.filePath(QStringLiteral("zumir-setup.conf")));
+        QVERIFY(settings.open(QIODevice::ReadOnly));
+        QVERIFY(settings.readAll().contains("COM3"));
+        QCOMPARE(chosen(), com3);
+
+        {
+            FormFixture fx;
+            Connect(*fx.form, 0); // opens, but the read fails
+            QVERIFY(test::IsTimedLine(test::LogLines().last(), QStringLiteral(" Ошибка чтения")));
+            Connect(*fx.form, 5); // no device
+        }
+        QCOMPARE(chosen(), com3);
+
+        console.Stop(); // its port goes with it
+        QVERIFY(!QFileInfo::exists(ports.Path() + QStringLiteral("/COM3")));
+        QCOMPARE(chosen(), none);
     }
 
     void connectReadsTheConsole_data() {

@@ -48,6 +48,7 @@ Q_DECLARE_METATYPE(QList<Piece>)
 Q_DECLARE_METATYPE(std::optional<std::int64_t>)
 Q_DECLARE_METATYPE(zumir::ReadOutcome)
 Q_DECLARE_METATYPE(zumir::ConnectResult)
+Q_DECLARE_METATYPE(zumir::OpenFailure)
 
 class LinkExchangeTest : public QObject {
     Q_OBJECT
@@ -67,12 +68,16 @@ private slots:
         fx.fake.Line(3);
         fx.fake.Line(4);
         fx.fake.Line(30);
+        fx.fake.Line(12).refusal = OpenFailure::NoPermission;
+        fx.fake.Line(17).refusal = OpenFailure::NoPermission;
+        fx.fake.Line(18).refusal = OpenFailure::SystemError;
         auto heldElsewhere = fx.fake.Open(QStringLiteral("COM4"));
         QVERIFY(heldElsewhere);
 
-        const std::vector<int> opened = fx.port.ScanPorts();
+        const PortScan scan = fx.port.ScanPorts();
 
-        QCOMPARE(opened, (std::vector<int>{1, 3, 30}));
+        QCOMPARE(scan.opened, (std::vector<int>{1, 3, 30}));
+        QCOMPARE(scan.denied, (std::vector<int>{12, 17}));
         QCOMPARE(fx.fake.OpenAttempts(), 31); // 30 ports and the one held above
         for (int n : {1, 2, 3, 30}) {
             QCOMPARE(fx.fake.Line(n).opens, 1);
@@ -86,7 +91,9 @@ private slots:
 
     void probeWithoutPortsFindsNone() {
         LinkFixture fx;
-        QVERIFY(fx.port.ScanPorts().empty());
+        const PortScan scan = fx.port.ScanPorts();
+        QVERIFY(scan.opened.empty());
+        QVERIFY(scan.denied.empty());
         QCOMPARE(fx.fake.OpenAttempts(), 30);
     }
 
@@ -127,23 +134,34 @@ private slots:
         QTest::addColumn<int>("attempts");
         QTest::addColumn<ConnectResult>("result");
         QTest::addColumn<QString>("path");
+        QTest::addColumn<OpenFailure>("cause"); // where the system was asked
         const auto com = [](int n) { return QStringLiteral("\\\\.\\COM%1").arg(n); };
-        QTest::newRow("nothing chosen") << -1 << 0 << ConnectResult::NoPortChosen << QString();
-        QTest::newRow("empty item") << 30 << 0 << ConnectResult::NoPortChosen << QString();
-        QTest::newRow("beyond the list") << 31 << 0 << ConnectResult::NoPortChosen << QString();
-        QTest::newRow("no device") << 4 << 1 << ConnectResult::CannotOpen << com(5);
-        QTest::newRow("not a serial port") << 1 << 1 << ConnectResult::NotASerialPort << com(2);
-        QTest::newRow("held by another program") << 2 << 1 << ConnectResult::CannotOpen << com(3);
+        const OpenFailure none = OpenFailure::NoDevice; // the outcome's default
+        QTest::newRow("nothing chosen")
+            << -1 << 0 << ConnectResult::NoPortChosen << QString() << none;
+        QTest::newRow("empty item") << 30 << 0 << ConnectResult::NoPortChosen << QString() << none;
+        QTest::newRow("beyond the list")
+            << 31 << 0 << ConnectResult::NoPortChosen << QString() << none;
+        QTest::newRow("no device")
+            << 4 << 1 << ConnectResult::CannotOpen << com(5) << OpenFailure::NoDevice;
+        QTest::newRow("not a serial port")
+            << 1 << 1 << ConnectResult::NotASerialPort << com(2) << OpenFailure::NotASerialPort;
+        QTest::newRow("held by another program")
+            << 2 << 1 << ConnectResult::CannotOpen << com(3) << OpenFailure::Held;
+        QTest::newRow("no permission")
+            << 5 << 1 << ConnectResult::CannotOpen << com(6) << OpenFailure::NoPermission;
     }
     void connectWithoutAPortFails() {
         QFETCH(int, index);
         QFETCH(int, attempts);
         QFETCH(ConnectResult, result);
         QFETCH(QString, path);
+        QFETCH(OpenFailure, cause);
         LinkFixture fx;
         FakeSerialLine& first = fx.fake.Line(1);
         fx.fake.Line(2).isSerialPort = false;
         fx.fake.Line(3);
+        fx.fake.Line(6).refusal = OpenFailure::NoPermission;
         auto other = fx.fake.Open(QStringLiteral("COM3"));
         // A port held before must not survive the failure.
         QVERIFY(fx.port.ConnectPort(0).Opened());
@@ -155,6 +173,7 @@ private slots:
         QVERIFY(!outcome.Opened());
         QCOMPARE(outcome.result, result);
         QCOMPARE(outcome.devicePath, path);
+        QCOMPARE(outcome.error.cause, cause);
         QVERIFY(!fx.port.PortIsOpen());
         QVERIFY(!first.IsOpen());
         QVERIFY(!fx.fake.Line(2).IsOpen());

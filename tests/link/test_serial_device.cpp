@@ -9,57 +9,71 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 using namespace zumir;
+using zumir::test::Pty;
 using zumir::test::ScopedPortsFolder;
 
 namespace {
 
-// Both ends of a fresh pseudo-terminal; the slave end's path is what the program opens.
-struct Pty {
-    int master = -1;
-    int slave = -1;
-    QString path;
-    Pty() {
-        char name[256] = {};
-        if (::openpty(&master, &slave, name, nullptr, nullptr) == 0)
-            path = QString::fromLocal8Bit(name);
-    }
-    ~Pty() {
-        CloseMaster();
-        if (slave >= 0)
-            ::close(slave);
-    }
-    void CloseMaster() {
-        if (master >= 0)
-            ::close(master);
-        master = -1;
-    }
-    QByteArray ReadMaster(int n) {
-        QByteArray bytes;
-        while (bytes.size() < n) {
-            pollfd p{master, POLLIN, 0};
-            if (::poll(&p, 1, 5000) <= 0)
-                break;
-            char buffer[8192];
-            const ssize_t r =
-                ::read(master, buffer, std::min<size_t>(sizeof buffer, n - bytes.size()));
-            if (r <= 0)
-                break;
-            bytes.append(buffer, r);
+// Another program that has a file open until the object goes: a child process that opens it and
+// takes its lock, or puts the terminal in exclusive mode.
+class HoldingProgram {
+public:
+    HoldingProgram(const QString& path, bool exclusiveMode) {
+        int ready[2];
+        int release[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0)
+            return;
+        const QByteArray name = QFile::encodeName(path);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            const int fd = ::open(name.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+            const bool held = fd >= 0 && (exclusiveMode ? ::ioctl(fd, TIOCEXCL) == 0
+                                                        : ::flock(fd, LOCK_EX | LOCK_NB) == 0);
+            const char answer = held ? 'y' : 'n';
+            (void)!::write(ready[1], &answer, 1);
+            char end = 0;
+            (void)!::read(release[0], &end, 1); // until the parent closes its end
+            if (exclusiveMode)
+                ::ioctl(fd, TIOCNXCL);
+            ::_exit(0);
         }
-        return bytes;
+        ::close(ready[1]);
+        ::close(release[0]);
+        release_ = release[1];
+        char answer = 0;
+        holds_ = pid_ > 0 && ::read(ready[0], &answer, 1) == 1 && answer == 'y';
+        ::close(ready[0]);
     }
-    void WriteMaster(const QByteArray& bytes) {
-        QCOMPARE(::write(master, bytes.constData(), bytes.size()), ssize_t(bytes.size()));
+    ~HoldingProgram() {
+        if (release_ >= 0)
+            ::close(release_);
+        if (pid_ > 0)
+            ::waitpid(pid_, nullptr, 0);
     }
+    HoldingProgram(const HoldingProgram&) = delete;
+    HoldingProgram& operator=(const HoldingProgram&) = delete;
+    bool Holds() const { return holds_; }
+    qint64 Pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+    bool holds_ = false;
 };
 
 void MakeFile(const QString& path, const QByteArray& content = QByteArray()) {
@@ -93,6 +107,8 @@ std::unique_ptr<SerialDevice> OpenSetUp(LinuxSerialSystem& system, const QString
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(zumir::OpenFailure)
 
 class SerialDeviceTest : public QObject {
     Q_OBJECT
@@ -224,6 +240,156 @@ private slots:
         QVERIFY(system.Open(QStringLiteral("\\\\.\\COM2")));
         QVERIFY(!system.Open(QStringLiteral("\\\\.\\COM1")));
         QVERIFY(!system.Open(QStringLiteral("\\\\.\\COM3")));
+    }
+
+    // What a refused open says about why.
+    void openTellsWhy_data() {
+        QTest::addColumn<QString>("entry"); // what COM2 of the ports folder is
+        QTest::addColumn<bool>("asNobody");
+        QTest::addColumn<OpenFailure>("cause");
+        QTest::newRow("no entry") << QString() << false << OpenFailure::NoDevice;
+        QTest::newRow("link to nothing") << "/dev/pts/no-such" << false << OpenFailure::NoDevice;
+        QTest::newRow("folder") << "folder" << false << OpenFailure::NotASerialPort;
+        QTest::newRow("terminal of root's, as another user")
+            << "pty" << true << OpenFailure::NoPermission;
+        QTest::newRow("terminal in another program's exclusive mode, as another user")
+            << "exclusive pty" << true << OpenFailure::Held;
+        QTest::newRow("terminal in another program's exclusive mode")
+            << "exclusive pty" << false << OpenFailure::Held;
+        QTest::newRow("terminal locked by another program")
+            << "locked pty" << false << OpenFailure::Held;
+    }
+    void openTellsWhy() {
+        QFETCH(QString, entry);
+        QFETCH(bool, asNobody);
+        QFETCH(OpenFailure, cause);
+        if (asNobody && ::geteuid() != 0)
+            QSKIP("needs root to act as another user");
+        ScopedPortsFolder ports;
+        QTemporaryDir dir;
+        Pty pty;
+        const QString link = ports.Path() + QStringLiteral("/COM2");
+        std::optional<HoldingProgram> other;
+        if (entry == u"folder")
+            QVERIFY(QFile::link(dir.path(), link));
+        else if (entry.endsWith(u"pty"))
+            QVERIFY(QFile::link(pty.path, link));
+        else if (!entry.isEmpty())
+            QVERIFY(QFile::link(entry, link));
+        if (entry.startsWith(u"exclusive") || entry.startsWith(u"locked")) {
+            other.emplace(pty.path, entry.startsWith(u"exclusive"));
+            QVERIFY(other->Holds());
+            // Anyone may open it: only the other program keeps them out.
+            QVERIFY(::chmod(QFile::encodeName(pty.path).constData(), 0666) == 0);
+        }
+        if (asNobody) {
+            QDir top(ports.Path());
+            QVERIFY(top.cdUp() && top.cdUp());
+            QVERIFY(::chmod(QFile::encodeName(top.path()).constData(), 0755) == 0);
+        }
+
+        const auto open = [] {
+            LinuxSerialSystem system;
+            OpenError error;
+            error.cause = OpenFailure::SystemError;
+            const bool opened = system.Open(QStringLiteral("\\\\.\\COM2"), &error) != nullptr;
+            return opened ? QByteArray("opened") : QByteArray::number(int(error.cause));
+        };
+        const std::optional<QByteArray> answer = asNobody ? zumir::test::RunAsNobody(open) : open();
+
+        QVERIFY(answer);
+        QCOMPARE(*answer, QByteArray::number(int(cause)));
+    }
+
+    // The programs that hold a port, found by the device whatever name it goes by, or by the
+    // file; this process is never one of them, and another user's are not shown.
+    void holdersOfAPort_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("terminal by its own name") << QStringLiteral("pty");
+        QTest::newRow("terminal through the ports folder") << QStringLiteral("link");
+        QTest::newRow("plain file") << QStringLiteral("file");
+    }
+    void holdersOfAPort() {
+        QFETCH(QString, kind);
+        ScopedPortsFolder ports;
+        QTemporaryDir dir;
+        Pty pty;
+        QString held = pty.path;
+        if (kind == u"file") {
+            held = dir.filePath(QStringLiteral("plain"));
+            MakeFile(held, "data");
+        }
+        QVERIFY(QFile::link(held, ports.Path() + QStringLiteral("/COM3")));
+        const QString asked = kind == u"link" ? ports.Path() + QStringLiteral("/COM3") : held;
+        // This process has it open too, and is left out.
+        QFile mine(held);
+        QVERIFY(mine.open(QIODevice::ReadOnly));
+        QVERIFY(ProgramsHolding(asked).empty());
+
+        HoldingProgram other(held, false);
+        QVERIFY(other.Holds());
+
+        // The system cuts the name at 15 bytes ("test_serial_dev"); the program's own is longer.
+        const std::vector<PortHolder> expected{{other.Pid(), QStringLiteral("test_serial_device")}};
+        QCOMPARE(ProgramsHolding(asked), expected);
+        LinuxSerialSystem system;
+        OpenError error;
+        QVERIFY(!system.Open(QStringLiteral("COM3"), &error));
+        QCOMPARE(int(error.cause), int(OpenFailure::Held));
+        QCOMPARE(error.holders, expected);
+
+        if (::geteuid() == 0) {
+            QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0755) == 0);
+            const std::optional<QByteArray> seen = zumir::test::RunAsNobody(
+                [&] { return QByteArray::number(qsizetype(ProgramsHolding(held).size())); });
+            QCOMPARE(seen, std::optional<QByteArray>("0"));
+        }
+    }
+
+    // What the system says each port's device is: the device, or the target of the ports
+    // folder's link, and for a USB adapter the strings of its USB device from sysfs.
+    void describePortsFromSysfs() {
+        zumir::test::FakeSysfs sys;
+        sys.AddUsbTerminal(QStringLiteral("ttyUSB0"), QStringLiteral("1-2"),
+                           QStringLiteral("FT232R USB UART"), QStringLiteral("FTDI"),
+                           QStringLiteral("A10K1234"));
+        sys.AddUsbTerminal(QStringLiteral("ttyACM0"), QStringLiteral("1-3"),
+                           QStringLiteral("CP2102 USB to UART Bridge Controller"),
+                           QStringLiteral("Silicon Labs"), QString());
+        sys.AddPlatformTerminal(QStringLiteral("ttyS0"));
+        QTemporaryDir dev;
+        for (const char* name : {"ttyUSB0", "ttyACM0", "ttyS0"})
+            MakeFile(dev.filePath(QString::fromLatin1(name)));
+        const QString byId = dev.filePath(
+            QStringLiteral("serial/by-id/usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0"));
+        QVERIFY(QDir(dev.path()).mkpath(QStringLiteral("serial/by-id")));
+        QVERIFY(QFile::link(QStringLiteral("../../ttyUSB0"), byId));
+        ScopedPortsFolder ports;
+        Pty pty;
+        const QStringList targets = {dev.filePath(QStringLiteral("ttyS0")), pty.path, byId,
+                                     dev.filePath(QStringLiteral("ttyACM0")),
+                                     QStringLiteral("/dev/pts/no-such")};
+        for (int n = 1; n <= targets.size(); ++n)
+            QVERIFY(QFile::link(targets[n - 1], ports.Path() + QStringLiteral("/COM%1").arg(n)));
+        LinuxSerialSystem system(std::chrono::milliseconds(1), sys.Root());
+
+        const std::optional<PortDescription> expected[] = {
+            PortDescription{targets[0], {}, {}, {}},
+            PortDescription{pty.path, {}, {}, {}},
+            PortDescription{byId, QStringLiteral("FT232R USB UART"), QStringLiteral("FTDI"),
+                            QStringLiteral("A10K1234")},
+            PortDescription{targets[3],
+                            QStringLiteral("CP2102 USB to UART Bridge Controller"),
+                            QStringLiteral("Silicon Labs"),
+                            {}},
+            std::nullopt, // a link to nothing
+            std::nullopt, // no entry
+        };
+        for (int n = 1; n <= int(std::size(expected)); ++n) {
+            const std::optional<PortDescription> got =
+                system.Describe(QStringLiteral("\\\\.\\COM%1").arg(n));
+            QVERIFY2(got == expected[n - 1], qPrintable(QStringLiteral("COM%1").arg(n)));
+        }
     }
 
     void heldPortDoesNotOpen() {

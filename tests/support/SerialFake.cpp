@@ -132,11 +132,21 @@ FakeSerialLine& FakeSerialSystem::Line(int number) {
     return *line;
 }
 
-std::unique_ptr<SerialDevice> FakeSerialSystem::Open(const QString& path) {
+std::unique_ptr<SerialDevice> FakeSerialSystem::Open(const QString& path, OpenError* error) {
     ++openAttempts_;
     const auto it = lines_.find(PortNumberOf(path));
-    if (it == lines_.end() || it->second->open_)
+    std::optional<OpenFailure> refused;
+    if (it == lines_.end())
+        refused = OpenFailure::NoDevice;
+    else if (it->second->open_)
+        refused = OpenFailure::Held;
+    else
+        refused = it->second->refusal;
+    if (refused) {
+        if (error)
+            *error = OpenError{*refused, {}, 0};
         return nullptr;
+    }
     FakeSerialLine& line = *it->second;
     line.open_ = true;
     ++line.opens;

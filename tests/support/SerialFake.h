@@ -31,6 +31,8 @@ public:
 
     // What the port is: GetLineSettings fails on one that is no serial port.
     bool isSerialPort = true;
+    // Every open of the port is refused for this cause.
+    std::optional<OpenFailure> refusal;
     LineSettings settings;
     // The time-outs a fresh open reports, and those in force.
     CommTimeouts timeoutsAtOpen;
@@ -66,7 +68,9 @@ class FakeSerialSystem : public SerialSystem {
 public:
     // The fake port behind "\\.\COMn", made on first use.
     FakeSerialLine& Line(int number);
-    std::unique_ptr<SerialDevice> Open(const QString& path) override;
+    using SerialSystem::Open;
+    // No line: NoDevice; a line already open: Held.
+    std::unique_ptr<SerialDevice> Open(const QString& path, OpenError* error) override;
     int OpenAttempts() const { return openAttempts_; }
 
 private:

@@ -1,8 +1,12 @@
 #pragma once
 // Shared by the test programs.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+
+#include <functional>
+#include <optional>
 
 namespace zumir::test {
 
@@ -37,6 +41,50 @@ private:
     bool changed_ = false;
     bool active_ = false;
 };
+
+// Both ends of a fresh pseudo-terminal; the slave end's path is what the program opens. Made by
+// root, the slave end is root's, and other users may not open it.
+struct Pty {
+    int master = -1;
+    int slave = -1;
+    QString path;
+    Pty();
+    ~Pty();
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+    void CloseMaster();
+    // Up to n bytes from the master end, waiting at most 5 s for each piece.
+    QByteArray ReadMaster(int n);
+    void WriteMaster(const QByteArray& bytes);
+};
+
+// A made-up sysfs tree in a temporary folder, laid out as the kernel shows terminals: a tty's
+// "device" link leads into the device tree, for USB adapters below the USB device whose product,
+// manufacturer and serial strings the system gives.
+class FakeSysfs {
+public:
+    FakeSysfs();
+    QString Root() const { return dir_.path(); }
+    // The terminal ttyName on the USB device usbDevice (as "1-2") of the root hub; an empty string
+    // leaves its file out. A ttyUSB node sits one folder below the USB interface, a ttyACM node is
+    // the interface itself.
+    void AddUsbTerminal(const QString& ttyName, const QString& usbDevice, const QString& product,
+                        const QString& manufacturer, const QString& serial);
+    // A terminal of the machine's own serial chip: no USB device above it.
+    void AddPlatformTerminal(const QString& ttyName);
+
+private:
+    void Link(const QString& ttyName, const QString& deviceDir);
+    QTemporaryDir dir_;
+};
+
+// The unprivileged user tests act as: nobody, in no group of its own but nogroup.
+constexpr unsigned kNobody = 65534;
+
+// Runs action in a child process as kNobody (needs root) and returns what it produced; null when
+// the child could not become that user, failed or did not finish within a minute (then it is
+// killed). Files and folders the child must reach have to be open to others.
+std::optional<QByteArray> RunAsNobody(const std::function<QByteArray()>& action);
 
 // The lines of a log text, without the empty text after the last break.
 QStringList SplitLogLines(const QString& text);
