@@ -14,13 +14,6 @@ std::uint8_t LowByte(std::int32_t value) {
     return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value));
 }
 
-QString NameFromField(const ImageBytes& image, int row) {
-    const char* field = reinterpret_cast<const char*>(image.data() + NameOffset(row));
-    const void* zero = std::memchr(field, 0, kNameSize);
-    const qsizetype length = zero ? static_cast<const char*>(zero) - field : kNameSize;
-    return FromAnsi(field, length);
-}
-
 void StoreName(ImageBytes& image, int row, const QString& name) {
     const QByteArray bytes = ToAnsi(name);
     const qsizetype length = std::min<qsizetype>(bytes.size(), kNameSize);
@@ -30,6 +23,13 @@ void StoreName(ImageBytes& image, int row, const QString& name) {
 }
 
 } // namespace
+
+QString NameFromImage(const ImageBytes& image, int row) {
+    const char* field = reinterpret_cast<const char*>(image.data() + NameOffset(row));
+    const void* zero = std::memchr(field, 0, kNameSize);
+    const qsizetype length = zero ? static_cast<const char*>(zero) - field : kNameSize;
+    return FromAnsi(field, length);
+}
 
 void DecodeImage(const ImageBytes& image, RowTypeStore& rowTypes, TableWindow& window) {
     // The field bounds the count and shows the rows through its change report.
@@ -45,7 +45,7 @@ void DecodeImage(const ImageBytes& image, RowTypeStore& rowTypes, TableWindow& w
                       HasLine(code) ? QString::number(image[LineCodeOffset(row)] + 1) : QString());
     }
     for (int row = 1; row <= kRowCount; ++row)
-        cells.SetText(kNameColumn, row, NameFromField(image, row));
+        cells.SetText(kNameColumn, row, NameFromImage(image, row));
     window.RedrawTable();
 
     window.SetSecondConsolePresentChecked(image[kSecondConsolePresentOffset] != 0);

@@ -4,6 +4,8 @@
 #include "model/RowTypes.h"
 #include "model/TableWindow.h"
 
+#include <QString>
+
 namespace zumir {
 
 // Shows the image: address count, rows 1..512, type codes, both check boxes, the button count.
@@ -13,5 +15,9 @@ void DecodeImage(const ImageBytes& image, RowTypeStore& rowTypes, TableWindow& w
 // Fills bytes 0..6661 from the window. The first address or line cell that holds no integer
 // throws the conversion Error at once, leaving what was written before it.
 void EncodeImage(ImageBytes& image, const RowTypeStore& rowTypes, TableWindow& window);
+
+// Row row's name (1..512) as a decoding shows it: the field's bytes up to the first zero, taken
+// from the code page.
+QString NameFromImage(const ImageBytes& image, int row);
 
 } // namespace zumir
