@@ -4,6 +4,7 @@
 #include "app/HandlerGuard.h"
 #include "app/MemoLogView.h"
 #include "app/ScreenFit.h"
+#include "app/SettingsDialog.h"
 #include "app/SpinEdit.h"
 #include "app/StringGrid.h"
 #include "link/SerialPort.h"
@@ -111,7 +112,7 @@ void TForm1::CreateControls() {
     for (QFileDialog** dialog : {&OpenDialog1, &SaveDialog1}) {
         *dialog = new QFileDialog(this);
         (*dialog)->setOption(QFileDialog::DontUseNativeDialog);
-        (*dialog)->setNameFilter(QStringLiteral("*.zmr"));
+        (*dialog)->setNameFilters({zumir::kSettingsFileFilter, zumir::kCsvTableFilter});
     }
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
     OpenDialog1->setFileMode(QFileDialog::AnyFile);

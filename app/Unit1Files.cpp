@@ -2,30 +2,55 @@
 #include "app/Unit1.h"
 
 #include "app/SettingsDialog.h"
+#include "files/CsvTable.h"
 #include "files/SettingsFile.h"
 #include "log/EventLog.h"
 #include "model/ConfigImage.h"
 #include "model/ImageConversions.h"
 #include "model/RowTypes.h"
 #include "model/RunState.h"
+#include "platform/Error.h"
 
-void TForm1::Button3Click() {
+namespace {
+
+// Loads the named file as the load command does: a name ending in ".csv" is a CSV table, any
+// other name a settings file. A table is checked whole before anything of the window changes.
+void LoadNamedFile(const QString& path, zumir::RunState& state, zumir::EventLog& log,
+                   zumir::TableWindow& window) {
+    if (zumir::IsCsvTablePath(path)) {
+        QByteArray text;
+        if (!zumir::ReadCsvTableFile(path, text)) {
+            log.LogEvent(QStringLiteral("->Ошибка открытия"));
+            return;
+        }
+        const zumir::CsvTable table = zumir::ParseCsvTable(text);
+        if (!table.Ok())
+            throw zumir::Error(zumir::CsvFaultText(table.fault));
+        zumir::ApplyCsvTable(table.rows, state.RowTypes, window);
+        return;
+    }
     // The file is closed once the image has been shown.
     zumir::UniqueFd file;
-    if (zumir::LoadSettingsFileInto(OpenDialog1, Log(), state_.ConfigImage, &file))
-        zumir::DecodeImage(state_.ConfigImage, state_.RowTypes, *this);
+    if (zumir::ReadSettingsFile(path, state.ConfigImage, &file))
+        zumir::DecodeImage(state.ConfigImage, state.RowTypes, window);
+    else
+        log.LogEvent(QStringLiteral("->Ошибка открытия"));
+}
+
+} // namespace
+
+void TForm1::Button3Click() {
+    LoadNamedFile(zumir::ChooseSettingsFile(OpenDialog1, zumir::DialogFileTypes::SettingsAndCsv),
+                  state_, Log(), *this);
 }
 
 void TForm1::LoadSettingsFromPath(const QString& path) {
-    zumir::UniqueFd file;
-    if (zumir::ReadSettingsFile(path, state_.ConfigImage, &file))
-        zumir::DecodeImage(state_.ConfigImage, state_.RowTypes, *this);
-    else
-        Log().LogEvent(QStringLiteral("->Ошибка открытия"));
+    LoadNamedFile(path, state_, Log(), *this);
 }
 
 void TForm1::Button4Click() {
-    // A cell without an integer ends the save here, before any dialog.
+    // A cell without an integer ends the save here, before any dialog: a CSV table is refused
+    // exactly where a settings file would be.
     zumir::EncodeImage(state_.ConfigImage, state_.RowTypes, *this);
-    zumir::SaveSettingsFileFrom(SaveDialog1, Log(), state_.ConfigImage);
+    zumir::SaveSettingsFileFrom(SaveDialog1, Log(), state_.ConfigImage, *this);
 }
