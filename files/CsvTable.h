@@ -107,10 +107,12 @@ bool WriteCsvTableFile(const QString& path, const QByteArray& text);
 // A settings image as a CSV table: what the window shows after decoding it, written as CSV.
 QByteArray CsvFromImage(const ImageBytes& image);
 
-// A CSV table into a settings image. The image given is the base: the window decodes it, takes
-// the table's rows as ApplyCsvTable does, and encodes it again; the flags, the button count, the
-// rows beyond the table and bytes 6662..6999 come from the base. On a fault the image is left
-// as it was. Returns the fault (kind None on success).
+// A CSV table into a settings image. The image given is the base (a zero image for none): a table
+// without a window decodes it, takes the table's rows as ApplyCsvTable does, and encodes it
+// again, so the flags (as 0 or 1), the button count, the rows beyond the table and bytes
+// 6662..6999 come from the base, and the result is what the window would save after loading the
+// base and then the table (but for the button count, which a window's save sets to 0). On a
+// fault the image is left as it was. Returns the fault (kind None on success).
 CsvFault ImageFromCsv(QByteArrayView text, ImageBytes& image);
 
 } // namespace zumir
