@@ -1,5 +1,6 @@
 #include "app/SettingsDialog.h"
 
+#include "files/CsvTable.h"
 #include "files/SettingsFile.h"
 #include "log/EventLog.h"
 
@@ -25,13 +26,26 @@ void CloseSuggestions(QFileDialog* dialog) {
 
 } // namespace
 
-QString ChooseSettingsFile(QFileDialog* dialog) {
+QString ChooseSettingsFile(QFileDialog* dialog, DialogFileTypes types) {
     dialog->setDirectory(SettingsDialogFolder());
-    if (dialog->acceptMode() == QFileDialog::AcceptSave)
+    dialog->setNameFilters(types == DialogFileTypes::SettingsAndCsv
+                               ? QStringList{kSettingsFileFilter, kCsvTableFilter}
+                               : QStringList{kSettingsFileFilter});
+    dialog->selectNameFilter(kSettingsFileFilter);
+    QMetaObject::Connection suffixFollowsType;
+    if (dialog->acceptMode() == QFileDialog::AcceptSave) {
         dialog->setDefaultSuffix(QStringLiteral("zmr"));
+        // A name typed without an extension gets that of the type shown; the name then decides.
+        suffixFollowsType = QObject::connect(
+            dialog, &QFileDialog::filterSelected, dialog, [dialog](const QString& filter) {
+                dialog->setDefaultSuffix(filter == kCsvTableFilter ? QStringLiteral("csv")
+                                                                   : QStringLiteral("zmr"));
+            });
+    }
     dialog->selectFile(kSettingsFilePattern);
     const int answer = dialog->exec();
     CloseSuggestions(dialog);
+    QObject::disconnect(suffixFollowsType);
     if (answer != QDialog::Accepted)
         return kSettingsFilePattern;
     const QStringList chosen = dialog->selectedFiles();
@@ -46,11 +60,14 @@ bool LoadSettingsFileInto(QFileDialog* dialog, EventLog& log, ImageBytes& image,
     return false;
 }
 
-bool SaveSettingsFileFrom(QFileDialog* dialog, EventLog& log, const ImageBytes& image) {
-    const QString path = ChooseSettingsFile(dialog);
+bool SaveSettingsFileFrom(QFileDialog* dialog, EventLog& log, const ImageBytes& image,
+                          TableWindow& shown) {
+    const QString path = ChooseSettingsFile(dialog, DialogFileTypes::SettingsAndCsv);
     if (path == kSettingsFilePattern)
         return false; // cancelled: nothing written, nothing said
-    if (WriteSettingsFile(path, image))
+    const bool written = IsCsvTablePath(path) ? WriteCsvTableFile(path, WriteCsvTable(shown, image))
+                                              : WriteSettingsFile(path, image);
+    if (written)
         return true;
     log.LogEvent(QStringLiteral("->Ошибка записи"));
     return false;

@@ -5,6 +5,7 @@
 #include "app/MemoLogView.h"
 #include "app/PortList.h"
 #include "app/ScreenFit.h"
+#include "app/SettingsDialog.h"
 #include "app/SpinEdit.h"
 #include "app/StringGrid.h"
 #include "link/SerialPort.h"
@@ -118,7 +119,7 @@ void TForm1::CreateControls() {
     for (QFileDialog** dialog : {&OpenDialog1, &SaveDialog1}) {
         *dialog = new QFileDialog(this);
         (*dialog)->setOption(QFileDialog::DontUseNativeDialog);
-        (*dialog)->setNameFilter(QStringLiteral("*.zmr"));
+        (*dialog)->setNameFilters({zumir::kSettingsFileFilter, zumir::kCsvTableFilter});
     }
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
     OpenDialog1->setFileMode(QFileDialog::AnyFile);

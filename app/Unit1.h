@@ -73,8 +73,8 @@ public:
     void Button1Click();
     void Button2Click();
     void Button3Click();
-    // Loads the named settings file as Button3Click loads the chosen one (the file given on the
-    // command line).
+    // Loads the named file (a settings file, or a CSV table by its name) as Button3Click loads the
+    // chosen one (the file given on the command line).
     void LoadSettingsFromPath(const QString& path);
     void Button4Click();
     void Button5Click();

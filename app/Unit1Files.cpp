@@ -2,30 +2,56 @@
 #include "app/Unit1.h"
 
 #include "app/SettingsDialog.h"
+#include "files/CsvTable.h"
 #include "files/SettingsFile.h"
 #include "log/EventLog.h"
 #include "model/ConfigImage.h"
 #include "model/ImageConversions.h"
 #include "model/RowTypes.h"
 #include "model/RunState.h"
+#include "platform/Error.h"
 
-void TForm1::Button3Click() {
+namespace {
+
+// Loads the named file as the load command does: a name ending in ".csv" is a CSV table, any
+// other name a settings file. A table is checked whole before anything of the window changes.
+// True when the window now shows the file.
+bool LoadNamedFile(const QString& path, zumir::RunState& state, zumir::EventLog& log,
+                   zumir::TableWindow& window) {
+    if (zumir::IsCsvTablePath(path)) {
+        QByteArray text;
+        if (!zumir::ReadCsvTableFile(path, text)) {
+            log.LogEvent(QStringLiteral("->Ошибка открытия"));
+            return false;
+        }
+        const zumir::CsvTable table = zumir::ParseCsvTable(text);
+        if (!table.Ok())
+            throw zumir::Error(zumir::CsvFaultText(table.fault));
+        zumir::ApplyCsvTable(table.rows, state.RowTypes, window);
+        return true;
+    }
     // The file is closed once the image has been shown.
     zumir::UniqueFd file;
-    if (!zumir::LoadSettingsFileInto(OpenDialog1, Log(), state_.ConfigImage, &file))
-        return;
-    zumir::DecodeImage(state_.ConfigImage, state_.RowTypes, *this);
-    MarkContentKept();
+    if (!zumir::ReadSettingsFile(path, state.ConfigImage, &file)) {
+        log.LogEvent(QStringLiteral("->Ошибка открытия"));
+        return false;
+    }
+    zumir::DecodeImage(state.ConfigImage, state.RowTypes, window);
+    return true;
+}
+
+} // namespace
+
+void TForm1::Button3Click() {
+    if (LoadNamedFile(
+            zumir::ChooseSettingsFile(OpenDialog1, zumir::DialogFileTypes::SettingsAndCsv), state_,
+            Log(), *this))
+        MarkContentKept();
 }
 
 void TForm1::LoadSettingsFromPath(const QString& path) {
-    zumir::UniqueFd file;
-    if (!zumir::ReadSettingsFile(path, state_.ConfigImage, &file)) {
-        Log().LogEvent(QStringLiteral("->Ошибка открытия"));
-        return;
-    }
-    zumir::DecodeImage(state_.ConfigImage, state_.RowTypes, *this);
-    MarkContentKept();
+    if (LoadNamedFile(path, state_, Log(), *this))
+        MarkContentKept();
 }
 
 void TForm1::Button4Click() {
@@ -33,9 +59,10 @@ void TForm1::Button4Click() {
 }
 
 bool TForm1::SaveConfigurationToFile() {
-    // A cell without an integer ends the save here, before any dialog.
+    // A cell without an integer ends the save here, before any dialog: a CSV table is refused
+    // exactly where a settings file would be.
     zumir::EncodeImage(state_.ConfigImage, state_.RowTypes, *this);
-    if (!zumir::SaveSettingsFileFrom(SaveDialog1, Log(), state_.ConfigImage))
+    if (!zumir::SaveSettingsFileFrom(SaveDialog1, Log(), state_.ConfigImage, *this))
         return false;
     MarkContentKept();
     return true;

@@ -12,16 +12,10 @@
 #include <unistd.h>
 
 namespace zumir {
-namespace {
-
-// File names with a wildcard name no file on the platform this program comes from; "*.zmr",
-// the result of a cancelled dialog, must fail to open and to create here too.
 bool HoldsWildcard(const QString& path) {
     const QString name = QFileInfo(path).fileName();
     return name.contains(u'*') || name.contains(u'?');
 }
-
-} // namespace
 
 QString SettingsDialogFolder() {
     return FromAnsi(ToAnsi(QDir::currentPath()));

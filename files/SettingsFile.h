@@ -7,6 +7,10 @@
 
 namespace zumir {
 
+// File names with a wildcard name no file on the platform this program comes from; "*.zmr",
+// the result of a cancelled dialog, must fail to open and to create here too.
+bool HoldsWildcard(const QString& path);
+
 // The working directory of this moment as the code page can spell it: a character the code page
 // lacks comes back as '?', so such a folder is not found by the dialog.
 QString SettingsDialogFolder();

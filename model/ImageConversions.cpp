@@ -33,13 +33,6 @@ std::int32_t CellValue(const AddressTableModel& cells, int col, int row, bool in
     return value;
 }
 
-QString NameFromField(const ImageBytes& image, int row) {
-    const char* field = reinterpret_cast<const char*>(image.data() + NameOffset(row));
-    const void* zero = std::memchr(field, 0, kNameSize);
-    const qsizetype length = zero ? static_cast<const char*>(zero) - field : kNameSize;
-    return FromAnsi(field, length);
-}
-
 void StoreName(ImageBytes& image, int row, const QString& name) {
     const QByteArray bytes = ToAnsi(name);
     const qsizetype length = std::min<qsizetype>(bytes.size(), kNameSize);
@@ -49,6 +42,13 @@ void StoreName(ImageBytes& image, int row, const QString& name) {
 }
 
 } // namespace
+
+QString NameFromImage(const ImageBytes& image, int row) {
+    const char* field = reinterpret_cast<const char*>(image.data() + NameOffset(row));
+    const void* zero = std::memchr(field, 0, kNameSize);
+    const qsizetype length = zero ? static_cast<const char*>(zero) - field : kNameSize;
+    return FromAnsi(field, length);
+}
 
 void DecodeImage(const ImageBytes& image, RowTypeStore& rowTypes, TableWindow& window) {
     // The field bounds the count and shows the rows through its change report.
@@ -64,7 +64,7 @@ void DecodeImage(const ImageBytes& image, RowTypeStore& rowTypes, TableWindow& w
                       HasLine(code) ? QString::number(image[LineCodeOffset(row)] + 1) : QString());
     }
     for (int row = 1; row <= kRowCount; ++row)
-        cells.SetText(kNameColumn, row, NameFromField(image, row));
+        cells.SetText(kNameColumn, row, NameFromImage(image, row));
     window.RedrawTable();
 
     window.SetSecondConsolePresentChecked(image[kSecondConsolePresentOffset] != 0);

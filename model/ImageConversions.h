@@ -4,6 +4,8 @@
 #include "model/RowTypes.h"
 #include "model/TableWindow.h"
 
+#include <QString>
+
 namespace zumir {
 
 // Shows the image: address count, rows 1..512, type codes, both check boxes, the button count.
@@ -20,5 +22,9 @@ constexpr std::int32_t kHighestLine = 256;
 // a message that names the value, its row and column, and the range. Rows beyond the count are
 // stored modulo 256.
 void EncodeImage(ImageBytes& image, const RowTypeStore& rowTypes, TableWindow& window);
+
+// Row row's name (1..512) as a decoding shows it: the field's bytes up to the first zero, taken
+// from the code page.
+QString NameFromImage(const ImageBytes& image, int row);
 
 } // namespace zumir

@@ -333,7 +333,8 @@ private slots:
 
         for (QFileDialog* dialog : {form.OpenDialog1, form.SaveDialog1}) {
             QVERIFY(dialog);
-            QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("*.zmr")});
+            QCOMPARE(dialog->nameFilters(),
+                     QStringList({QStringLiteral("*.zmr"), QStringLiteral("Таблица CSV (*.csv)")}));
             QVERIFY(!dialog->isVisible());
         }
         QCOMPARE(form.OpenDialog1->acceptMode(), QFileDialog::AcceptOpen);

@@ -1,0 +1,487 @@
+#include "files/CsvTable.h"
+
+#include "files/SettingsFile.h"
+#include "model/AddressTable.h"
+#include "model/DetachedTable.h"
+#include "model/ImageConversions.h"
+#include "model/IntegerText.h"
+#include "platform/AnsiCodePage.h"
+#include "platform/ExclusiveFile.h"
+#include "platform/SafeReplace.h"
+
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zumir {
+namespace {
+
+constexpr int kCsvFields = 5;
+const std::array<QString, kCsvFields> kHeaderNames = {
+    QStringLiteral("Кнопка"), QStringLiteral("Тип"), QStringLiteral("Адрес"),
+    QStringLiteral("Линия"),  QStringLiteral("Имя"),
+};
+const QString kUnsetType = QStringLiteral("--");
+constexpr QByteArrayView kUtf8Bom("\xEF\xBB\xBF");
+
+// ---- Writing
+
+bool NeedsQuotes(const QString& field) {
+    // "," too, so that a spreadsheet that takes "," for the separator still sees whole fields.
+    return field.contains(u';') || field.contains(u',') || field.contains(u'"') ||
+           field.contains(u'\r') || field.contains(u'\n');
+}
+
+void AppendField(QString& line, const QString& field) {
+    if (!NeedsQuotes(field)) {
+        line += field;
+        return;
+    }
+    QString quoted = field;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    line += QChar(u'"') + quoted + QChar(u'"');
+}
+
+QByteArray CsvLine(const std::array<QString, kCsvFields>& fields) {
+    QString line;
+    for (int i = 0; i < kCsvFields; ++i) {
+        if (i > 0)
+            line += u';';
+        AppendField(line, fields[static_cast<std::size_t>(i)]);
+    }
+    line += QStringLiteral("\r\n");
+    return line.toUtf8();
+}
+
+// ---- Reading
+
+// One record of the file: its fields as the file's bytes, unquoted.
+struct RawRecord {
+    int line = 0;
+    std::vector<QByteArray> fields;
+    CsvFaultKind fault = CsvFaultKind::None;
+};
+
+// Splits the text into records. The quote, the separators and the line breaks are ASCII bytes,
+// which never occur inside a UTF-8 sequence, so the bytes are split before they are decoded.
+class RecordReader {
+public:
+    RecordReader(QByteArrayView text, char separator) : text_(text), separator_(separator) {}
+
+    bool AtEnd() const { return pos_ >= text_.size(); }
+
+    RawRecord Next() {
+        RawRecord record;
+        record.line = line_;
+        for (;;) {
+            QByteArray field;
+            if (Peek() == '"') {
+                ++pos_;
+                if (!ReadQuoted(field)) {
+                    record.fault = CsvFaultKind::UnclosedQuote;
+                    pos_ = text_.size(); // nothing after it can be read as records
+                    return record;
+                }
+                if (Peek() != separator_ && Peek() != '\r' && Peek() != '\n' && !AtEnd()) {
+                    record.fault = CsvFaultKind::TextAfterQuote;
+                    SkipToLineEnd();
+                    return record;
+                }
+            } else {
+                // A quote inside an unquoted field is taken as it stands.
+                while (!AtEnd() && Peek() != separator_ && Peek() != '\r' && Peek() != '\n')
+                    field += text_[pos_++];
+            }
+            record.fields.push_back(field);
+            if (AtEnd())
+                return record;
+            const char end = text_[pos_++];
+            if (end == separator_)
+                continue;
+            EndLine(end);
+            return record;
+        }
+    }
+
+private:
+    // At the end: a byte that none of the quote, separators and breaks is.
+    char Peek() const { return AtEnd() ? '\0' : text_[pos_]; }
+
+    // After the opening quote: up to the closing one, "" standing for one quote.
+    bool ReadQuoted(QByteArray& field) {
+        while (!AtEnd()) {
+            const char c = text_[pos_++];
+            if (c == '"') {
+                if (Peek() != '"')
+                    return true;
+                ++pos_;
+            } else if (c == '\n') {
+                ++line_;
+            }
+            field += c;
+        }
+        return false;
+    }
+
+    // The line break just read: CR LF, LF or a lone CR.
+    void EndLine(char end) {
+        if (end == '\r' && Peek() == '\n')
+            ++pos_;
+        ++line_;
+    }
+
+    void SkipToLineEnd() {
+        while (!AtEnd()) {
+            const char c = text_[pos_++];
+            if (c == '\r' || c == '\n') {
+                EndLine(c);
+                return;
+            }
+        }
+    }
+
+    QByteArrayView text_;
+    char separator_;
+    qsizetype pos_ = 0;
+    int line_ = 1;
+};
+
+bool IsBlank(const RawRecord& record) {
+    return record.fault == CsvFaultKind::None &&
+           std::all_of(record.fields.begin(), record.fields.end(),
+                       [](const QByteArray& field) { return field.isEmpty(); });
+}
+
+// Strict UTF-8: a sequence that is not valid fails rather than becoming a replacement character.
+std::optional<QString> DecodeUtf8(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+bool IsHeader(const RawRecord& record) {
+    if (record.fault != CsvFaultKind::None || record.fields.size() != kHeaderNames.size())
+        return false;
+    for (std::size_t i = 0; i < kHeaderNames.size(); ++i) {
+        const std::optional<QString> field = DecodeUtf8(record.fields[i]);
+        if (!field || field->trimmed().compare(kHeaderNames[i], Qt::CaseInsensitive) != 0)
+            return false;
+    }
+    return true;
+}
+
+// ";" unless the first line that is not blank reads as a header or a row only with ",".
+char DetectSeparator(QByteArrayView text) {
+    const auto firstRecord = [&](char separator) {
+        RecordReader reader(text, separator);
+        RawRecord record;
+        do
+            record = reader.Next();
+        while (IsBlank(record) && !reader.AtEnd());
+        return record;
+    };
+    const auto fits = [](const RawRecord& record) {
+        return IsHeader(record) ||
+               (record.fault == CsvFaultKind::None && record.fields.size() == kHeaderNames.size());
+    };
+    if (fits(firstRecord(';')))
+        return ';';
+    return fits(firstRecord(',')) ? ',' : ';';
+}
+
+CsvFault Fault(CsvFaultKind kind, int line, const QString& value = {}, const QString& detail = {}) {
+    return CsvFault{kind, line, value, detail};
+}
+
+std::optional<std::uint8_t> ParseType(const QString& text, bool& unset) {
+    unset = false;
+    if (text == kUnsetType) {
+        unset = true;
+        return 0;
+    }
+    for (int code = 0; code < kTypeNameCount; ++code) {
+        if (text.compare(TypeNames[static_cast<std::size_t>(code)], Qt::CaseInsensitive) == 0)
+            return static_cast<std::uint8_t>(code);
+    }
+    // The text the table shows for a code without a name.
+    static const QRegularExpression coded(QStringLiteral("^Код\\s*([0-9]{1,3})$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = coded.match(text);
+    if (match.hasMatch()) {
+        const int code = match.captured(1).toInt();
+        if (code <= 255)
+            return static_cast<std::uint8_t>(code);
+    }
+    return std::nullopt;
+}
+
+std::optional<int> ParseInRange(const QString& text, int low, int high) {
+    const std::optional<std::int32_t> value = TryStrToInt(text);
+    if (!value || *value < low || *value > high)
+        return std::nullopt;
+    return *value;
+}
+
+// The first character of the name that the image cannot keep, or an empty text.
+QString UnstorableCharacter(const QString& name) {
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        qsizetype length = 1;
+        if (name[i].isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate())
+            length = 2;
+        const QStringView character = QStringView(name).mid(i, length);
+        // NUL ends a name in the image: what follows it would be lost.
+        if (character[0] == QChar(u'\0') || FromAnsi(ToAnsi(character)) != character)
+            return character.toString();
+        i += length - 1;
+    }
+    return {};
+}
+
+// Checks one record that is not blank as table row number row.
+CsvFault CheckRow(const RawRecord& record, int row, CsvRow& out) {
+    std::vector<QString> fields;
+    for (const QByteArray& raw : record.fields) {
+        std::optional<QString> field = DecodeUtf8(raw);
+        if (!field)
+            return Fault(CsvFaultKind::NotUtf8, record.line);
+        fields.push_back(std::move(*field));
+    }
+    // Empty columns a spreadsheet adds after the last one are no fields.
+    while (fields.size() > static_cast<std::size_t>(kCsvFields) && fields.back().isEmpty())
+        fields.pop_back();
+    if (fields.size() != static_cast<std::size_t>(kCsvFields))
+        return Fault(CsvFaultKind::FieldCount, record.line, QString::number(fields.size()));
+    if (row > kRowCount)
+        return Fault(CsvFaultKind::TooManyRows, record.line);
+
+    const QString button = fields[0].trimmed();
+    if (TryStrToInt(button) != row)
+        return Fault(CsvFaultKind::ButtonNumber, record.line, fields[0], QString::number(row));
+
+    const QString typeText = fields[1].trimmed();
+    const std::optional<std::uint8_t> type = ParseType(typeText, out.typeUnset);
+    if (!type)
+        return Fault(CsvFaultKind::Type, record.line, fields[1]);
+    out.type = *type;
+
+    const std::optional<int> address = ParseInRange(fields[2].trimmed(), 0, 255);
+    if (!address)
+        return Fault(CsvFaultKind::Address, record.line, fields[2]);
+    out.address = static_cast<std::uint8_t>(*address);
+
+    // A type without a line has no use for the field; the table shows it empty.
+    out.line = 0;
+    if (HasLine(out.type)) {
+        const std::optional<int> line = ParseInRange(fields[3].trimmed(), 1, 256);
+        if (!line)
+            return Fault(CsvFaultKind::Line, record.line, fields[3]);
+        out.line = *line;
+    }
+
+    // Spaces belong to the name, as the table keeps them.
+    const QString& name = fields[4];
+    const QString unstorable = UnstorableCharacter(name);
+    if (!unstorable.isEmpty())
+        return Fault(CsvFaultKind::NameCharacter, record.line, name, unstorable);
+    if (name.size() > kNameLimit)
+        return Fault(CsvFaultKind::NameLength, record.line, name);
+    out.name = name;
+    return {};
+}
+
+} // namespace
+
+bool IsCsvTablePath(const QString& path) {
+    return path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
+}
+
+QByteArray WriteCsvTable(TableWindow& window, const ImageBytes& encoded) {
+    const int count = std::clamp(window.AddressCountValue(), kMinAddressCount, kMaxAddressCount);
+    const AddressTableModel& cells = window.Cells();
+    QByteArray text(kUtf8Bom.data(), kUtf8Bom.size());
+    text += CsvLine(kHeaderNames);
+    for (int row = 1; row <= count; ++row) {
+        const std::uint8_t code = encoded[static_cast<std::size_t>(TypeCodeOffset(row))];
+        const int lineCode = encoded[static_cast<std::size_t>(LineCodeOffset(row))];
+        text += CsvLine({
+            QString::number(row),
+            cells.Text(kTypeColumn, row),
+            QString::number(encoded[static_cast<std::size_t>(AddressOffset(row))]),
+            HasLine(code) ? QString::number(lineCode + 1) : QString(),
+            NameFromImage(encoded, row),
+        });
+    }
+    return text;
+}
+
+CsvTable ParseCsvTable(QByteArrayView text) {
+    CsvTable table;
+    if (text.size() > kMaxCsvFileSize) {
+        table.fault = Fault(CsvFaultKind::TooLarge, 0);
+        return table;
+    }
+    if (text.startsWith(kUtf8Bom))
+        text = text.sliced(kUtf8Bom.size());
+
+    RecordReader reader(text, DetectSeparator(text));
+    bool first = true;
+    while (!reader.AtEnd()) {
+        const RawRecord record = reader.Next();
+        if (IsBlank(record))
+            continue;
+        if (record.fault != CsvFaultKind::None) {
+            table.fault = Fault(record.fault, record.line);
+            break;
+        }
+        const bool header = first && IsHeader(record);
+        first = false;
+        if (header)
+            continue;
+        CsvRow row;
+        table.fault = CheckRow(record, static_cast<int>(table.rows.size()) + 1, row);
+        if (!table.Ok())
+            break;
+        table.rows.push_back(std::move(row));
+    }
+    if (table.Ok() && table.rows.empty())
+        table.fault = Fault(CsvFaultKind::NoRows, 0);
+    if (!table.Ok())
+        table.rows.clear();
+    return table;
+}
+
+QString CsvFaultText(const CsvFault& fault) {
+    const QString at = QStringLiteral("Ошибка в строке %1 файла CSV: ").arg(fault.line);
+    switch (fault.kind) {
+    case CsvFaultKind::None:
+        return {};
+    case CsvFaultKind::TooLarge:
+        return QStringLiteral("Файл CSV больше %1 МБ: это не таблица адресов")
+            .arg(kMaxCsvFileMegabytes);
+    case CsvFaultKind::NoRows:
+        return QStringLiteral("В файле CSV нет ни одной строки таблицы");
+    case CsvFaultKind::NotUtf8:
+        return at + QStringLiteral("текст не в кодировке UTF-8");
+    case CsvFaultKind::UnclosedQuote:
+        return at + QStringLiteral("кавычка поля не закрыта до конца файла");
+    case CsvFaultKind::TextAfterQuote:
+        return at + QStringLiteral("после закрывающей кавычки поля идёт текст");
+    case CsvFaultKind::FieldCount:
+        return at +
+               QStringLiteral("полей %1, а нужно 5: Кнопка;Тип;Адрес;Линия;Имя").arg(fault.value);
+    case CsvFaultKind::TooManyRows:
+        return at + QStringLiteral("в таблице не может быть больше 512 строк");
+    case CsvFaultKind::ButtonNumber:
+        return at + QStringLiteral("номер кнопки «%1», а по порядку должен быть %2")
+                        .arg(fault.value, fault.detail);
+    case CsvFaultKind::Type:
+        return at + QStringLiteral("неизвестный тип «%1»; допустимы «Блок связи», «Блок "
+                                   "усиления», «Цифр. АУ», «--» и «Код N» (N от 0 до 255)")
+                        .arg(fault.value);
+    case CsvFaultKind::Address:
+        return at +
+               QStringLiteral("адрес «%1» должен быть целым числом от 0 до 255").arg(fault.value);
+    case CsvFaultKind::Line:
+        return at +
+               QStringLiteral("линия «%1» должна быть целым числом от 1 до 256").arg(fault.value);
+    case CsvFaultKind::NameCharacter:
+        return at + QStringLiteral("в имени «%1» есть символ «%2», которого нет в кодировке "
+                                   "Windows-1251")
+                        .arg(fault.value, fault.detail);
+    case CsvFaultKind::NameLength:
+        return at + QStringLiteral("имя «%1» длиннее 10 символов").arg(fault.value);
+    }
+    return {};
+}
+
+void ApplyCsvTable(const std::vector<CsvRow>& rows, RowTypeStore& rowTypes, TableWindow& window) {
+    const int count = static_cast<int>(std::min<std::size_t>(rows.size(), kRowCount));
+    if (count < kMinAddressCount)
+        return;
+    window.SetAddressCountValue(count);
+    AddressTableModel& cells = window.Cells();
+    for (int row = 1; row <= count; ++row) {
+        const CsvRow& from = rows[static_cast<std::size_t>(row - 1)];
+        rowTypes[static_cast<std::size_t>(row)] = from.type;
+        cells.SetText(kTypeColumn, row, from.typeUnset ? kUnsetType : TypeCellText(from.type));
+        cells.SetText(kAddressColumn, row, QString::number(from.address));
+        cells.SetText(kLineColumn, row,
+                      HasLine(from.type) ? QString::number(from.line) : QString());
+        cells.SetText(kNameColumn, row, from.name);
+    }
+    window.RedrawTable();
+}
+
+bool ReadCsvTableFile(const QString& path, QByteArray& bytes) {
+    if (HoldsWildcard(path))
+        return false;
+    // Non-blocking only so that a named pipe cannot hang the open; it is refused below.
+    const UniqueFd file = OpenWithoutSharing(path, O_RDONLY | O_NONBLOCK);
+    if (!file.IsOpen())
+        return false;
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+
+    QByteArray read;
+    const qsizetype limit = kMaxCsvFileSize + 1;
+    read.resize(std::min<qsizetype>(limit, static_cast<qsizetype>(info.st_size)));
+    qsizetype done = 0;
+    while (done < read.size()) {
+        const ssize_t n = ::pread(file.Get(), read.data() + done,
+                                  static_cast<std::size_t>(read.size() - done), done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break; // the file shrank meanwhile
+        done += n;
+    }
+    read.truncate(done);
+    bytes = read;
+    return true;
+}
+
+bool WriteCsvTableFile(const QString& path, const QByteArray& text) {
+    if (HoldsWildcard(path))
+        return false;
+    return SafeReplace(path, [&](const ByteSink& sink) { sink(text); }) == 0;
+}
+
+QByteArray CsvFromImage(const ImageBytes& image) {
+    RowTypeStore rowTypes{};
+    const auto table = std::make_unique<DetachedTable>();
+    DecodeImage(image, rowTypes, *table);
+    return WriteCsvTable(*table, image);
+}
+
+CsvFault ImageFromCsv(QByteArrayView text, ImageBytes& image) {
+    const CsvTable parsed = ParseCsvTable(text);
+    if (!parsed.Ok())
+        return parsed.fault;
+    RowTypeStore rowTypes{};
+    const auto table = std::make_unique<DetachedTable>();
+    DecodeImage(image, rowTypes, *table);
+    ApplyCsvTable(parsed.rows, rowTypes, *table);
+    const std::uint8_t buttonCount = image[kButtonCountOffset];
+    ImageBytes encoded = image;
+    EncodeImage(encoded, rowTypes, *table);
+    // A settings file saved by the window always has 0 here; a table has no button count of its
+    // own, so the base's is kept.
+    encoded[kButtonCountOffset] = buttonCount;
+    image = encoded;
+    return {};
+}
+
+} // namespace zumir

@@ -1,0 +1,494 @@
+// CSV tables through the window's file commands, with the real dialogs driven from the test.
+#include "app/HandlerGuard.h"
+#include "app/SpinEdit.h"
+#include "app/StringGrid.h"
+#include "app/Unit1.h"
+#include "files/CsvTable.h"
+#include "log/EventLog.h"
+#include "model/CellStore.h"
+#include "model/ConfigImage.h"
+#include "model/RowTypes.h"
+#include "model/RunState.h"
+#include "platform/ExclusiveFile.h"
+#include "tests/support/FormFixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <fcntl.h>
+
+using namespace zumir;
+using zumir::test::FormFixture;
+using zumir::test::RespondToModal;
+
+namespace {
+
+const QString kZmrFilter = QStringLiteral("*.zmr");
+const QString kCsvFilter = QStringLiteral("Таблица CSV (*.csv)");
+const QByteArray kBom("\xEF\xBB\xBF");
+const QByteArray kHeader = QStringLiteral("Кнопка;Тип;Адрес;Линия;Имя\r\n").toUtf8();
+
+// What a file dialog offered when it opened, and after its file type was changed.
+struct DialogSeen {
+    QStringList filters;
+    QString selectedFilter;
+    QString defaultSuffix;
+    QString suffixAfterTypeChange;
+    QString fieldAfterTypeChange;
+};
+
+QLineEdit* FileNameField(QFileDialog* dialog) {
+    return dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+}
+
+// Chooses the file type as an operator does, with the keyboard on the dialog's type box.
+void ChooseType(QFileDialog* dialog, const QString& filter) {
+    auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    QVERIFY(types);
+    const int wanted = types->findText(filter);
+    QVERIFY(wanted >= 0);
+    while (types->currentIndex() < wanted)
+        QTest::keyClick(types, Qt::Key_Down);
+    while (types->currentIndex() > wanted)
+        QTest::keyClick(types, Qt::Key_Up);
+    QCOMPARE(dialog->selectedNameFilter(), filter);
+}
+
+// Records the dialog, shows the file type (when given), puts the name into the file name field
+// whole and presses Enter; an empty name cancels with Escape.
+std::function<void(QWidget*)> Choose(const QString& name, const QString& filter = {},
+                                     DialogSeen* seen = nullptr) {
+    return [=](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog) {
+            modal->close();
+            return;
+        }
+        if (seen) {
+            seen->filters = dialog->nameFilters();
+            seen->selectedFilter = dialog->selectedNameFilter();
+            seen->defaultSuffix = dialog->defaultSuffix();
+        }
+        if (!filter.isEmpty()) {
+            ChooseType(dialog, filter);
+            if (seen) {
+                seen->suffixAfterTypeChange = dialog->defaultSuffix();
+                seen->fieldAfterTypeChange = FileNameField(dialog)->text();
+            }
+        }
+        if (name.isEmpty()) {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            return;
+        }
+        QLineEdit* edit = FileNameField(dialog);
+        edit->setText(name);
+        QTest::keyClick(edit, Qt::Key_Return);
+        if (dialog->isVisible()) {
+            qWarning("the dialog did not take the name %s", qPrintable(name));
+            dialog->reject();
+        }
+    };
+}
+
+void ClickAndChoose(QPushButton* button, const std::function<void(QWidget*)>& respond) {
+    RespondToModal([&] { QTest::mouseClick(button, Qt::LeftButton); }, respond);
+}
+
+// Clicks the button, answers its file dialog with respond, and reads and closes an error box
+// that follows it. Returns the box's message, or a null text when none opened.
+QString ClickChooseAndReadError(QPushButton* button, const std::function<void(QWidget*)>& respond) {
+    QString message;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            message = box->text();
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        } else if (qobject_cast<QFileDialog*>(modal) && modal->isVisible()) {
+            respond(modal);
+        }
+    });
+    timer.start(10);
+    QTest::mouseClick(button, Qt::LeftButton);
+    return message;
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray AsBytes(const ImageBytes& image) {
+    return QByteArray(reinterpret_cast<const char*>(image.data()), kImageSize);
+}
+
+// A settings file with every kind of row among its first count: codes 0, 1, 2 and unknown ones,
+// names with separators, quotes and line breaks, full-length names; flags and a button count.
+QByteArray SettingsImage(int count, int shift = 0) {
+    QByteArray image(kImageSize, '\0');
+    image[kAddressCountOffset] = static_cast<char>(count & 0xFF);
+    image[kAddressCountOffset + 1] = static_cast<char>(count >> 8);
+    const QList<QByteArray> names = {
+        "A;B", "\xCF\xF3\xEB\xFC\xF2 \"1\"", " ", "x,y\r\nz", "0123456789", "", "\xFF\x98\x01"};
+    for (int row = 1; row <= kRowCount; ++row) {
+        const int code = (row + shift) % 5 == 0 ? 7 + row : (row + shift) % 3;
+        image[TypeCodeOffset(row)] = static_cast<char>(code);
+        image[AddressOffset(row)] = static_cast<char>(row * 7 + shift);
+        image[LineCodeOffset(row)] =
+            static_cast<char>(HasLine(static_cast<std::uint8_t>(code)) ? row * 3 + shift : 0);
+        const QByteArray& name = names[(row + shift) % names.size()];
+        image.replace(NameOffset(row), name.size(), name);
+    }
+    image[kSecondConsolePresentOffset] = 1;
+    image[kButtonCountOffset] = 9;
+    image[kControlByteOffset] = static_cast<char>(kControlByteValue);
+    return image;
+}
+
+// The bytes of a settings file that a CSV table covers: the count and the fields of its rows
+// (the line only for types that have one).
+QByteArray CoveredBytes(const QByteArray& image) {
+    const int count = quint8(image[0]) + 256 * quint8(image[1]);
+    QByteArray covered = image.left(2);
+    for (int row = 1; row <= count; ++row) {
+        const auto code = static_cast<std::uint8_t>(image[TypeCodeOffset(row)]);
+        covered += image[TypeCodeOffset(row)];
+        covered += image[AddressOffset(row)];
+        if (HasLine(code))
+            covered += image[LineCodeOffset(row)];
+        covered += image.mid(NameOffset(row), kNameSize);
+    }
+    return covered;
+}
+
+// The window active, so that the keyboard goes where a user's would.
+void ActivateWindow(TForm1& form) {
+    form.activateWindow();
+    if (!QTest::qWaitForWindowActive(&form))
+        qWarning("window not active");
+}
+
+QPoint CellCenter(TForm1& form, int col, int row) {
+    return form.StringGrid1->CellRect(col, row).center();
+}
+
+void DoubleClickCell(TForm1& form, int col, int row) {
+    QWidget* viewport = form.StringGrid1->viewport();
+    QTest::mouseDClick(form.windowHandle(), Qt::LeftButton, {},
+                       viewport->mapTo(&form, CellCenter(form, col, row)));
+}
+
+// Selects the cell with a click, types the text and closes the editor with Enter.
+void TypeIntoCell(TForm1& form, int col, int row, const QString& text) {
+    QTest::mouseClick(form.StringGrid1->viewport(), Qt::LeftButton, {}, CellCenter(form, col, row));
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(),
+                            Qt::Key(ch.toUpper().unicode()), QString(ch), Qt::NoModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+}
+
+} // namespace
+
+class CsvWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The load and save dialogs offer settings files first and CSV tables second, and open with
+    // settings files chosen each time; the save dialog's default extension follows the type
+    // shown. The file-to-console command offers settings files only.
+    void dialogFileTypes() {
+        FormFixture fx;
+        for (QFileDialog* dialog : {fx.form->OpenDialog1, fx.form->SaveDialog1})
+            QCOMPARE(dialog->nameFilters(), QStringList({kZmrFilter, kCsvFilter}));
+
+        DialogSeen save;
+        ClickAndChoose(fx.form->Button4, Choose({}, kCsvFilter, &save));
+        QCOMPARE(save.filters, QStringList({kZmrFilter, kCsvFilter}));
+        QCOMPARE(save.selectedFilter, kZmrFilter);
+        QCOMPARE(save.defaultSuffix, QStringLiteral("zmr"));
+        QCOMPARE(save.suffixAfterTypeChange, QStringLiteral("csv"));
+        QCOMPARE(save.fieldAfterTypeChange, QStringLiteral("*.csv"));
+        // The next time it opens as the first time.
+        DialogSeen again;
+        ClickAndChoose(fx.form->Button4, Choose({}, kZmrFilter, &again));
+        QCOMPARE(again.selectedFilter, kZmrFilter);
+        QCOMPARE(again.defaultSuffix, QStringLiteral("zmr"));
+        QCOMPARE(again.suffixAfterTypeChange, QStringLiteral("zmr"));
+
+        DialogSeen load;
+        ClickAndChoose(fx.form->Button3, Choose({}, kCsvFilter, &load));
+        QCOMPARE(load.filters, QStringList({kZmrFilter, kCsvFilter}));
+        QCOMPARE(load.selectedFilter, kZmrFilter);
+        QCOMPARE(load.defaultSuffix, QString());
+        QCOMPARE(load.suffixAfterTypeChange, QString());
+
+        DialogSeen toConsole;
+        RespondToModal([&] { fx.form->Button2->click(); }, Choose({}, {}, &toConsole));
+        QCOMPARE(toConsole.filters, QStringList{kZmrFilter});
+        // After it, the load command offers both again.
+        DialogSeen loadAgain;
+        ClickAndChoose(fx.form->Button3, Choose({}, {}, &loadAgain));
+        QCOMPARE(loadAgain.filters, QStringList({kZmrFilter, kCsvFilter}));
+        QCOMPARE(QDir(fx.workDir.Path()).entryList(QDir::Files), QStringList{});
+    }
+
+    // The name decides what is written: ".csv" in any case is a table, every other name a
+    // settings file; a name without an extension gets that of the type shown.
+    void savedKindFollowsName_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<bool>("csv");
+        QTest::newRow("settings type, no extension") << kZmrFilter << "pult"
+                                                     << "pult.zmr" << false;
+        QTest::newRow("CSV type, no extension") << kCsvFilter << "pult"
+                                                << "pult.csv" << true;
+        QTest::newRow("settings type, .CSV") << kZmrFilter << "PULT.CSV"
+                                             << "PULT.CSV" << true;
+        QTest::newRow("CSV type, .zmr") << kCsvFilter << "pult.zmr"
+                                        << "pult.zmr" << false;
+        QTest::newRow("CSV type, other extension") << kCsvFilter << "pult.bak"
+                                                   << "pult.bak" << false;
+    }
+    void savedKindFollowsName() {
+        QFETCH(QString, filter);
+        QFETCH(QString, typed);
+        QFETCH(QString, saved);
+        QFETCH(bool, csv);
+        FormFixture fx;
+        ClickAndChoose(fx.form->Button4, Choose(typed, filter));
+        QCOMPARE(QDir(fx.workDir.Path())
+                     .entryList(QDir::Files)
+                     .filter(QStringLiteral("pult"), Qt::CaseInsensitive),
+                 QStringList{saved});
+        const QByteArray file = ReadFile(fx.workDir.File(saved));
+        if (csv)
+            QCOMPARE(file, kBom + kHeader + QStringLiteral("1;--;1;1; \r\n").toUtf8());
+        else
+            QCOMPARE(file, AsBytes(fx.state.ConfigImage));
+    }
+
+    // A table edited by hand is saved as the window shows it: "--" for rows never given a type,
+    // the type names of cycled rows, no line for type 2, a hexadecimal address as its value, a
+    // name with a separator quoted. Nothing is logged.
+    void savedTableAsShown() {
+        FormFixture fx;
+        ActivateWindow(*fx.form);
+        fx.form->SpinEdit1->setFocus();
+        fx.form->SpinEdit1->selectAll();
+        QTest::keyClicks(fx.form->SpinEdit1, QStringLiteral("4"));
+        QCOMPARE(fx.form->AddressCountValue(), 4);
+        DoubleClickCell(*fx.form, kTypeColumn, 2); // code 1
+        DoubleClickCell(*fx.form, kTypeColumn, 3);
+        DoubleClickCell(*fx.form, kTypeColumn, 3); // code 2
+        TypeIntoCell(*fx.form, kAddressColumn, 1, QStringLiteral("$1F"));
+        TypeIntoCell(*fx.form, kLineColumn, 2, QStringLiteral("12"));
+        TypeIntoCell(*fx.form, kNameColumn, 4, QStringLiteral("Пост;1"));
+        QTest::mouseClick(fx.form->CheckBox2, Qt::LeftButton);
+        const qsizetype linesBefore = test::LogLines().size();
+
+        ClickAndChoose(fx.form->Button4, Choose(QStringLiteral("table.csv")));
+
+        QCOMPARE(ReadFile(fx.workDir.File("table.csv")),
+                 kBom + kHeader +
+                     QStringLiteral("1;--;31;1; \r\n"
+                                    "2;Блок усиления;2;12; \r\n"
+                                    "3;Цифр. АУ;3;; \r\n"
+                                    "4;--;4;1;\"Пост;1\"\r\n")
+                         .toUtf8());
+        QCOMPARE(test::LogLines().size(), linesBefore);
+    }
+
+    // A table that cannot be written is logged as a settings file is, and leaves any earlier
+    // file whole.
+    void csvSaveFailure_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("missing folder") << "nowhere/t.csv" << false;
+        QTest::newRow("held by another program") << "t.csv" << true;
+    }
+    void csvSaveFailure() {
+        QFETCH(QString, typed);
+        QFETCH(bool, locked);
+        FormFixture fx;
+        const QByteArray old("old content");
+        WriteFile(fx.workDir.File("t.csv"), old);
+        UniqueFd other;
+        if (locked)
+            other = OpenWithoutSharing(fx.workDir.File("t.csv"), O_RDONLY);
+        const qsizetype linesBefore = test::LogLines().size();
+
+        ClickAndChoose(fx.form->Button4, Choose(fx.workDir.File(typed)));
+
+        const QStringList lines = test::LogLines();
+        QCOMPARE(lines.size(), linesBefore + 1);
+        QVERIFY(test::IsTimedLine(lines.last(), QStringLiteral("->Ошибка записи")));
+        QCOMPARE(ReadFile(fx.workDir.File("t.csv")), old);
+        QVERIFY(!QDir(fx.workDir.Path()).exists(QStringLiteral("nowhere")));
+    }
+
+    // Loading a table sets the count and the shown rows with their types; the check boxes, the
+    // button count, the image and the rows beyond stay. A table from a spreadsheet (",", no mark)
+    // loads too. Nothing is logged.
+    void loadFillsTable() {
+        FormFixture fx;
+        fx.form->SetAddressCountValue(40);
+        QTest::mouseClick(fx.form->CheckBox2, Qt::LeftButton);
+        fx.form->SetButtonCountText(QStringLiteral("7"));
+        fx.state.RowTypes[4] = 1;
+        fx.state.ConfigImage.fill(0x5A);
+        const ImageBytes imageBefore = fx.state.ConfigImage;
+        const test::ShownConfiguration before = test::Snapshot(*fx.form);
+        WriteFile(fx.workDir.File("sheet.csv"), QStringLiteral("Кнопка,Тип,Адрес,Линия,Имя\r\n"
+                                                               "1,Блок усиления,10,5,Пост 1\r\n"
+                                                               "2,Цифр. АУ,0x20,,\"a,b\"\r\n"
+                                                               "3,Код 9,255,,\r\n")
+                                                    .toUtf8());
+        const qsizetype linesBefore = test::LogLines().size();
+
+        ClickAndChoose(fx.form->Button3, Choose(QStringLiteral("sheet.csv"), kCsvFilter));
+
+        test::ShownConfiguration expected = before;
+        expected.count = QStringLiteral("3");
+        expected.rows[0] = QStringList({"Блок усиления", "10", "5", "Пост 1"});
+        expected.rows[1] = QStringList({"Цифр. АУ", "32", "", "a,b"});
+        expected.rows[2] = QStringList({"Код 9", "255", "", ""});
+        expected.types[0] = 1;
+        expected.types[1] = 2;
+        expected.types[2] = 9;
+        const test::ShownConfiguration loaded = test::Snapshot(*fx.form);
+        QCOMPARE(loaded.rows, expected.rows);
+        QVERIFY(loaded == expected);
+        QCOMPARE(fx.form->Cells().rowCount(), 4);
+        QVERIFY(fx.state.ConfigImage == imageBefore);
+        QCOMPARE(test::LogLines().size(), linesBefore);
+    }
+
+    // A faulty table shows its first faulty line in the error box and changes nothing: not the
+    // table, the count, the types, the image, nor the log.
+    void faultyTableLeavesWindow_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("message");
+        const QByteArray good = QStringLiteral("1;Блок связи;5;7;Один\r\n").toUtf8();
+        QTest::newRow("address out of range")
+            << kHeader + good + QStringLiteral("2;Цифр. АУ;300;;Два\r\n").toUtf8()
+            << "Ошибка в строке 3 файла CSV: адрес «300» должен быть целым числом от 0 до 255";
+        QTest::newRow("name too long, after good rows")
+            << good + QByteArray(good).replace('1', '2') +
+                   QStringLiteral("3;Блок связи;1;1;Одиннадцать\r\n").toUtf8()
+            << "Ошибка в строке 3 файла CSV: имя «Одиннадцать» длиннее 10 символов";
+        QByteArray many = kHeader;
+        for (int row = 1; row <= 513; ++row)
+            many += QByteArray::number(row) + ";Код 9;1;;\r\n";
+        QTest::newRow("513 rows")
+            << many << "Ошибка в строке 514 файла CSV: в таблице не может быть больше 512 строк";
+        QTest::newRow("header only") << kBom + kHeader << "В файле CSV нет ни одной строки таблицы";
+    }
+    void faultyTableLeavesWindow() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, message);
+        FormFixture fx;
+        fx.form->SetAddressCountValue(2);
+        fx.state.RowTypes[1] = 2;
+        fx.state.ConfigImage.fill(0x11);
+        const ImageBytes imageBefore = fx.state.ConfigImage;
+        const test::ShownConfiguration before = test::Snapshot(*fx.form);
+        const qsizetype linesBefore = test::LogLines().size();
+        WriteFile(fx.workDir.File("bad.csv"), text);
+
+        const QString shown =
+            ClickChooseAndReadError(fx.form->Button3, Choose(QStringLiteral("bad.csv")));
+
+        QCOMPARE(shown, message);
+        QVERIFY(test::Snapshot(*fx.form) == before);
+        QVERIFY(fx.state.ConfigImage == imageBefore);
+        QCOMPARE(test::LogLines().size(), linesBefore);
+    }
+
+    // A table that cannot be opened ends as a settings file that cannot: the timed line, nothing
+    // else.
+    void unopenableTable() {
+        FormFixture fx;
+        const test::ShownConfiguration before = test::Snapshot(*fx.form);
+        const qsizetype linesBefore = test::LogLines().size();
+        ClickAndChoose(fx.form->Button3, Choose(QStringLiteral("gone.csv")));
+        const QStringList lines = test::LogLines();
+        QCOMPARE(lines.size(), linesBefore + 1);
+        QVERIFY(test::IsTimedLine(lines.last(), QStringLiteral("->Ошибка открытия")));
+        QVERIFY(test::Snapshot(*fx.form) == before);
+    }
+
+    // zmr -> csv -> zmr by the operator's hand: a settings file loaded, saved as a table; the
+    // window changed; the table loaded and saved as a settings file. The second file holds every
+    // byte of the first that the table covers, and the table shows as the first file did.
+    void roundTripThroughWindow() {
+        FormFixture fx;
+        const QByteArray first = SettingsImage(37);
+        WriteFile(fx.workDir.File("first.zmr"), first);
+        ClickAndChoose(fx.form->Button3, Choose(QStringLiteral("first.zmr")));
+        const test::ShownConfiguration fromFile = test::Snapshot(*fx.form);
+        ClickAndChoose(fx.form->Button4, Choose(QStringLiteral("table"), kCsvFilter));
+        QVERIFY(QFile::exists(fx.workDir.File("table.csv")));
+
+        WriteFile(fx.workDir.File("other.zmr"), SettingsImage(300, 1));
+        ClickAndChoose(fx.form->Button3, Choose(QStringLiteral("other.zmr")));
+        ClickAndChoose(fx.form->Button3, Choose(fx.workDir.File("table.csv"), kCsvFilter));
+        const test::ShownConfiguration fromTable = test::Snapshot(*fx.form);
+        QCOMPARE(fromTable.count, fromFile.count);
+        QCOMPARE(fromTable.rows.mid(0, 37), fromFile.rows.mid(0, 37));
+        QCOMPARE(std::vector<int>(fromTable.types.begin(), fromTable.types.begin() + 37),
+                 std::vector<int>(fromFile.types.begin(), fromFile.types.begin() + 37));
+
+        ClickAndChoose(fx.form->Button4, Choose(QStringLiteral("second")));
+        const QByteArray second = ReadFile(fx.workDir.File("second.zmr"));
+        QCOMPARE(second.size(), kImageSize);
+        QCOMPARE(CoveredBytes(second), CoveredBytes(first));
+    }
+
+    // The file named at start is loaded as the load command would: a table by its name, and a
+    // faulty one ends in the error box.
+    void tableNamedAtStart() {
+        FormFixture fx;
+        WriteFile(fx.workDir.File("start.CSV"),
+                  QStringLiteral("1;Цифр. АУ;77;;Старт\r\n2;Блок связи;1;2;\r\n").toUtf8());
+        QVERIFY(RunHandler(fx.form.get(),
+                           [&] { fx.form->LoadSettingsFromPath(fx.workDir.File("start.CSV")); }));
+        QCOMPARE(fx.form->AddressCountValue(), 2);
+        QCOMPARE(fx.state.TableCellStore.Text(kNameColumn, 1), QStringLiteral("Старт"));
+        QCOMPARE(fx.state.RowTypes[1], std::uint8_t(2));
+
+        WriteFile(fx.workDir.File("bad.csv"), "1;X;1;1;\r\n");
+        bool handled = true;
+        const QString shown = test::CaptureErrorBox([&] {
+            handled = RunHandler(
+                fx.form.get(), [&] { fx.form->LoadSettingsFromPath(fx.workDir.File("bad.csv")); });
+        });
+        QVERIFY(!handled);
+        QVERIFY2(
+            shown.startsWith(QStringLiteral("Ошибка в строке 1 файла CSV: неизвестный тип «X»")),
+            qPrintable(shown));
+        QCOMPARE(fx.form->AddressCountValue(), 2);
+    }
+};
+
+QTEST_MAIN(CsvWindowTest)
+#include "test_csv_window.moc"
