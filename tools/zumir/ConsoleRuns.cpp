@@ -81,8 +81,8 @@ void PortExchange::End() {
 }
 
 void RunAtOnce(const std::vector<PortExchange*>& exchanges,
-               const std::function<void(PortExchange&)>& work,
-               const std::function<void(PortExchange&)>& finished, ProgressLine* progress) {
+               const std::function<void(std::size_t)>& work,
+               const std::function<void(std::size_t)>& finished, ProgressLine* progress) {
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<bool> ended(exchanges.size(), false);
@@ -94,7 +94,7 @@ void RunAtOnce(const std::vector<PortExchange*>& exchanges,
         threads.emplace_back([&, i] {
             std::exception_ptr caught;
             try {
-                work(*exchanges[i]);
+                work(i);
             } catch (...) {
                 caught = std::current_exception();
             }
@@ -121,7 +121,7 @@ void RunAtOnce(const std::vector<PortExchange*>& exchanges,
             lock.unlock();
             if (progress)
                 progress->Clear();
-            finished(*exchanges[next]);
+            finished(next);
             lock.lock();
             ++next;
         }

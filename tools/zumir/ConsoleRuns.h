@@ -23,7 +23,7 @@ class ProgressLine;
 // do not interleave.
 class PortExchange {
 public:
-    enum class Stage { Waiting, Connecting, Reading, Writing, Ended };
+    enum class Stage { Waiting, Connecting, Reading, Writing, Keeping, Ended };
 
     // port: n of "COMn", 1..30, mapped as the window's port list maps it.
     PortExchange(SerialSystem& system, int port);
@@ -42,6 +42,8 @@ public:
     bool Write(const ImageBytes& image, unsigned pauseMs);
     // A plain line among the exchange's own.
     void LogPlain(const QString& text);
+    // Marks the time spent on keeping what was read in a file.
+    void Keeping() { Enter(Stage::Keeping); }
     // Marks the exchange ended and closes the port.
     void End();
 
@@ -78,12 +80,12 @@ private:
     std::atomic<std::chrono::steady_clock::rep> stageSince_{0};
 };
 
-// Runs work(exchange) for every exchange at once, each on a thread of its own, and ends each
-// exchange after its work. On the calling thread, calls finished(exchange) for the exchanges in
-// their order, each as soon as it and all before it have ended, and keeps the progress line (when
-// given) up to date meanwhile. An exception that ends a work is passed on once all have ended.
+// Runs work(i) for every exchange i at once, each on a thread of its own, and ends each exchange
+// after its work. On the calling thread, calls finished(i) for the exchanges in their order, each
+// as soon as it and all before it have ended, and keeps the progress line (when given) up to date
+// meanwhile. An exception that ends a work is passed on once all have ended.
 void RunAtOnce(const std::vector<PortExchange*>& exchanges,
-               const std::function<void(PortExchange&)>& work,
-               const std::function<void(PortExchange&)>& finished, ProgressLine* progress);
+               const std::function<void(std::size_t)>& work,
+               const std::function<void(std::size_t)>& finished, ProgressLine* progress);
 
 } // namespace zumir::cli

@@ -35,6 +35,8 @@ QString StageText(const PortExchange& exchange) {
         return QStringLiteral("чтение %1 с").arg(time);
     case Stage::Writing:
         return QStringLiteral("запись %1 с").arg(time);
+    case Stage::Keeping:
+        return QStringLiteral("сохранение");
     case Stage::Ended:
         return QStringLiteral("готово");
     }

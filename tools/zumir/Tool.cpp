@@ -126,15 +126,6 @@ bool LoadSettingsFile(const QString& path, ImageBytes& image) {
     return false;
 }
 
-bool SaveSettingsFile(const QString& path, const ImageBytes& image) {
-    int error = 0;
-    if (WriteSettingsFile(path, image, &error))
-        return true;
-    Say(QStringLiteral("не удаётся записать файл %1: %2")
-            .arg(Quoted(path), SystemErrorText(error)));
-    return false;
-}
-
 // Keeps the image in a new file of its own in folder, named for the port and the time of the
 // read; returns its path, or empty (errno set) when it could not be written.
 QString KeepImage(const QString& folder, int port, const QDateTime& readAt,
@@ -222,40 +213,51 @@ int Read(const Command& command, SerialSystem& serial) {
     if (!OpenLog(log))
         return kExitFailure;
 
+    // Each console's image is kept by its own thread as soon as it has come, so that the files
+    // of many consoles are written (and synced) at once too.
+    struct Kept {
+        QString path;
+        int error = 0;
+    };
     std::vector<std::unique_ptr<PortExchange>> exchanges;
     for (const int port : command.ports)
         exchanges.push_back(std::make_unique<PortExchange>(serial, port));
+    std::vector<Kept> kept(exchanges.size());
     bool failed = false;
     ProgressLine progress(STDERR_FILENO);
     RunAtOnce(
         Pointers(exchanges),
-        [](PortExchange& exchange) {
-            if (exchange.Connect())
-                exchange.Read();
+        [&](std::size_t i) {
+            PortExchange& exchange = *exchanges[i];
+            if (!exchange.Connect() || !exchange.Read())
+                return;
+            exchange.Keeping();
+            if (command.file.isEmpty()) {
+                kept[i].path =
+                    KeepImage(folder, exchange.Port(), exchange.ReadAt(), exchange.Image());
+                kept[i].error = kept[i].path.isEmpty() ? errno : 0;
+            } else if (WriteSettingsFile(command.file, exchange.Image(), &kept[i].error)) {
+                kept[i].path = command.file;
+            }
         },
-        [&](PortExchange& exchange) {
+        [&](std::size_t i) {
+            const PortExchange& exchange = *exchanges[i];
             log.Add(exchange.Lines());
             if (exchange.ReadResult() != ReadOutcome::Received) {
                 Say(ExchangeFailure(exchange));
                 failed = true;
-                return;
-            }
-            if (!command.file.isEmpty()) {
-                if (SaveSettingsFile(command.file, exchange.Image()))
-                    Print(command.file);
-                else
-                    failed = true;
-                return;
-            }
-            const QString path =
-                KeepImage(folder, exchange.Port(), exchange.ReadAt(), exchange.Image());
-            if (path.isEmpty()) {
-                Say(QStringLiteral("%1: не удаётся записать файл в каталог %2: %3")
-                        .arg(PortName(exchange.Port()), Quoted(folder), SystemErrorText(errno)));
+            } else if (kept[i].path.isEmpty()) {
+                Say(command.file.isEmpty()
+                        ? QStringLiteral("%1: не удаётся записать файл в каталог %2: %3")
+                              .arg(PortName(exchange.Port()), Quoted(folder),
+                                   SystemErrorText(kept[i].error))
+                        : QStringLiteral("%1: не удаётся записать файл %2: %3")
+                              .arg(PortName(exchange.Port()), Quoted(command.file),
+                                   SystemErrorText(kept[i].error)));
                 failed = true;
-                return;
+            } else {
+                Print(command.file.isEmpty() ? QDir::cleanPath(kept[i].path) : kept[i].path);
             }
-            Print(QDir::cleanPath(path));
         },
         &progress);
     failed = !SaveLog(log) || failed;
@@ -293,12 +295,14 @@ int Write(const Command& command, SerialSystem& serial) {
     ProgressLine progress(STDERR_FILENO);
     RunAtOnce(
         {&exchange},
-        [&](PortExchange& e) {
+        [&](std::size_t) {
+            PortExchange& e = exchange;
             if (!e.Connect())
                 return;
             if (!command.noBackup) {
                 if (!e.Read())
                     return;
+                e.Keeping();
                 backup = KeepImage(kBackupFolder, e.Port(), e.ReadAt(), e.Image());
                 if (backup.isEmpty()) {
                     // Without the backup the console's configuration would be lost: no write.
@@ -309,7 +313,7 @@ int Write(const Command& command, SerialSystem& serial) {
             }
             e.Write(image, kWritePauseMs);
         },
-        [&](PortExchange& e) { log.Add(e.Lines()); }, &progress);
+        [&](std::size_t) { log.Add(exchange.Lines()); }, &progress);
 
     bool failed = !SaveLog(log);
     if (const QString failure = ExchangeFailure(exchange); !failure.isEmpty()) {
@@ -355,23 +359,22 @@ bool LoadSources(const Command& command, SerialSystem& serial,
     if (!OpenLog(log))
         return false;
     bool loaded = true;
-    std::size_t next = 0;
     ProgressLine progress(STDERR_FILENO);
     RunAtOnce(
         Pointers(exchanges),
-        [](PortExchange& exchange) {
-            if (exchange.Connect())
-                exchange.Read();
+        [&](std::size_t i) {
+            if (exchanges[i]->Connect())
+                exchanges[i]->Read();
         },
-        [&](PortExchange& exchange) {
+        [&](std::size_t i) {
+            const PortExchange& exchange = *exchanges[i];
             log.Add(exchange.Lines());
             if (exchange.ReadResult() == ReadOutcome::Received) {
-                targets[next]->image = exchange.Image();
+                targets[i]->image = exchange.Image();
             } else {
                 Say(ExchangeFailure(exchange));
                 loaded = false;
             }
-            ++next;
         },
         &progress);
     return SaveLog(log) && loaded;
