@@ -48,12 +48,16 @@ bool ReadSettingsFile(const QString& path, ImageBytes& image, UniqueFd* keepOpen
     return true;
 }
 
-bool WriteSettingsFile(const QString& path, const ImageBytes& image) {
-    if (HoldsWildcard(path))
-        return false;
-    const QByteArrayView bytes(reinterpret_cast<const char*>(image.data()),
-                               static_cast<qsizetype>(image.size()));
-    return SafeReplace(path, [&](const ByteSink& sink) { sink(bytes); }) == 0;
+bool WriteSettingsFile(const QString& path, const ImageBytes& image, int* error) {
+    int failure = EINVAL;
+    if (!HoldsWildcard(path)) {
+        const QByteArrayView bytes(reinterpret_cast<const char*>(image.data()),
+                                   static_cast<qsizetype>(image.size()));
+        failure = SafeReplace(path, [&](const ByteSink& sink) { sink(bytes); });
+    }
+    if (error)
+        *error = failure;
+    return failure == 0;
 }
 
 } // namespace zumir

@@ -25,7 +25,8 @@ bool ReadSettingsFile(const QString& path, ImageBytes& image, UniqueFd* keepOpen
 // Writes the 7000 bytes of the image as the file's whole content. The new content goes to a
 // temporary file that replaces the old one only once it is complete, so a failure (the file
 // cannot be created, a write fails or falls short, another program holds the file) leaves any
-// earlier file whole. A pipe or a device of that name is refused. Returns false on failure.
-bool WriteSettingsFile(const QString& path, const ImageBytes& image);
+// earlier file whole. A pipe or a device of that name is refused. Returns false on failure, with
+// the errno value of the step that failed in *error when given.
+bool WriteSettingsFile(const QString& path, const ImageBytes& image, int* error = nullptr);
 
 } // namespace zumir

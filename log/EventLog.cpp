@@ -102,6 +102,10 @@ void WriteLogText(const ByteSink& sink, const QString& earlierText, const LogVie
 } // namespace
 
 void EventLog::OpenLog() {
+    OpenLog(QStringLiteral(" Вход в программу"));
+}
+
+void EventLog::OpenLog(const QString& entryMessage) {
     view_.Clear();
     rememberedEncoding_ = LogEncoding::Ansi;
     earlierFileUnread_ = false;
@@ -116,7 +120,7 @@ void EventLog::OpenLog() {
     }
     LogLine(QStringLiteral("------------"));
     LogLine(DateText());
-    LogEvent(QStringLiteral(" Вход в программу"));
+    LogEvent(entryMessage);
 }
 
 void EventLog::LogEvent(const QString& message) {

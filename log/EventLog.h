@@ -56,6 +56,8 @@ public:
     // its encoding), then adds the separator, the date line and the timed entry line. Throws
     // Error when the file exists but cannot be read.
     void OpenLog();
+    // The same with another timed entry line: the command-line tool names its command there.
+    void OpenLog(const QString& entryMessage);
     // A timed line: the time text directly followed by the message.
     void LogEvent(const QString& message);
     // A plain line.

@@ -34,6 +34,9 @@ void ConsoleSim::Stop() {
 }
 
 void ConsoleSim::Take() {
+    // What the simulator has printed but the process object has not yet taken in.
+    while (process_.waitForReadyRead(0)) {
+    }
     partial_ += process_.readAllStandardOutput();
     qsizetype end;
     while ((end = partial_.indexOf('\n')) >= 0) {

@@ -1,0 +1,768 @@
+// The command-line tool `zumir` run as a program, against the console simulator over
+// pseudo-terminals: what reaches the console, what comes back on standard output and error, the
+// exit codes, the files it leaves and the lines it adds to "log.txt".
+#include "files/BackupName.h"
+#include "log/LogCodec.h"
+#include "model/ConfigImage.h"
+#include "platform/AnsiCodePage.h"
+#include "tests/link/ConsoleSim.h"
+#include "tests/support/TestSupport.h"
+#include "tools/zumir-console-sim/SampleImage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <functional>
+#include <optional>
+#include <pty.h>
+#include <unistd.h>
+
+using namespace zumir;
+using zumir::test::ConsoleSim;
+using zumir::test::IsTimedLine;
+
+namespace {
+
+const QByteArray kRead("\x33", 1);
+const QByteArray kWrite("\x05", 1);
+
+QByteArray AsBytes(const ImageBytes& image) {
+    return QByteArray(reinterpret_cast<const char*>(image.data()), kImageSize);
+}
+
+void SetName(ImageBytes& image, int row, const QString& name) {
+    const QByteArray bytes = ToAnsi(name).left(kNameSize);
+    std::fill_n(image.begin() + NameOffset(row), kNameSize, std::uint8_t{0});
+    std::copy(bytes.begin(), bytes.end(), image.begin() + NameOffset(row));
+}
+
+void SetCount(ImageBytes& image, int count) {
+    image[kAddressCountOffset] = static_cast<std::uint8_t>(count & 0xFF);
+    image[kAddressCountOffset + 1] = static_cast<std::uint8_t>(count >> 8);
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QStringList Lines(const QString& text) {
+    QStringList lines = text.split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+struct ToolRun {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+// A working folder and a ports folder of the test's own, the tool run in them.
+class Place {
+public:
+    Place() {
+        QDir(root_.path()).mkpath(QStringLiteral("work"));
+        QDir(root_.path()).mkpath(QStringLiteral("config/zumir/ports"));
+        // An empty ports folder counts as none (the machine's ports would be used): keep it
+        // in force.
+        QFile placeholder(Ports() + QStringLiteral("/placeholder"));
+        placeholder.open(QIODevice::WriteOnly);
+    }
+
+    QString Root() const { return root_.path(); }
+    QString Work() const { return root_.filePath(QStringLiteral("work")); }
+    QString Work(const QString& name) const { return Work() + u'/' + name; }
+    QString Ports() const { return root_.filePath(QStringLiteral("config/zumir/ports")); }
+
+    void Prepare(QProcess& process) const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                           root_.filePath(QStringLiteral("config")));
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(Work());
+    }
+
+    void Start(QProcess& process, const QStringList& arguments) const {
+        Prepare(process);
+        process.start(QStringLiteral(ZUMIR_TOOL), arguments);
+        QVERIFY(process.waitForStarted(10000));
+    }
+
+    static ToolRun Finish(QProcess& process) {
+        ToolRun run;
+        if (!process.waitForFinished(120000))
+            return run;
+        run.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        run.out = QString::fromUtf8(process.readAllStandardOutput());
+        run.err = QString::fromUtf8(process.readAllStandardError());
+        return run;
+    }
+
+    ToolRun Run(const QStringList& arguments) const {
+        QProcess process;
+        Start(process, arguments);
+        return Finish(process);
+    }
+
+    // The lines of "log.txt" as the window would load them, and the encoding it found.
+    QStringList LogLines(LogEncoding* encoding = nullptr) const {
+        const QByteArray bytes = ReadAll(Work(QStringLiteral("log.txt")));
+        const DecodedLog decoded = DecodeLog(bytes);
+        if (encoding)
+            *encoding = decoded.encoding;
+        return test::SplitLogLines(decoded.text);
+    }
+
+    std::unique_ptr<ConsoleSim> Sim(int port, const QStringList& options = {}) const {
+        auto sim = std::make_unique<ConsoleSim>(Ports(), port, Root(), options);
+        return sim;
+    }
+
+private:
+    QTemporaryDir root_;
+};
+
+// The run's first lines: the separator, the date and the timed line naming the command.
+void CheckRunStart(const QStringList& lines, qsizetype at, const QString& command) {
+    QVERIFY2(lines.size() >= at + 3, qPrintable(lines.join(u'|')));
+    QCOMPARE(lines[at], QStringLiteral("------------"));
+    QVERIFY(!lines[at + 1].isEmpty());
+    QVERIFY2(IsTimedLine(lines[at + 2], QStringLiteral(" zumir ") + command),
+             qPrintable(lines[at + 2]));
+}
+
+// A line as expected: "~ text" stands for a timed line with that message.
+void CheckLines(const QStringList& actual, const QStringList& expected) {
+    QVERIFY2(actual.size() == expected.size(),
+             qPrintable(actual.join(u'|') + QStringLiteral(" vs ") + expected.join(u'|')));
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        if (expected[i].startsWith(QStringLiteral("~ ")))
+            QVERIFY2(IsTimedLine(actual[i], expected[i].mid(1)), qPrintable(actual[i]));
+        else
+            QCOMPARE(actual[i], expected[i]);
+    }
+}
+
+// The sample with other values in a few places: still a valid configuration.
+ImageBytes EditedSample() {
+    ImageBytes image = sim::SampleImage();
+    image[AddressOffset(2)] = 77;
+    SetName(image, 1, QStringLiteral("Выход"));
+    image[kButtonCountOffset] = 0;
+    image[kSecondConsolePresentOffset] = 0;
+    return image;
+}
+
+const QString kSampleTable[] = {
+    QStringLiteral("Количество адресов: 5"),
+    QStringLiteral("Наличие 2-ого пульта: да"),
+    QStringLiteral("Данный пульт 2-й: нет"),
+    QStringLiteral("Количество кнопок: 12"),
+    QStringLiteral("Кнопка  Тип            Адрес  Линия  Имя"),
+    QStringLiteral("1       Блок связи     1      1      Вход"),
+    QStringLiteral("2       Блок усиления  2      2      Склад"),
+    QStringLiteral("3       Цифр. АУ       10            Цифр.АУ-1"),
+    QStringLiteral("4       Блок связи     200    256    Охрана"),
+    QStringLiteral("5       Блок усиления  255    3      Пост 5"),
+};
+
+} // namespace
+
+class TestZumirTool : public QObject {
+    Q_OBJECT
+
+private slots:
+    void helpAndVersion();
+    void usageErrors_data();
+    void usageErrors();
+    void readThenShow();
+    void readNamesFilesAsBackups();
+    void readFailures_data();
+    void readFailures();
+    void writeThenCompare_data();
+    void writeThenCompare();
+    void refusedFileSendsNothing_data();
+    void refusedFileSendsNothing();
+    void diffEqualAndDifferent();
+    void threeConsolesAtOnce();
+    void logKeepsItsEncoding_data();
+    void logKeepsItsEncoding();
+    void portsListing();
+    void progressOnlyOnTerminal();
+    void backupNamesInOneSecond();
+};
+
+void TestZumirTool::helpAndVersion() {
+    Place place;
+    for (const QStringList& arguments :
+         {QStringList{QStringLiteral("--help")}, QStringList{QStringLiteral("-h")},
+          QStringList{QStringLiteral("read"), QStringLiteral("COM1"), QStringLiteral("--help")}}) {
+        const ToolRun run = place.Run(arguments);
+        QCOMPARE(run.code, 0);
+        QVERIFY(run.out.startsWith(QStringLiteral("Использование: zumir КОМАНДА")));
+        QVERIFY(run.out.contains(QStringLiteral("convert ВХОД ВЫХОД")));
+        QCOMPARE(run.err, QString());
+    }
+    const ToolRun version = place.Run({QStringLiteral("--version")});
+    QCOMPARE(version.code, 0);
+    QCOMPARE(version.out, QStringLiteral("zumir 1.3\n"));
+    // Nothing was talked to: no log.
+    QVERIFY(!QFileInfo::exists(place.Work(QStringLiteral("log.txt"))));
+}
+
+void TestZumirTool::usageErrors_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    auto row = [](const char* name, const QStringList& arguments, const char* message) {
+        QTest::newRow(name) << arguments << QString::fromUtf8(message);
+    };
+    row("no command", {}, "не указана команда");
+    row("unknown command", {"frobnicate"}, "неизвестная команда «frobnicate»");
+    row("unknown option", {"show", "a.zmr", "--bogus"}, "неизвестный параметр «--bogus»");
+    row("read without port", {"read"}, "команде «read» нужен хотя бы один порт");
+    row("port 31", {"read", "COM31"}, "«COM31» — не порт");
+    row("port 0", {"read", "0"}, "«0» — не порт");
+    row("port twice", {"read", "COM1", "1"}, "порт COM1 указан дважды");
+    row("-o for two ports", {"read", "COM1", "COM2", "-o", "x.zmr"}, "«-o» — для одного порта");
+    row("-o and -d", {"read", "COM1", "-o", "x.zmr", "-d", "out"}, "«-o» и «-d» вместе");
+    row("-o without value", {"read", "COM1", "-o"}, "параметру «-o» нужно значение");
+    row("option of another command", {"read", "COM1", "--csv"},
+        "параметр «--csv» не подходит к команде «read»");
+    row("write without file", {"write", "COM1"}, "команде «write» нужны порт и файл настроек");
+    row("write to no port", {"write", "a.zmr", "b.zmr"}, "«a.zmr» — не порт");
+    row("show two", {"show", "a.zmr", "b.zmr"}, "команде «show» нужен один источник");
+    row("diff one", {"diff", "a.zmr"}, "команде «diff» нужны два источника");
+    row("diff port twice", {"diff", "COM2", "2"}, "порт COM2 указан дважды");
+    row("convert a port", {"convert", "COM1", "a.csv"}, "«convert» работает с файлами");
+}
+
+void TestZumirTool::usageErrors() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    Place place;
+    const ToolRun run = place.Run(arguments);
+    QCOMPARE(run.code, 2);
+    QCOMPARE(run.out, QString());
+    QCOMPARE(Lines(run.err).size(), 1);
+    QVERIFY2(run.err.startsWith(QStringLiteral("zumir: ")), qPrintable(run.err));
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    QVERIFY(run.err.contains(QStringLiteral("zumir --help")));
+    QVERIFY(!QFileInfo::exists(place.Work(QStringLiteral("log.txt"))));
+}
+
+void TestZumirTool::readThenShow() {
+    Place place;
+    auto sim = place.Sim(1);
+    QVERIFY(sim->Ready());
+
+    const ToolRun read = place.Run({QStringLiteral("read"), QStringLiteral("COM1"),
+                                    QStringLiteral("-o"), QStringLiteral("console.zmr")});
+    QCOMPARE(read.err, QString());
+    QCOMPARE(read.code, 0);
+    QCOMPARE(read.out, QStringLiteral("console.zmr\n"));
+    QCOMPARE(ReadAll(place.Work(QStringLiteral("console.zmr"))), AsBytes(sim::SampleImage()));
+    QCOMPARE(sim->Received(), kRead);
+
+    QStringList log = place.LogLines();
+    CheckRunStart(log, 0, QStringLiteral("read COM1 -o console.zmr"));
+    CheckLines(log.mid(3), {QStringLiteral("\\\\.\\COM1"), QStringLiteral("~ Прочитано")});
+
+    const QStringList table(std::begin(kSampleTable), std::end(kSampleTable));
+    const ToolRun fromFile = place.Run({QStringLiteral("show"), QStringLiteral("console.zmr")});
+    QCOMPARE(fromFile.code, 0);
+    QCOMPARE(fromFile.err, QString());
+    QCOMPARE(Lines(fromFile.out), table);
+    // Showing a file talks to no console.
+    QCOMPARE(place.LogLines().size(), log.size());
+
+    const ToolRun fromConsole = place.Run({QStringLiteral("show"), QStringLiteral("com1")});
+    QCOMPARE(fromConsole.code, 0);
+    QCOMPARE(Lines(fromConsole.out), table);
+    QCOMPARE(sim->Received(), kRead + kRead);
+    const QStringList after = place.LogLines();
+    CheckRunStart(after, log.size(), QStringLiteral("show com1"));
+    CheckLines(after.mid(log.size() + 3),
+               {QStringLiteral("\\\\.\\COM1"), QStringLiteral("~ Прочитано")});
+}
+
+void TestZumirTool::readNamesFilesAsBackups() {
+    Place place;
+    auto sim = place.Sim(1);
+    QVERIFY(sim->Ready());
+    const QRegularExpression name(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d_COM1(-\\d+)?\\.zmr$"));
+
+    const ToolRun here = place.Run({QStringLiteral("read"), QStringLiteral("1")});
+    QCOMPARE(here.code, 0);
+    const QString file = here.out.trimmed();
+    QVERIFY2(name.match(file).hasMatch(), qPrintable(file));
+    QCOMPARE(ReadAll(place.Work(file)), AsBytes(sim::SampleImage()));
+
+    const ToolRun there = place.Run({QStringLiteral("read"), QStringLiteral("COM1"),
+                                     QStringLiteral("-d"), QStringLiteral("new/copies")});
+    QCOMPARE(there.code, 0);
+    const QString path = there.out.trimmed();
+    QVERIFY2(path.startsWith(QStringLiteral("new/copies/")), qPrintable(path));
+    QVERIFY2(name.match(QFileInfo(path).fileName()).hasMatch(), qPrintable(path));
+    QCOMPARE(ReadAll(place.Work(path)), AsBytes(sim::SampleImage()));
+}
+
+void TestZumirTool::readFailures_data() {
+    QTest::addColumn<bool>("withSim");
+    QTest::addColumn<QStringList>("simOptions");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("logged");
+    QTest::addColumn<QStringList>("written"); // files that must exist afterwards
+
+    QTest::newRow("no device") << false << QStringList()
+                               << QStringList{QStringLiteral("read"), QStringLiteral("COM9")}
+                               << QStringLiteral("zumir: COM9: порт не открывается")
+                               << QStringList{QStringLiteral("~ Ошибка открытия порта")}
+                               << QStringList();
+    QTest::newRow("port held by another program")
+        << true << QStringList{QStringLiteral("--hold")}
+        << QStringList{QStringLiteral("read"), QStringLiteral("COM1"), QStringLiteral("-o"),
+                       QStringLiteral("a.zmr")}
+        << QStringLiteral("zumir: COM1: порт не открывается")
+        << QStringList{QStringLiteral("~ Ошибка открытия порта")} << QStringList();
+    QTest::newRow("wrong control byte")
+        << true << QStringList{QStringLiteral("--bad-control")}
+        << QStringList{QStringLiteral("read"), QStringLiteral("COM1"), QStringLiteral("-o"),
+                       QStringLiteral("a.zmr")}
+        << QStringLiteral("zumir: COM1: в ответе пульта неверный контрольный байт")
+        << QStringList{QStringLiteral("\\\\.\\COM1"), QStringLiteral("Ошибка контрольного байта"),
+                       QStringLiteral("~ Ошибка чтения")}
+        << QStringList();
+    // The console that answers is kept; the run fails for the other.
+    QTest::newRow("one of two") << true << QStringList()
+                                << QStringList{QStringLiteral("read"), QStringLiteral("COM1"),
+                                               QStringLiteral("COM9"), QStringLiteral("-d"),
+                                               QStringLiteral("out")}
+                                << QStringLiteral("zumir: COM9: порт не открывается")
+                                << QStringList{QStringLiteral("\\\\.\\COM1"),
+                                               QStringLiteral("~ Прочитано"),
+                                               QStringLiteral("~ Ошибка открытия порта")}
+                                << QStringList{QStringLiteral("out")};
+}
+
+void TestZumirTool::readFailures() {
+    QFETCH(bool, withSim);
+    QFETCH(QStringList, simOptions);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    QFETCH(QStringList, logged);
+    QFETCH(QStringList, written);
+    Place place;
+    std::unique_ptr<ConsoleSim> sim;
+    if (withSim) {
+        sim = place.Sim(1, simOptions);
+        QVERIFY(sim->Ready());
+    }
+    const ToolRun run = place.Run(arguments);
+    QCOMPARE(run.code, 1);
+    QCOMPARE(Lines(run.err).size(), 1);
+    QVERIFY2(run.err.startsWith(message), qPrintable(run.err));
+    const QStringList log = place.LogLines();
+    CheckRunStart(log, 0, arguments.join(u' '));
+    CheckLines(log.mid(3), logged);
+    // Only what succeeded was written: the log, and for the console that answered its file.
+    QStringList expectedFiles = written;
+    expectedFiles << QStringLiteral("log.txt");
+    expectedFiles.sort();
+    QCOMPARE(QDir(place.Work()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), expectedFiles);
+    if (written.contains(QStringLiteral("out"))) {
+        const QStringList files = QDir(place.Work(QStringLiteral("out"))).entryList(QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QVERIFY(files[0].endsWith(QStringLiteral("_COM1.zmr")));
+        QCOMPARE(run.out, QStringLiteral("out/") + files[0] + u'\n');
+        QCOMPARE(ReadAll(place.Work(QStringLiteral("out/") + files[0])),
+                 AsBytes(sim::SampleImage()));
+    } else {
+        QCOMPARE(run.out, QString());
+    }
+}
+
+void TestZumirTool::writeThenCompare_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("second");
+    QTest::addColumn<bool>("backup");
+    QTest::addColumn<bool>("typeBeyondCount");
+    QTest::newRow("with backup") << QStringList() << false << true << false;
+    QTest::newRow("--second") << QStringList{QStringLiteral("--second")} << true << true << false;
+    QTest::newRow("--no-backup") << QStringList{QStringLiteral("--no-backup")} << false << false
+                                 << false;
+    // Rows beyond the count mean nothing to the console: they are not checked.
+    QTest::newRow("odd row beyond the count") << QStringList() << false << true << true;
+}
+
+void TestZumirTool::writeThenCompare() {
+    QFETCH(QStringList, options);
+    QFETCH(bool, second);
+    QFETCH(bool, backup);
+    QFETCH(bool, typeBeyondCount);
+    Place place;
+    ImageBytes image = EditedSample();
+    if (typeBeyondCount)
+        image[TypeCodeOffset(7)] = 9;
+    WriteAll(place.Work(QStringLiteral("new.zmr")), AsBytes(image));
+    auto sim = place.Sim(2);
+    QVERIFY(sim->Ready());
+
+    const ToolRun run = place.Run(
+        QStringList{QStringLiteral("write"), QStringLiteral("COM2"), QStringLiteral("new.zmr")} +
+        options);
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.code, 0);
+    QVERIFY(sim->WaitFor(QStringLiteral("received image")));
+    ImageBytes sent = image;
+    if (second)
+        sent[kThisConsoleSecondOffset] = 1;
+    QCOMPARE(sim->SavedImage(), AsBytes(sent));
+    QCOMPARE(sim->Received(), (backup ? kRead : QByteArray()) + kWrite + AsBytes(sent));
+    // The file itself is left as it was.
+    QCOMPARE(ReadAll(place.Work(QStringLiteral("new.zmr"))), AsBytes(image));
+
+    QStringList expected = {QStringLiteral("\\\\.\\COM2")};
+    if (backup) {
+        expected << QStringLiteral("~ Прочитано");
+        const QStringList backups =
+            QDir(place.Work(QStringLiteral("backups"))).entryList(QDir::Files);
+        QCOMPARE(backups.size(), 1);
+        QVERIFY2(backups[0].endsWith(QStringLiteral("_COM2.zmr")), qPrintable(backups[0]));
+        QCOMPARE(ReadAll(place.Work(QStringLiteral("backups/") + backups[0])),
+                 AsBytes(sim::SampleImage()));
+        QCOMPARE(run.out, QStringLiteral("backups/") + backups[0] + u'\n');
+    } else {
+        QVERIFY(!QFileInfo::exists(place.Work(QStringLiteral("backups"))));
+        QCOMPARE(run.out, QString());
+    }
+    expected << QStringLiteral("~ Передано") << QStringLiteral("~ Записано");
+    const QStringList log = place.LogLines();
+    CheckRunStart(log, 0, (QStringList{QStringLiteral("write COM2 new.zmr")} + options).join(u' '));
+    CheckLines(log.mid(3), expected);
+}
+
+void TestZumirTool::refusedFileSendsNothing_data() {
+    QTest::addColumn<QByteArray>("file"); // empty: no file at all
+    QTest::addColumn<QString>("message");
+    auto with = [](const std::function<void(ImageBytes&)>& change) {
+        ImageBytes image = EditedSample();
+        change(image);
+        return AsBytes(image);
+    };
+    QTest::newRow("control byte") << with([](ImageBytes& i) { i[kControlByteOffset] = 0x35; })
+                                  << QStringLiteral("контрольный байт 0x35, а должен быть 0x34");
+    QTest::newRow("count 0") << with([](ImageBytes& i) { SetCount(i, 0); })
+                             << QStringLiteral("количество адресов 0 вне 1…512");
+    QTest::newRow("count 513") << with([](ImageBytes& i) { SetCount(i, 513); })
+                               << QStringLiteral("количество адресов 513 вне 1…512");
+    QTest::newRow("type 3") << with([](ImageBytes& i) { i[TypeCodeOffset(2)] = 3; })
+                            << QStringLiteral("строка 2: код типа 3, а допустимы 0, 1 и 2");
+    QTest::newRow("type in the last row") << with([](ImageBytes& i) {
+        SetCount(i, 512);
+        i[TypeCodeOffset(512)] = 255;
+    }) << QStringLiteral("строка 512: код типа 255");
+    QTest::newRow("line of a row without one")
+        << with([](ImageBytes& i) { i[LineCodeOffset(3)] = 5; })
+        << QStringLiteral("строка 3: у типа «Цифр. АУ» нет линии, а байт линии 5");
+    QTest::newRow("control code in a name")
+        << with([](ImageBytes& i) { i[NameOffset(4) + 2] = 0x07; })
+        << QStringLiteral("строка 4: в имени байт 0x07");
+    QTest::newRow("byte without a letter")
+        << with([](ImageBytes& i) { i[NameOffset(5) + 3] = 0x98; })
+        << QStringLiteral("строка 5: в имени байт 0x98");
+    QTest::newRow("short file") << AsBytes(EditedSample()).left(6999)
+                                << QStringLiteral("в нём 6999 байт, а в файле настроек ровно 7000");
+    QTest::newRow("long file") << AsBytes(EditedSample()) + QByteArray(1, '\0')
+                               << QStringLiteral("в нём 7001 байт");
+    QTest::newRow("no file") << QByteArray()
+                             << QStringLiteral("не удаётся прочитать файл «new.zmr»");
+}
+
+void TestZumirTool::refusedFileSendsNothing() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, message);
+    Place place;
+    if (!file.isEmpty())
+        WriteAll(place.Work(QStringLiteral("new.zmr")), file);
+    auto sim = place.Sim(2);
+    QVERIFY(sim->Ready());
+
+    const ToolRun run =
+        place.Run({QStringLiteral("write"), QStringLiteral("COM2"), QStringLiteral("new.zmr")});
+    QCOMPARE(run.code, 1);
+    QCOMPARE(run.out, QString());
+    QCOMPARE(Lines(run.err).size(), 1);
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    // The port was never opened: a console that was talked to would be in the log.
+    QVERIFY(!QFileInfo::exists(place.Work(QStringLiteral("log.txt"))));
+    QCOMPARE(sim->Received(), QByteArray());
+    QCOMPARE(sim->Count(QStringLiteral("read command")) + sim->Count(QStringLiteral("write")), 0);
+}
+
+void TestZumirTool::diffEqualAndDifferent() {
+    Place place;
+    ImageBytes other = sim::SampleImage();
+    SetCount(other, 6);
+    other[kSecondConsolePresentOffset] = 0;
+    other[AddressOffset(2)] = 77;
+    SetName(other, 3, QStringLiteral("X"));
+    other[TypeCodeOffset(5)] = 2;
+    other[LineCodeOffset(5)] = 0;
+    other[AddressOffset(6)] = 9;
+    // Bytes after a name's first zero mean nothing, nor does the area after the fields.
+    ImageBytes same = sim::SampleImage();
+    same[NameOffset(1) + 8] = 'Z';
+    same[kImageSize - 1] ^= 0xFF;
+    WriteAll(place.Work(QStringLiteral("same.zmr")), AsBytes(same));
+    WriteAll(place.Work(QStringLiteral("other.zmr")), AsBytes(other));
+    auto sim = place.Sim(1);
+    QVERIFY(sim->Ready());
+
+    const ToolRun equal =
+        place.Run({QStringLiteral("diff"), QStringLiteral("same.zmr"), QStringLiteral("COM1")});
+    QCOMPARE(equal.err, QString());
+    QCOMPARE(equal.out, QString());
+    QCOMPARE(equal.code, 0);
+
+    const ToolRun differ =
+        place.Run({QStringLiteral("diff"), QStringLiteral("COM1"), QStringLiteral("other.zmr")});
+    QCOMPARE(differ.code, 1);
+    QCOMPARE(differ.err, QString());
+    QCOMPARE(Lines(differ.out), (QStringList{
+                                    QStringLiteral("Количество адресов: 5 → 6"),
+                                    QStringLiteral("Наличие 2-ого пульта: да → нет"),
+                                    QStringLiteral("строка 2: Адрес: 2 → 77"),
+                                    QStringLiteral("строка 3: Имя: \"Цифр.АУ-1\" → \"X\""),
+                                    QStringLiteral("строка 5: Тип: Блок усиления → Цифр. АУ"),
+                                    QStringLiteral("строка 5: Линия: 3 → —"),
+                                    QStringLiteral("строка 6: Тип: — → Блок связи"),
+                                    QStringLiteral("строка 6: Адрес: — → 9"),
+                                    QStringLiteral("строка 6: Линия: — → 1"),
+                                    QStringLiteral("строка 6: Имя: — → \"\""),
+                                }));
+    QCOMPARE(sim->Received(), kRead + kRead);
+
+    // Two files: no console, no log.
+    QFile::remove(place.Work(QStringLiteral("log.txt")));
+    const ToolRun files = place.Run(
+        {QStringLiteral("diff"), QStringLiteral("other.zmr"), QStringLiteral("other.zmr")});
+    QCOMPARE(files.code, 0);
+    QVERIFY(!QFileInfo::exists(place.Work(QStringLiteral("log.txt"))));
+
+    // A source that cannot be read: a message, exit 1, and the console is not talked to.
+    const ToolRun missing =
+        place.Run({QStringLiteral("diff"), QStringLiteral("missing.zmr"), QStringLiteral("COM1")});
+    QCOMPARE(missing.code, 1);
+    QCOMPARE(missing.out, QString());
+    QVERIFY2(
+        missing.err.startsWith(QStringLiteral("zumir: не удаётся прочитать файл «missing.zmr»")),
+        qPrintable(missing.err));
+    QCOMPARE(sim->Received(), kRead + kRead);
+}
+
+void TestZumirTool::threeConsolesAtOnce() {
+    Place place;
+    std::vector<std::unique_ptr<ConsoleSim>> sims;
+    std::vector<ImageBytes> images;
+    for (int port = 1; port <= 3; ++port) {
+        ImageBytes image = sim::SampleImage();
+        image[AddressOffset(1)] = static_cast<std::uint8_t>(100 + port);
+        images.push_back(image);
+        const QString path = place.Root() + QStringLiteral("/answer%1.zmr").arg(port);
+        WriteAll(path, AsBytes(image));
+        QStringList options = {QStringLiteral("--image"), path};
+        // COM1 stops for 3 s in the middle of its answer; one read still takes it whole.
+        if (port == 1)
+            options << QStringLiteral("--pieces") << QStringLiteral("3500")
+                    << QStringLiteral("--pause") << QStringLiteral("3000");
+        sims.push_back(place.Sim(port, options));
+        QVERIFY(sims.back()->Ready());
+    }
+
+    QProcess tool;
+    place.Start(tool, {QStringLiteral("read"), QStringLiteral("COM1"), QStringLiteral("COM2"),
+                       QStringLiteral("COM3"), QStringLiteral("-d"), QStringLiteral("out")});
+    // Read one after another, COM2 would get its command only once COM1 has answered.
+    QVERIFY(sims[1]->WaitFor(QStringLiteral("answered"), 30000));
+    QVERIFY(sims[2]->WaitFor(QStringLiteral("answered"), 30000));
+    QVERIFY(sims[0]->WaitFor(QStringLiteral("read command")));
+    QCOMPARE(sims[0]->Count(QStringLiteral("answered")), 0);
+
+    const ToolRun run = Place::Finish(tool);
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.code, 0);
+    const QStringList paths = Lines(run.out);
+    QCOMPARE(paths.size(), 3);
+    for (int port = 1; port <= 3; ++port) {
+        QVERIFY2(paths[port - 1].startsWith(QStringLiteral("out/")) &&
+                     paths[port - 1].endsWith(QStringLiteral("_COM%1.zmr").arg(port)),
+                 qPrintable(paths[port - 1]));
+        QCOMPARE(ReadAll(place.Work(paths[port - 1])),
+                 AsBytes(images[static_cast<std::size_t>(port - 1)]));
+    }
+    // Each console's lines together, in the order of the command line, though COM1 ended last.
+    const QStringList log = place.LogLines();
+    CheckRunStart(log, 0, QStringLiteral("read COM1 COM2 COM3 -d out"));
+    CheckLines(log.mid(3), {QStringLiteral("\\\\.\\COM1"), QStringLiteral("~ Прочитано"),
+                            QStringLiteral("\\\\.\\COM2"), QStringLiteral("~ Прочитано"),
+                            QStringLiteral("\\\\.\\COM3"), QStringLiteral("~ Прочитано")});
+}
+
+void TestZumirTool::logKeepsItsEncoding_data() {
+    QTest::addColumn<QByteArray>("earlier");
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<bool>("endsWithBreak");
+    const QString text = QStringLiteral("Прежняя строка\r\nпоследняя");
+    auto utf16 = [&](bool littleEndian) {
+        QByteArray bytes = littleEndian ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            const char high = static_cast<char>(u >> 8);
+            const char low = static_cast<char>(u & 0xFF);
+            bytes.append(littleEndian ? low : high).append(littleEndian ? high : low);
+        }
+        return bytes;
+    };
+    QTest::newRow("code page, no break at the end")
+        << ToAnsi(text) << static_cast<int>(LogEncoding::Ansi) << false;
+    QTest::newRow("UTF-8 with its mark")
+        << QByteArray("\xEF\xBB\xBF") + (text + QStringLiteral("\r\n")).toUtf8()
+        << static_cast<int>(LogEncoding::Utf8) << true;
+    QTest::newRow("UTF-16 little-endian")
+        << utf16(true) << static_cast<int>(LogEncoding::Utf16LE) << false;
+    QTest::newRow("UTF-16 big-endian")
+        << utf16(false) << static_cast<int>(LogEncoding::Utf16BE) << false;
+}
+
+void TestZumirTool::logKeepsItsEncoding() {
+    QFETCH(QByteArray, earlier);
+    QFETCH(int, encoding);
+    QFETCH(bool, endsWithBreak);
+    Place place;
+    WriteAll(place.Work(QStringLiteral("log.txt")), earlier);
+
+    const ToolRun run = place.Run({QStringLiteral("show"), QStringLiteral("COM4")});
+    QCOMPARE(run.code, 1);
+    QCOMPARE(run.err.trimmed(), QStringLiteral("zumir: COM4: порт не открывается: нет "
+                                               "устройства, нет прав или порт занят другой "
+                                               "программой (zumir ports покажет порты)"));
+    LogEncoding found = LogEncoding::Ansi;
+    const QStringList log = place.LogLines(&found);
+    QCOMPARE(static_cast<int>(found), encoding);
+    QCOMPARE(log.mid(0, 2),
+             (QStringList{QStringLiteral("Прежняя строка"), QStringLiteral("последняя")}));
+    CheckRunStart(log, 2, QStringLiteral("show COM4"));
+    CheckLines(log.mid(5), {QStringLiteral("~ Ошибка открытия порта")});
+    // The window's rule for a file whose last line had no break: it never gets one.
+    const QByteArray bytes = ReadAll(place.Work(QStringLiteral("log.txt")));
+    const QString whole = DecodeLog(bytes).text;
+    QCOMPARE(whole.endsWith(QStringLiteral("\r\n")), endsWithBreak);
+}
+
+void TestZumirTool::portsListing() {
+    Place place;
+    auto free = place.Sim(1);
+    QVERIFY(free->Ready());
+    auto held = place.Sim(6, {QStringLiteral("--hold")});
+    QVERIFY(held->Ready());
+    QVERIFY(QFile::link(QStringLiteral("/nonexistent/ttyUSB7"),
+                        place.Ports() + QStringLiteral("/COM4")));
+    WriteAll(place.Ports() + QStringLiteral("/COM5"), QByteArray("not a terminal"));
+
+    const ToolRun run = place.Run({QStringLiteral("ports")});
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.code, 0);
+    auto target = [&](int port) {
+        return QFileInfo(place.Ports() + QStringLiteral("/COM%1").arg(port)).symLinkTarget();
+    };
+    QCOMPARE(Lines(run.out),
+             (QStringList{
+                 QStringLiteral("COM1\t%1\tоткрывается").arg(target(1)),
+                 QStringLiteral("COM4\t/nonexistent/ttyUSB7\tне открывается: нет устройства"),
+                 QStringLiteral("COM5\t%1/COM5\tне открывается: это не последовательный порт")
+                     .arg(place.Ports()),
+                 QStringLiteral("COM6\t%1\tне открывается").arg(target(6)),
+             }));
+    // A probe talks to no console and sends nothing.
+    QVERIFY(!QFileInfo::exists(place.Work(QStringLiteral("log.txt"))));
+    QCOMPARE(free->Received(), QByteArray());
+}
+
+void TestZumirTool::progressOnlyOnTerminal() {
+    Place place;
+    auto sim = place.Sim(1);
+    QVERIFY(sim->Ready());
+
+    // Standard error a pipe: not a character of progress.
+    const ToolRun piped = place.Run({QStringLiteral("read"), QStringLiteral("COM1"),
+                                     QStringLiteral("-o"), QStringLiteral("a.zmr")});
+    QCOMPARE(piped.code, 0);
+    QCOMPARE(piped.err, QString());
+
+    // Standard error a terminal: the progress line, taken away at the end.
+    int master = -1;
+    int slave = -1;
+    QCOMPARE(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    QProcess tool;
+    tool.setChildProcessModifier([slave] { ::dup2(slave, STDERR_FILENO); });
+    place.Start(tool, {QStringLiteral("read"), QStringLiteral("COM1"), QStringLiteral("-o"),
+                       QStringLiteral("b.zmr")});
+    const ToolRun shown = Place::Finish(tool);
+    QCOMPARE(shown.code, 0);
+    QCOMPARE(shown.out, QStringLiteral("b.zmr\n"));
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    QByteArray terminal;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(master, buffer, sizeof buffer)) > 0)
+        terminal.append(buffer, n);
+    ::close(slave);
+    ::close(master);
+    const QString text = QString::fromUtf8(terminal);
+    QVERIFY2(text.contains(QStringLiteral("\rCOM1: чтение ")), qPrintable(text));
+    QVERIFY2(text.endsWith(QStringLiteral("\r\x1b[K")), qPrintable(text));
+}
+
+void TestZumirTool::backupNamesInOneSecond() {
+    QTemporaryDir dir;
+    const QDateTime when(QDate(2024, 5, 6), QTime(7, 8, 9));
+    QCOMPARE(BackupFileName(3, when), QStringLiteral("2024-05-06_07-08-09_COM3.zmr"));
+    QStringList claimed;
+    for (int i = 0; i < 3; ++i)
+        claimed << QFileInfo(ClaimBackupPath(dir.path(), 3, when)).fileName();
+    QCOMPARE(claimed, (QStringList{QStringLiteral("2024-05-06_07-08-09_COM3.zmr"),
+                                   QStringLiteral("2024-05-06_07-08-09_COM3-2.zmr"),
+                                   QStringLiteral("2024-05-06_07-08-09_COM3-3.zmr")}));
+    // Another port in the same second has names of its own.
+    QCOMPARE(QFileInfo(ClaimBackupPath(dir.path(), 12, when)).fileName(),
+             QStringLiteral("2024-05-06_07-08-09_COM12.zmr"));
+    // A name held by a link to nothing is taken too: it is never written through.
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("elsewhere")),
+                        dir.filePath(QStringLiteral("2024-05-06_07-08-09_COM4.zmr"))));
+    QCOMPARE(QFileInfo(ClaimBackupPath(dir.path(), 4, when)).fileName(),
+             QStringLiteral("2024-05-06_07-08-09_COM4-2.zmr"));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("elsewhere"))));
+    // A folder that takes no file: none claimed, and the reason kept.
+    QVERIFY(ClaimBackupPath(dir.filePath(QStringLiteral("missing")), 3, when).isEmpty());
+    QCOMPARE(errno, ENOENT);
+}
+
+QTEST_GUILESS_MAIN(TestZumirTool)
+#include "test_zumir_tool.moc"

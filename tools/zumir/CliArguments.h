@@ -1,0 +1,60 @@
+#pragma once
+// The tool's command line: a command, its operands and options.
+#include <QString>
+#include <QStringList>
+
+namespace zumir::cli {
+
+enum class CommandKind { Help, Version, Ports, Read, Write, Show, Diff, Convert };
+
+// Where a configuration comes from: a console, a settings file or a CSV table.
+struct Source {
+    enum class Kind { Port, SettingsFile, CsvTable };
+    Kind kind = Kind::SettingsFile;
+    // For a port, n of "COMn".
+    int port = 0;
+    // For a file, its name as given.
+    QString path;
+    // As typed, for messages.
+    QString text;
+};
+
+struct Command {
+    CommandKind kind = CommandKind::Help;
+    // read: the ports to read, at least one.
+    std::vector<int> ports;
+    // write: the port; show: one source; diff: two; convert: input, then output.
+    std::vector<Source> sources;
+    // read -o FILE / write FILE.
+    QString file;
+    // read -d DIR.
+    QString dir;
+    // convert --base FILE.
+    QString base;
+    bool second = false;
+    bool noBackup = false;
+    bool csv = false;
+    // The arguments after the program's name, for the log's line naming the command.
+    QStringList arguments;
+};
+
+struct ParsedArguments {
+    Command command;
+    // Set when the command line cannot be taken: what is wrong, one line of Russian.
+    QString usageError;
+};
+
+// n of a port named "COMn" (any case) or "n", 1..30; 0 when the text names no port.
+int PortNumberFromName(const QString& text);
+
+// A port name as PortNumberFromName takes it; a name ending in ".csv" (any case) a CSV table;
+// anything else a settings file.
+Source SourceFromText(const QString& text);
+
+// The arguments after the program's name.
+ParsedArguments ParseArguments(const QStringList& arguments);
+
+// The text of --help.
+QString HelpText();
+
+} // namespace zumir::cli

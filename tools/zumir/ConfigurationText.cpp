@@ -1,0 +1,159 @@
+#include "ConfigurationText.h"
+
+#include "model/AddressTable.h"
+#include "model/ImageCheck.h"
+#include "model/RowTypes.h"
+#include "platform/AnsiCodePage.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace zumir::cli {
+namespace {
+
+const QString kAbsent = QStringLiteral("—");
+
+// A row as the window's table shows it after a decoding.
+struct RowText {
+    bool present = false;
+    QString type;
+    QString address;
+    QString line;
+    QString name;
+};
+
+std::uint8_t At(const ImageBytes& image, int offset) {
+    return image[static_cast<std::size_t>(offset)];
+}
+
+RowText RowOf(const ImageBytes& image, int row) {
+    const std::uint8_t code = At(image, TypeCodeOffset(row));
+    const char* field = reinterpret_cast<const char*>(image.data() + NameOffset(row));
+    const void* zero = std::memchr(field, 0, kNameSize);
+    const qsizetype length = zero ? static_cast<const char*>(zero) - field : kNameSize;
+    return {true, TypeCellText(code), QString::number(At(image, AddressOffset(row))),
+            HasLine(code) ? QString::number(At(image, LineCodeOffset(row)) + 1) : QString(),
+            Printable(FromAnsi(field, length))};
+}
+
+// The rows the window shows for the stored count: at least one, at most 512.
+int ShownRows(const ImageBytes& image) {
+    return std::clamp(StoredAddressCount(image), kMinAddressCount, kMaxAddressCount);
+}
+
+QString YesNo(bool set) {
+    return set ? QStringLiteral("да") : QStringLiteral("нет");
+}
+
+QString Padded(const QString& text, qsizetype width) {
+    return text + QString(std::max<qsizetype>(0, width - text.size()), u' ');
+}
+
+const QString kCountLabel = QStringLiteral("Количество адресов");
+const QString kPresentLabel = QStringLiteral("Наличие 2-ого пульта");
+const QString kSecondLabel = QStringLiteral("Данный пульт 2-й");
+const QString kButtonsLabel = QStringLiteral("Количество кнопок");
+
+} // namespace
+
+QString Printable(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
+            out += QStringLiteral("\\x%1").arg(static_cast<unsigned>(u), 2, 16, QChar(u'0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
+QStringList ShowLines(const Configuration& configuration) {
+    const ImageBytes& image = configuration.image;
+    QStringList lines;
+    lines << QStringLiteral("%1: %2").arg(kCountLabel).arg(StoredAddressCount(image));
+    if (configuration.hasConsoleFields) {
+        lines << QStringLiteral("%1: %2").arg(kPresentLabel,
+                                              YesNo(image[kSecondConsolePresentOffset] != 0));
+        lines << QStringLiteral("%1: %2").arg(kSecondLabel,
+                                              YesNo(image[kThisConsoleSecondOffset] != 0));
+        lines << QStringLiteral("%1: %2").arg(kButtonsLabel).arg(image[kButtonCountOffset]);
+    } else {
+        lines << QStringLiteral("%1: %2").arg(kPresentLabel, kAbsent)
+              << QStringLiteral("%1: %2").arg(kSecondLabel, kAbsent)
+              << QStringLiteral("%1: %2").arg(kButtonsLabel, kAbsent);
+    }
+
+    const int rows = ShownRows(image);
+    std::vector<std::array<QString, 5>> table;
+    table.push_back({QStringLiteral("Кнопка"), QStringLiteral("Тип"), QStringLiteral("Адрес"),
+                     QStringLiteral("Линия"), QStringLiteral("Имя")});
+    for (int row = 1; row <= rows; ++row) {
+        const RowText text = RowOf(image, row);
+        table.push_back({QString::number(row), text.type, text.address, text.line, text.name});
+    }
+    std::array<qsizetype, 4> widths{};
+    for (const auto& cells : table)
+        for (std::size_t col = 0; col < widths.size(); ++col)
+            widths[col] = std::max(widths[col], cells[col].size());
+    for (const auto& cells : table) {
+        QString line;
+        for (std::size_t col = 0; col < widths.size(); ++col)
+            line += Padded(cells[col], widths[col] + 2);
+        line += cells[4];
+        // No blanks at the end of a row whose name is empty.
+        while (line.endsWith(u' '))
+            line.chop(1);
+        lines << line;
+    }
+    return lines;
+}
+
+QStringList DiffLines(const Configuration& a, const Configuration& b) {
+    QStringList lines;
+    auto field = [&](const QString& prefix, const QString& name, const QString& from,
+                     const QString& to) {
+        if (from != to)
+            lines << QStringLiteral("%1%2: %3 → %4").arg(prefix, name, from, to);
+    };
+    const ImageBytes& x = a.image;
+    const ImageBytes& y = b.image;
+    field(QString(), kCountLabel, QString::number(StoredAddressCount(x)),
+          QString::number(StoredAddressCount(y)));
+    if (a.hasConsoleFields && b.hasConsoleFields) {
+        field(QString(), kPresentLabel, YesNo(x[kSecondConsolePresentOffset] != 0),
+              YesNo(y[kSecondConsolePresentOffset] != 0));
+        field(QString(), kSecondLabel, YesNo(x[kThisConsoleSecondOffset] != 0),
+              YesNo(y[kThisConsoleSecondOffset] != 0));
+        field(QString(), kButtonsLabel, QString::number(x[kButtonCountOffset]),
+              QString::number(y[kButtonCountOffset]));
+    }
+
+    const int rowsA = ShownRows(x);
+    const int rowsB = ShownRows(y);
+    // A row beyond the count, and the line of a row that has none, show as a dash; names are
+    // quoted, so that one of blanks is seen.
+    auto line = [](const RowText& text) {
+        return text.present && !text.line.isEmpty() ? text.line : kAbsent;
+    };
+    auto name = [](const RowText& text) {
+        return text.present ? QStringLiteral("\"%1\"").arg(text.name) : kAbsent;
+    };
+    auto plain = [](const RowText& text, const QString& value) {
+        return text.present ? value : kAbsent;
+    };
+    for (int row = 1; row <= std::max(rowsA, rowsB); ++row) {
+        const RowText from = row <= rowsA ? RowOf(x, row) : RowText{};
+        const RowText to = row <= rowsB ? RowOf(y, row) : RowText{};
+        const QString prefix = QStringLiteral("строка %1: ").arg(row);
+        field(prefix, QStringLiteral("Тип"), plain(from, from.type), plain(to, to.type));
+        field(prefix, QStringLiteral("Адрес"), plain(from, from.address), plain(to, to.address));
+        field(prefix, QStringLiteral("Линия"), line(from), line(to));
+        field(prefix, QStringLiteral("Имя"), name(from), name(to));
+    }
+    return lines;
+}
+
+} // namespace zumir::cli

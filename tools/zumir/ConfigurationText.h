@@ -1,0 +1,30 @@
+#pragma once
+// A configuration image as text for standard output: the table of `zumir show` and the
+// differences of `zumir diff`.
+#include "model/ConfigImage.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace zumir::cli {
+
+// An image and what it knows: a CSV table carries no flags and no button count.
+struct Configuration {
+    ImageBytes image{};
+    bool hasConsoleFields = true;
+};
+
+// The count, the two flags and the button count, one line each, then a table of the rows within
+// the count as the window shows them: button, type, address, line, name.
+QStringList ShowLines(const Configuration& configuration);
+
+// Each field that differs, "поле: A → B", the rows' fields as "строка N: поле: A → B": the count,
+// the flags and the button count (where both know them), then type, address, line and name of
+// every row up to the larger count. A row beyond one side's count is "—" there.
+QStringList DiffLines(const Configuration& a, const Configuration& b);
+
+// The text with every control character written as \xHH, so that a name cannot steer the
+// terminal it is printed on.
+QString Printable(const QString& text);
+
+} // namespace zumir::cli

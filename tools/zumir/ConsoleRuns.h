@@ -1,0 +1,91 @@
+#pragma once
+// The exchanges of the command-line tool: each console's on a thread of its own with a port
+// owner of its own, so that reading several consoles takes about one wire time, not the sum.
+#include "link/ConsoleExchange.h"
+#include "link/SerialPort.h"
+#include "model/ConfigImage.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace zumir::cli {
+
+class ProgressLine;
+
+// One console's exchange. Its steps are the window's, and so are the log lines it collects for
+// them; they are logged once it has ended, together, so that the lines of consoles read at once
+// do not interleave.
+class PortExchange {
+public:
+    enum class Stage { Waiting, Connecting, Reading, Writing, Keeping, Ended };
+
+    // port: n of "COMn", 1..30, mapped as the window's port list maps it.
+    PortExchange(SerialSystem& system, int port);
+    PortExchange(const PortExchange&) = delete;
+    PortExchange& operator=(const PortExchange&) = delete;
+
+    int Port() const { return port_; }
+
+    // The first half of "Подключить": the device path line, or " Ошибка открытия порта".
+    bool Connect();
+    // The read exchange into Image(): " Прочитано", or the cause and " Ошибка чтения" with the
+    // port closed.
+    bool Read();
+    // The write exchange: " Передано" and " Записано", or " Ошибка записи"; the port is closed
+    // after it either way, as after the window's "Записать".
+    bool Write(const ImageBytes& image, unsigned pauseMs);
+    // A plain line among the exchange's own.
+    void LogPlain(const QString& text);
+    // Marks the time spent on keeping what was read in a file.
+    void Keeping() { Enter(Stage::Keeping); }
+    // Marks the exchange ended and closes the port.
+    void End();
+
+    // Set by Connect.
+    const std::optional<ConnectOutcome>& Connected() const { return connected_; }
+    // Set by Read.
+    const std::optional<ReadOutcome>& ReadResult() const { return read_; }
+    // Set by Write.
+    const std::optional<bool>& Written() const { return written_; }
+    // What the read received, and when it ended.
+    const ImageBytes& Image() const { return image_; }
+    const QDateTime& ReadAt() const { return readAt_; }
+    // The log lines, each whole (a timed one with its time in front).
+    const QStringList& Lines() const { return lines_; }
+
+    // For the progress line, from any thread.
+    Stage CurrentStage() const { return stage_.load(); }
+    // How long the current stage has run.
+    std::chrono::steady_clock::duration StageTime() const;
+
+private:
+    void Enter(Stage stage);
+    void LogTimed(const QString& message);
+
+    int port_;
+    ConsolePort consolePort_;
+    std::optional<ConnectOutcome> connected_;
+    std::optional<ReadOutcome> read_;
+    std::optional<bool> written_;
+    ImageBytes image_{};
+    QDateTime readAt_;
+    QStringList lines_;
+    std::atomic<Stage> stage_{Stage::Waiting};
+    std::atomic<std::chrono::steady_clock::rep> stageSince_{0};
+};
+
+// Runs work(i) for every exchange i at once, each on a thread of its own, and ends each exchange
+// after its work. On the calling thread, calls finished(i) for the exchanges in their order, each
+// as soon as it and all before it have ended, and keeps the progress line (when given) up to date
+// meanwhile. An exception that ends a work is passed on once all have ended.
+void RunAtOnce(const std::vector<PortExchange*>& exchanges,
+               const std::function<void(std::size_t)>& work,
+               const std::function<void(std::size_t)>& finished, ProgressLine* progress);
+
+} // namespace zumir::cli
