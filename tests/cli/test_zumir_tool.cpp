@@ -1,7 +1,6 @@
 // The command-line tool `zumir` run as a program, against the console simulator over
 // pseudo-terminals: what reaches the console, what comes back on standard output and error, the
 // exit codes, the files it leaves and the lines it adds to "log.txt".
-#include "files/BackupName.h"
 #include "log/LogCodec.h"
 #include "model/ConfigImage.h"
 #include "platform/AnsiCodePage.h"
@@ -204,7 +203,6 @@ private slots:
     void logKeepsItsEncoding();
     void portsListing();
     void progressOnlyOnTerminal();
-    void backupNamesInOneSecond();
 };
 
 void TestZumirTool::helpAndVersion() {
@@ -738,30 +736,6 @@ void TestZumirTool::progressOnlyOnTerminal() {
     const QString text = QString::fromUtf8(terminal);
     QVERIFY2(text.contains(QStringLiteral("\rCOM1: чтение ")), qPrintable(text));
     QVERIFY2(text.endsWith(QStringLiteral("\r\x1b[K")), qPrintable(text));
-}
-
-void TestZumirTool::backupNamesInOneSecond() {
-    QTemporaryDir dir;
-    const QDateTime when(QDate(2024, 5, 6), QTime(7, 8, 9));
-    QCOMPARE(BackupFileName(3, when), QStringLiteral("2024-05-06_07-08-09_COM3.zmr"));
-    QStringList claimed;
-    for (int i = 0; i < 3; ++i)
-        claimed << QFileInfo(ClaimBackupPath(dir.path(), 3, when)).fileName();
-    QCOMPARE(claimed, (QStringList{QStringLiteral("2024-05-06_07-08-09_COM3.zmr"),
-                                   QStringLiteral("2024-05-06_07-08-09_COM3-2.zmr"),
-                                   QStringLiteral("2024-05-06_07-08-09_COM3-3.zmr")}));
-    // Another port in the same second has names of its own.
-    QCOMPARE(QFileInfo(ClaimBackupPath(dir.path(), 12, when)).fileName(),
-             QStringLiteral("2024-05-06_07-08-09_COM12.zmr"));
-    // A name held by a link to nothing is taken too: it is never written through.
-    QVERIFY(QFile::link(dir.filePath(QStringLiteral("elsewhere")),
-                        dir.filePath(QStringLiteral("2024-05-06_07-08-09_COM4.zmr"))));
-    QCOMPARE(QFileInfo(ClaimBackupPath(dir.path(), 4, when)).fileName(),
-             QStringLiteral("2024-05-06_07-08-09_COM4-2.zmr"));
-    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("elsewhere"))));
-    // A folder that takes no file: none claimed, and the reason kept.
-    QVERIFY(ClaimBackupPath(dir.filePath(QStringLiteral("missing")), 3, when).isEmpty());
-    QCOMPARE(errno, ENOENT);
 }
 
 QTEST_GUILESS_MAIN(TestZumirTool)

@@ -89,6 +89,14 @@ std::function<void(QWidget*)> Choose(const QString& name, const QString& filter 
             QTest::keyClick(dialog, Qt::Key_Escape);
             return;
         }
+        // Replacing an existing file is asked first, from within the key press: "Да".
+        QTimer answerer;
+        QObject::connect(&answerer, &QTimer::timeout, [dialog] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box && box->parent() == dialog)
+                QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+        });
+        answerer.start(10);
         QLineEdit* edit = FileNameField(dialog);
         edit->setText(name);
         QTest::keyClick(edit, Qt::Key_Return);

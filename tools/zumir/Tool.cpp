@@ -6,7 +6,7 @@
 #include "ProgressLine.h"
 #include "ToolLog.h"
 
-#include "files/BackupName.h"
+#include "files/ReadBackup.h"
 #include "files/SettingsFile.h"
 #include "link/ConsoleExchange.h"
 #include "link/SerialPort.h"
@@ -127,23 +127,17 @@ bool LoadSettingsFile(const QString& path, ImageBytes& image) {
 }
 
 // Keeps the image in a new file of its own in folder, named for the port and the time of the
-// read; returns its path, or empty (errno set) when it could not be written.
+// read as the window names its backups; returns its path, or empty (errno set) when it could not
+// be written.
 QString KeepImage(const QString& folder, int port, const QDateTime& readAt,
                   const ImageBytes& image) {
     if (!QDir().mkpath(folder)) {
         errno = EACCES;
         return {};
     }
-    QString path = ClaimBackupPath(folder, port, readAt);
-    if (path.isEmpty())
-        return {};
-    int error = 0;
-    if (!WriteSettingsFile(path, image, &error)) {
-        QFile::remove(path); // the empty file that held the name
-        errno = error;
-        return {};
-    }
-    return path;
+    const BackupOutcome kept = WriteReadBackup(folder, image, port, readAt);
+    errno = kept.error;
+    return kept.path;
 }
 
 bool OpenLog(ToolLog& log) {
