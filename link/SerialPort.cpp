@@ -10,7 +10,7 @@ namespace {
 std::array<QString, kPortCount> MakePortPaths() {
     std::array<QString, kPortCount> paths;
     for (int i = 0; i < kPortCount; ++i)
-        paths[i] = QStringLiteral("\\\\.\\COM%1").arg(i + 1);
+        paths[static_cast<std::size_t>(i)] = QStringLiteral("\\\\.\\COM%1").arg(i + 1);
     return paths;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The console's configuration image: one block of 7000 bytes, the same on the wire and on disk.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace zumir {
@@ -38,6 +39,18 @@ constexpr int NameOffset(int row) {
 
 static_assert(NameOffset(kRowCount) + kNameSize == kControlByteOffset);
 
-using ImageBytes = std::array<std::uint8_t, kImageSize>;
+// A fixed array indexed also by the int positions the layout above counts in, so that an offset
+// or row number needs no cast at each use. Still a std::array in every other respect.
+template <typename T, std::size_t N> struct PositionArray : std::array<T, N> {
+    using std::array<T, N>::operator[];
+    constexpr T& operator[](int i) {
+        return std::array<T, N>::operator[](static_cast<std::size_t>(i));
+    }
+    constexpr const T& operator[](int i) const {
+        return std::array<T, N>::operator[](static_cast<std::size_t>(i));
+    }
+};
+
+using ImageBytes = PositionArray<std::uint8_t, kImageSize>;
 
 } // namespace zumir

@@ -6,7 +6,7 @@ EditedContent TakeEditedContent(TableWindow& window, const RowTypeStore& rowType
     EditedContent content;
     content.addressCount = window.AddressCountValue();
     const AddressTableModel& cells = window.Cells();
-    content.cells.reserve(kRowCount * 3);
+    content.cells.reserve(qsizetype{kRowCount} * 3);
     for (int row = 1; row <= kRowCount; ++row)
         for (const int col : {kAddressColumn, kLineColumn, kNameColumn})
             content.cells.append(cells.Text(col, row));

@@ -9,7 +9,7 @@
 namespace zumir {
 
 // Indexed by row number 1..512; index 0 is unused. The only source of a row's type.
-using RowTypeStore = std::array<std::uint8_t, kRowCount + 1>;
+using RowTypeStore = PositionArray<std::uint8_t, kRowCount + 1>;
 
 constexpr int kTypeNameCount = 3;
 extern const std::array<QString, kTypeNameCount> TypeNames;

@@ -51,7 +51,7 @@ bool CodeOf(std::uint32_t baud, speed_t& code) {
     return false;
 }
 
-class LinuxSerialDevice : public SerialDevice {
+class LinuxSerialDevice final : public SerialDevice {
 public:
     LinuxSerialDevice(int fd, bool exclusive, std::chrono::microseconds unit)
         : fd_(fd), exclusive_(exclusive), unit_(unit) {}
@@ -93,15 +93,16 @@ public:
         termios t = settings.Native;
         // Binary transfer: no line editing, echo, signals, character translation or XON/XOFF
         // (those bytes occur in the data). CRTSCTS, CLOCAL and HUPCL stay as they are.
-        t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IUCLC | IXON |
-                       IXOFF | IXANY | IMAXBEL | INPCK);
-        t.c_oflag &= ~OPOST;
-        t.c_lflag &= ~(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN | XCASE);
+        t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                            ICRNL | IUCLC | IXON | IXOFF | IXANY | IMAXBEL | INPCK);
+        t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        t.c_lflag &=
+            ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN | XCASE);
         // One byte satisfies a read, so a read after poll never waits for more.
         t.c_cc[VMIN] = 1;
         t.c_cc[VTIME] = 0;
 
-        t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
+        t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
         t.c_cflag |= CREAD;
         switch (settings.ByteSize) {
         case 5:

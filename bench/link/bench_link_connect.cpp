@@ -26,7 +26,7 @@ constexpr int kRuns = 10;
 double Clock(clockid_t id) {
     timespec t{};
     ::clock_gettime(id, &t);
-    return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
 // The machine's devices, with the wall and CPU time spent inside reads added up.

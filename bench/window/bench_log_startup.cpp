@@ -83,18 +83,19 @@ int RunCase(int argc, char* argv[], double megabytes, const QString& encoding) {
     form->show();
     if (!QTest::qWaitForWindowExposed(form))
         return 1;
-    const double startupMs = timer.nsecsElapsed() / 1e6;
+    const double startupMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     const long startupKb = PeakKb();
 
     timer.restart();
     form->Log().SaveLog();
-    const double saveMs = timer.nsecsElapsed() / 1e6;
+    const double saveMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     const qint64 lines = form->Memo1->document()->blockCount(); // in the memo itself
     delete form;
     std::printf("%8.1f MB %-8s %10lld lines  start-up %8.1f ms  save %8.1f ms  peak %7.1f MB "
                 "(app %5.1f MB, after start-up %7.1f MB, before app %5.1f MB)\n",
                 megabytes, qPrintable(encoding), static_cast<long long>(lines), startupMs, saveMs,
-                PeakKb() / 1024.0, appKb / 1024.0, startupKb / 1024.0, baseKb / 1024.0);
+                static_cast<double>(PeakKb()) / 1024.0, static_cast<double>(appKb) / 1024.0,
+                static_cast<double>(startupKb) / 1024.0, static_cast<double>(baseKb) / 1024.0);
     std::fflush(stdout);
     return 0;
 }

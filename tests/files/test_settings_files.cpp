@@ -234,7 +234,7 @@ private slots:
         fx.form->CheckBox2->setChecked(false);
         fx.form->CheckBox1->setChecked(false);
         fx.form->Edit1->setText(QStringLiteral("--"));
-        const int linesBefore = test::LogLines().size();
+        const qsizetype linesBefore = test::LogLines().size();
 
         ClickAndChoose(fx.form->Button3, Choose(fx.workDir.File("pult.zmr")));
         const test::ShownConfiguration loaded = test::Snapshot(*fx.form);
@@ -258,7 +258,7 @@ private slots:
         fx.state.ConfigImage[kButtonCountOffset] = 7;
         // An existing longer file is replaced, once the question is answered with "Да".
         WriteFile(fx.workDir.File("old.zmr"), QByteArray(9000, '\x55'));
-        const int linesBefore = test::LogLines().size();
+        const qsizetype linesBefore = test::LogLines().size();
 
         ClickAndChoose(fx.form->Button4, Choose(fx.workDir.File("old.zmr")));
 
@@ -335,7 +335,7 @@ private slots:
     void cancelSave() {
         FormFixture fx;
         FillValidTable(*fx.form);
-        const int linesBefore = test::LogLines().size();
+        const qsizetype linesBefore = test::LogLines().size();
         const QStringList filesBefore = QDir(fx.workDir.Path()).entryList(QDir::Files);
         DialogSeen seen;
         QString error;
@@ -513,7 +513,7 @@ private slots:
         fx.state.ConfigImage[AddressOffset(2)] = 0xEE;
         fx.state.ConfigImage[kControlByteOffset] = 0;
         const QStringList filesBefore = QDir(fx.workDir.Path()).entryList(QDir::Files);
-        const int linesBefore = test::LogLines().size();
+        const qsizetype linesBefore = test::LogLines().size();
 
         QString message;
         bool dialogShown = false;
@@ -613,7 +613,7 @@ private slots:
             QVERIFY2(window == fx.form.get() || !window->isVisible(),
                      window->metaObject()->className());
         // A click through the window system, as the operator's: "Отключить" logs its line.
-        const int linesBefore = test::LogLines().size();
+        const qsizetype linesBefore = test::LogLines().size();
         QPushButton* button = fx.form->Button6;
         QTest::mouseClick(fx.form->windowHandle(), Qt::LeftButton, {},
                           button->mapTo(fx.form.get(), button->rect().center()));

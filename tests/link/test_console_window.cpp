@@ -811,9 +811,10 @@ private slots:
         Connect(*fx.form, 1);
 
         QCOMPARE(int(line.reads.size()), 5);
-        for (int i = 0; i < 5; ++i) {
-            QCOMPARE(int(line.reads[i].received), counts[i]);
-            QCOMPARE(line.reads[i].endMs - line.reads[i].startMs, qint64(70000));
+        for (qsizetype i = 0; i < 5; ++i) {
+            const auto& read = line.reads[static_cast<std::size_t>(i)];
+            QCOMPARE(int(read.received), counts[i]);
+            QCOMPARE(read.endMs - read.startMs, qint64(70000));
         }
         QCOMPARE(line.NowMs(), qint64(350000));
         const QStringList added = NewLines(lines);

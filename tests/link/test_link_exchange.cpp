@@ -296,10 +296,11 @@ private slots:
 
         QCOMPARE(line.written, QByteArray(1, char(kReadCommand))); // sent once, never repeated
         QCOMPARE(int(line.reads.size()), counts.size());
-        for (int i = 0; i < counts.size(); ++i) {
-            QCOMPARE(line.reads[i].requested, size_t(kImageSize));
-            QCOMPARE(int(line.reads[i].received), counts[i]);
-            QCOMPARE(line.reads[i].endMs - line.reads[i].startMs, durations[i]);
+        for (qsizetype i = 0; i < counts.size(); ++i) {
+            const auto& read = line.reads[static_cast<std::size_t>(i)];
+            QCOMPARE(read.requested, size_t(kImageSize));
+            QCOMPARE(int(read.received), counts[i]);
+            QCOMPARE(read.endMs - read.startMs, durations[i]);
         }
         // Every read wrote from the first byte; what no read reached kept its content.
         QCOMPARE(AsBytes(image), after);

@@ -27,6 +27,11 @@ using zumir::test::ScopedPortsFolder;
 
 namespace {
 
+// A byte array's length as the device's calls count it.
+std::size_t Size(const QByteArray& bytes) {
+    return static_cast<std::size_t>(bytes.size());
+}
+
 // Another program that has a file open until the object goes: a child process that opens it and
 // takes its lock, or puts the terminal in exclusive mode.
 class HoldingProgram {
@@ -487,12 +492,12 @@ private slots:
         pty.WriteMaster(binary);
         QByteArray got(binary.size(), '\0');
         QVERIFY(device->SetTimeouts(ReadTimeouts(10)));
-        QCOMPARE(device->Read(reinterpret_cast<std::uint8_t*>(got.data()), got.size()),
-                 size_t(binary.size()));
+        QCOMPARE(device->Read(reinterpret_cast<std::uint8_t*>(got.data()), Size(got)),
+                 Size(binary));
         QCOMPARE(got, binary);
-        QVERIFY(device->Write(reinterpret_cast<const std::uint8_t*>(binary.constData()),
-                              binary.size()));
-        QCOMPARE(pty.ReadMaster(binary.size()), binary);
+        QVERIFY(
+            device->Write(reinterpret_cast<const std::uint8_t*>(binary.constData()), Size(binary)));
+        QCOMPARE(pty.ReadMaster(static_cast<int>(binary.size())), binary);
     }
 
     void timeoutsStartAtZero() {
@@ -538,7 +543,7 @@ private slots:
         QByteArray got(requested, '\0');
         QElapsedTimer timer;
         timer.start();
-        const size_t count = device->Read(reinterpret_cast<std::uint8_t*>(got.data()), requested);
+        const size_t count = device->Read(reinterpret_cast<std::uint8_t*>(got.data()), Size(got));
         const qint64 elapsed = timer.elapsed();
         QCOMPARE(int(count), std::min(requested, available));
         QCOMPARE(got.left(int(count)), sent.left(int(count)));
@@ -609,8 +614,8 @@ private slots:
         for (int i = 0; i < block.size(); ++i)
             block[i] = char(i * 13 + i / 256);
         QVERIFY(
-            device->Write(reinterpret_cast<const std::uint8_t*>(block.constData()), block.size()));
-        QCOMPARE(pty.ReadMaster(block.size()), block);
+            device->Write(reinterpret_cast<const std::uint8_t*>(block.constData()), Size(block)));
+        QCOMPARE(pty.ReadMaster(static_cast<int>(block.size())), block);
     }
 
     void closedDeviceRefusesEverything() {

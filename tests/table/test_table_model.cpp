@@ -258,7 +258,7 @@ void TableModelTest::CycleSequence() {
     for (int code : codes) {
         CycleRowType(window, selection, rowTypes, image);
         QCOMPARE(int(rowTypes[row]), code);
-        QCOMPARE(window.cells.Text(kTypeColumn, row), TypeNames[code]);
+        QCOMPARE(window.cells.Text(kTypeColumn, row), TypeNames[static_cast<std::size_t>(code)]);
         QCOMPARE(window.cells.Text(kLineColumn, row),
                  code == 2 ? QString() : QStringLiteral("256"));
     }

@@ -679,7 +679,7 @@ private slots:
                 text = box->text();
                 title = test::ShownTitle(*box);
                 icon = box->icon();
-                buttons = box->buttons().size();
+                buttons = static_cast<int>(box->buttons().size());
                 button = box->button(QMessageBox::Ok)->text();
                 QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
             });
