@@ -31,10 +31,14 @@ void SetUpApplication() {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/zumir-setup.svg")));
 
     // Every text the operator sees is Russian, the toolkit's own too, whatever the locale.
-    static QTranslator translator;
-    if (translator.load(QStringLiteral("qtbase_ru"),
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&translator);
+    // The application object owns the translator, so it lives exactly as long as the toolkit uses
+    // it.
+    auto* translator = new QTranslator(QCoreApplication::instance());
+    if (translator->load(QStringLiteral("qtbase_ru"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(translator);
+    else
+        delete translator;
 
     QApplication::setFont(WindowFont());
 }
