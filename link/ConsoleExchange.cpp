@@ -4,14 +4,41 @@
 
 namespace zumir {
 
-ReadOutcome ReceiveImage(ConsolePort& port, ImageBytes& image) {
+std::optional<ExchangeProgress::Clock::time_point> ExchangeProgress::GiveUpAt() const {
+    const Clock::rep at = giveUpAt_.load();
+    if (at == kUnknown)
+        return std::nullopt;
+    return Clock::time_point(Clock::duration(at));
+}
+
+void ExchangeProgress::Set(int attempt, std::optional<Clock::time_point> giveUpAt) {
+    giveUpAt_.store(giveUpAt ? giveUpAt->time_since_epoch().count() : kUnknown);
+    attempt_.store(attempt);
+}
+
+ReadOutcome ReceiveImage(ConsolePort& port, ImageBytes& image, ExchangeProgress* progress) {
+    // Bytes that arrived before the command (the tail of an earlier, longer answer) would
+    // otherwise be taken as the start of this one and shift it.
+    port.DiscardInput();
     port.SendByte(kReadCommand);
+    const std::optional<std::uint64_t> attemptMs = port.ReadTimeLimitMs(image.size());
     bool received = false;
-    for (int attempt = 0; attempt < kReadAttempts && !received; ++attempt) {
+    for (int attempt = 1; attempt <= kReadAttempts && !received; ++attempt) {
+        if (progress) {
+            std::optional<ExchangeProgress::Clock::time_point> giveUpAt;
+            if (attemptMs)
+                giveUpAt =
+                    ExchangeProgress::Clock::now() +
+                    std::chrono::milliseconds(
+                        (*attemptMs + 1) * static_cast<std::uint64_t>(kReadAttempts - attempt + 1));
+            progress->Set(attempt, giveUpAt);
+        }
         // Each attempt starts again at the first byte: pieces are never joined.
         const std::size_t count = port.ReadBytes(image.data(), image.size());
-        Sleep(1);
         received = count == image.size();
+        if (!received && port.Cancelled())
+            break;
+        Sleep(1);
     }
     if (!received)
         return ReadOutcome::PacketError;
@@ -20,12 +47,17 @@ ReadOutcome ReceiveImage(ConsolePort& port, ImageBytes& image) {
     return ReadOutcome::Received;
 }
 
-bool SendImage(ConsolePort& port, const ImageBytes& image, unsigned pauseMs) {
-    bool sent = port.SendByte(kWriteCommand);
+bool SendImage(ConsolePort& port, const ImageBytes& image, unsigned pauseMs,
+               ExchangeProgress* progress) {
+    // One limit for the command byte and the block together.
+    std::uint64_t timeLeftMs = WriteTimeLimitMs(image.size() + 1);
+    if (progress)
+        progress->Set(0, ExchangeProgress::Clock::now() + std::chrono::milliseconds(timeLeftMs));
+    bool sent = port.SendByte(kWriteCommand, timeLeftMs);
     if (sent) {
         if (pauseMs > 0)
             Sleep(pauseMs);
-        sent = port.WriteBytes(image.data(), image.size());
+        sent = port.WriteBytes(image.data(), image.size(), timeLeftMs);
     }
     if (!sent) {
         // A console that took the command but not the whole block must not keep the line: close.

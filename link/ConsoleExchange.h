@@ -4,7 +4,10 @@
 #include "link/SerialPort.h"
 #include "model/ConfigImage.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <optional>
 
 namespace zumir {
 
@@ -14,20 +17,44 @@ constexpr int kReadAttempts = 5;
 
 enum class ReadOutcome {
     Received,
-    // No read delivered all 7000 bytes.
+    // No read delivered all 7000 bytes (or the read was cancelled).
     PacketError,
     // The 7000 bytes arrived, but their control byte is wrong.
     ControlByteError,
 };
 
-// The read exchange up to the decoding: the read command once, then up to 5 reads of the whole
-// answer into image from its first byte, each followed by 1 ms; only one read that delivers all
-// 7000 bytes counts. On failure the image keeps what arrived, and the port stays as it is:
-// closing it is the caller's decision.
-ReadOutcome ReceiveImage(ConsolePort& port, ImageBytes& image);
+// How far an exchange under way has come, for another thread to show: the exchange sets it, the
+// window reads it. The bytes so far are the port's (ConsolePort::TransferredBytes).
+class ExchangeProgress {
+public:
+    using Clock = std::chrono::steady_clock;
 
-// The write command, a pause of pauseMs, then the 7000 bytes of image. When no port is open, or
-// a write fails or falls short, closes the port and returns false.
-bool SendImage(ConsolePort& port, const ImageBytes& image, unsigned pauseMs);
+    // The read attempt under way, 1 to kReadAttempts; 0 for a write or before the first.
+    int Attempt() const { return attempt_.load(); }
+    // When the exchange gives up at the latest; none while unknown (a port whose reads have no
+    // time-out).
+    std::optional<Clock::time_point> GiveUpAt() const;
+    void Set(int attempt, std::optional<Clock::time_point> giveUpAt);
+
+private:
+    static constexpr Clock::rep kUnknown = -1;
+    std::atomic<int> attempt_{0};
+    std::atomic<Clock::rep> giveUpAt_{kUnknown};
+};
+
+// The read exchange up to the decoding: what the port holds from before is dropped (it cannot be
+// the answer), the read command goes out once, then up to 5 reads of the whole answer into image
+// from its first byte, each followed by 1 ms; only one read that delivers all 7000 bytes counts.
+// A cancelled read ends the exchange as one that got no answer. On failure the image keeps what
+// arrived, and the port stays as it is: closing it is the caller's decision.
+ReadOutcome ReceiveImage(ConsolePort& port, ImageBytes& image,
+                         ExchangeProgress* progress = nullptr);
+
+// The write command, a pause of pauseMs, then the 7000 bytes of image, all of which must have
+// left the line within WriteTimeLimitMs of the 7001 bytes. When no port is open, a write fails
+// or falls short, that time runs out or the write is cancelled, closes the port and returns
+// false.
+bool SendImage(ConsolePort& port, const ImageBytes& image, unsigned pauseMs,
+               ExchangeProgress* progress = nullptr);
 
 } // namespace zumir

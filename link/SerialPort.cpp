@@ -55,16 +55,33 @@ bool ConsolePort::PortIsOpen() const {
 }
 
 bool ConsolePort::SendByte(std::uint8_t value) {
+    std::uint64_t timeLeftMs = WriteTimeLimitMs(1);
+    return SendByte(value, timeLeftMs);
+}
+
+bool ConsolePort::SendByte(std::uint8_t value, std::uint64_t& timeLeftMs) {
     const std::uint8_t buffer[1] = {value};
-    return WriteBytes(buffer, 1);
+    return WriteBytes(buffer, 1, timeLeftMs);
 }
 
 std::size_t ConsolePort::ReadBytes(std::uint8_t* buffer, std::size_t n) {
-    return PortHandle ? PortHandle->Read(buffer, n) : 0;
+    return PortHandle ? PortHandle->Read(buffer, n, transfer_) : 0;
 }
 
-bool ConsolePort::WriteBytes(const std::uint8_t* data, std::size_t n) {
-    return PortHandle && PortHandle->Write(data, n);
+bool ConsolePort::WriteBytes(const std::uint8_t* data, std::size_t n, std::uint64_t& timeLeftMs) {
+    return PortHandle && PortHandle->Write(data, n, timeLeftMs, transfer_);
+}
+
+void ConsolePort::DiscardInput() {
+    if (PortHandle)
+        PortHandle->DiscardInput();
+}
+
+std::optional<std::uint64_t> ConsolePort::ReadTimeLimitMs(std::size_t n) {
+    CommTimeouts timeouts;
+    if (!PortHandle || !PortHandle->GetTimeouts(timeouts))
+        return std::nullopt;
+    return ReadTotalTimeout(timeouts, n);
 }
 
 PortScan ConsolePort::ScanPorts() {

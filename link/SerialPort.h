@@ -17,6 +17,17 @@ constexpr int kPortCount = 30;
 constexpr std::uint32_t kLineBaudRate = 115200;
 constexpr std::uint32_t kReadMsPerByte = 10;
 
+// How long n bytes occupy the line: 10 bit times each at kLineBaudRate, in milliseconds.
+constexpr std::uint64_t WireTimeMs(std::size_t n) {
+    return (std::uint64_t{n} * 10 * 1000 + kLineBaudRate - 1) / kLineBaudRate;
+}
+
+// A write of n bytes that has not drained by twice its wire time plus a second never will: the
+// line holds it back (flow control, a console that takes nothing).
+constexpr std::uint64_t WriteTimeLimitMs(std::size_t n) {
+    return (std::uint64_t{n} * 2 * 10 * 1000 + kLineBaudRate - 1) / kLineBaudRate + 1000;
+}
+
 // "\\.\COM1" at index 0 .. "\\.\COM30" at index 29.
 extern const std::array<QString, kPortCount> PortPaths;
 
@@ -67,13 +78,31 @@ public:
     // The n of the held "COMn"; 0 when no port is held or it was opened by another path.
     int HeldPortNumber() const { return heldNumber_; }
 
-    // Writes one command byte to the held port. False when no port is open or the write failed.
+    // Writes one command byte to the held port. False when no port is open or the byte has not
+    // left the line within WriteTimeLimitMs(1), or within timeLeftMs, which it lowers by the
+    // time it took.
     bool SendByte(std::uint8_t value);
+    bool SendByte(std::uint8_t value, std::uint64_t& timeLeftMs);
     // Reads into buffer as the port's time-outs allow; how many bytes arrived (none without a
     // port).
     std::size_t ReadBytes(std::uint8_t* buffer, std::size_t n);
-    // Writes all n bytes; false when no port is open or any of them did not go out.
-    bool WriteBytes(const std::uint8_t* data, std::size_t n);
+    // Writes all n bytes; false when no port is open or any of them has not left the line within
+    // timeLeftMs, which it lowers by the time it took.
+    bool WriteBytes(const std::uint8_t* data, std::size_t n, std::uint64_t& timeLeftMs);
+    // Drops what the port has received and not been read.
+    void DiscardInput();
+    // The longest a read of n bytes can take by the port's time-outs; none when it may wait for
+    // ever (or no port is open).
+    std::optional<std::uint64_t> ReadTimeLimitMs(std::size_t n);
+
+    // An exchange runs on a thread of its own; these four may be used from any thread meanwhile.
+    // Cancel ends the read or write under way at once, and every later one, until
+    // BeginExchange; TransferredBytes is how far the one under way has come (bytes received, or
+    // bytes that have left the line). BeginExchange starts afresh, while no transfer runs.
+    void Cancel() { transfer_.Cancel(); }
+    bool Cancelled() const { return transfer_.Cancelled(); }
+    std::size_t TransferredBytes() const { return transfer_.Progress(); }
+    void BeginExchange() { transfer_.Reset(); }
 
     // Opens each of the 30 ports in turn; sends nothing, changes no setting and holds no port
     // afterwards.
@@ -98,6 +127,7 @@ private:
     // The line settings record the last successful open filled.
     LineSettings PortLineSettings;
     int heldNumber_ = 0;
+    TransferControl transfer_;
 };
 
 } // namespace zumir

@@ -3,6 +3,7 @@
 // the link runs over a real terminal device or, in tests, over a fake one.
 #include <QString>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -24,7 +25,8 @@ struct LineSettings {
 
 // The time-out record of a port, in milliseconds. A read of n bytes ends at the latest after
 // ReadTotalTimeoutMultiplier * n + ReadTotalTimeoutConstant (no limit while both are zero), or
-// when ReadIntervalTimeout passes between two bytes (when nonzero). Writes block until done.
+// when ReadIntervalTimeout passes between two bytes (when nonzero). Writes are limited by the
+// time their caller gives them, not by this record.
 struct CommTimeouts {
     std::uint32_t ReadIntervalTimeout = 0;
     std::uint32_t ReadTotalTimeoutMultiplier = 0;
@@ -40,6 +42,36 @@ constexpr std::uint32_t kMaxTimeout = 0xFFFFFFFFu;
 // The total time-out of a read of n bytes in milliseconds; none when the read waits for ever.
 std::optional<std::uint64_t> ReadTotalTimeout(const CommTimeouts& timeouts, std::size_t n);
 
+// Lets another thread follow and stop the transfers of a port while they wait. A read or write
+// reports here how many bytes it has moved so far; Cancel ends the one under way at once, and
+// every later one ends at once too until Reset. Every member may be used from any thread.
+class TransferControl {
+public:
+    TransferControl();
+    ~TransferControl();
+    TransferControl(const TransferControl&) = delete;
+    TransferControl& operator=(const TransferControl&) = delete;
+
+    void Cancel();
+    bool Cancelled() const;
+    // Not cancelled, no bytes: for the next exchange, while no transfer is under way.
+    void Reset();
+    // A descriptor that becomes readable once cancelled: waits poll it beside the port, so that
+    // Cancel wakes them at once. -1 when the system gave none; waits then look at Cancelled()
+    // at least every kCancelPollMs.
+    int WakeHandle() const { return wake_; }
+    static constexpr int kCancelPollMs = 20;
+
+    // Bytes received by the read, or bytes that have left the line for the write, under way.
+    std::size_t Progress() const { return progress_.load(std::memory_order_relaxed); }
+    void SetProgress(std::size_t bytes) { progress_.store(bytes, std::memory_order_relaxed); }
+
+private:
+    int wake_ = -1;
+    std::atomic<bool> cancelled_{false};
+    std::atomic<std::size_t> progress_{0};
+};
+
 // One open port. Destroying it closes it.
 class SerialDevice {
 public:
@@ -51,10 +83,17 @@ public:
     virtual bool GetTimeouts(CommTimeouts& timeouts) = 0;
     virtual bool SetTimeouts(const CommTimeouts& timeouts) = 0;
     // Waits until n bytes have arrived or the time-outs end the read; returns how many arrived.
-    // A device error or hang-up ends it early with what arrived so far.
-    virtual std::size_t Read(std::uint8_t* buffer, std::size_t n) = 0;
-    // Writes all n bytes and waits until they have left; false when any of them did not.
-    virtual bool Write(const std::uint8_t* data, std::size_t n) = 0;
+    // A device error, a hang-up or a cancel through control ends it early with what arrived so
+    // far.
+    virtual std::size_t Read(std::uint8_t* buffer, std::size_t n, TransferControl& control) = 0;
+    // Writes all n bytes and waits until they have left the line, for at most timeLeftMs
+    // (milliseconds of the time-out record), which it lowers by the time it took. False when any
+    // byte has not left by then, the port failed or control cancelled the write; the bytes still
+    // waiting are then dropped when the port closes, so that the close does not wait for them.
+    virtual bool Write(const std::uint8_t* data, std::size_t n, std::uint64_t& timeLeftMs,
+                       TransferControl& control) = 0;
+    // Drops the bytes that have arrived and not been read yet.
+    virtual void DiscardInput() = 0;
     virtual void Close() = 0;
 };
 

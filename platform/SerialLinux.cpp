@@ -159,8 +159,9 @@ public:
         return true;
     }
 
-    std::size_t Read(std::uint8_t* buffer, std::size_t n) override {
-        if (fd_ < 0 || n == 0)
+    std::size_t Read(std::uint8_t* buffer, std::size_t n, TransferControl& control) override {
+        control.SetProgress(0);
+        if (fd_ < 0 || n == 0 || control.Cancelled())
             return 0;
         const auto start = Clock::now();
         const std::optional<std::uint64_t> total = ReadTotalTimeout(timeouts_, n);
@@ -169,7 +170,7 @@ public:
             timeouts_.ReadIntervalTimeout != 0 && timeouts_.ReadIntervalTimeout != kMaxTimeout;
         std::optional<Clock::time_point> deadline;
         if (total)
-            deadline = start + unit_ * static_cast<std::int64_t>(*total);
+            deadline = start + Units(*total);
         Clock::time_point lastByte{};
         const double lineRate = interval || immediate ? 0.0 : BytesPerSecond();
 
@@ -178,40 +179,27 @@ public:
             // The nearest of the total deadline and the interval deadline; none: wait for ever.
             std::optional<Clock::time_point> until = deadline;
             if (interval && got > 0) {
-                const auto gap = lastByte + unit_ * std::int64_t{timeouts_.ReadIntervalTimeout};
+                const auto gap = lastByte + Units(timeouts_.ReadIntervalTimeout);
                 until = until ? std::min(*until, gap) : gap;
             }
             if (immediate)
                 until = start;
-            timespec wait{};
-            timespec* waitPtr = nullptr;
-            if (until) {
-                const auto left = *until - Clock::now();
-                if (left <= Clock::duration::zero() && !immediate)
-                    break;
-                const auto ns = std::max<std::int64_t>(0, std::chrono::nanoseconds(left).count());
-                wait.tv_sec = static_cast<time_t>(ns / 1000000000);
-                wait.tv_nsec = static_cast<long>(ns % 1000000000);
-                waitPtr = &wait;
-            }
-            pollfd p{fd_, POLLIN, 0};
-            const int ready = ::ppoll(&p, 1, waitPtr, nullptr);
-            if (ready < 0) {
-                if (errno == EINTR)
-                    continue;
+            if (until && *until <= Clock::now() && !immediate)
                 break;
-            }
-            if (ready == 0) {
-                if (immediate)
-                    break;
+            short revents = 0;
+            const Woken woken = WaitOn(POLLIN, until, control, revents);
+            if (woken == Woken::TimedOut && !immediate)
                 continue; // the loop head decides whether the deadline has passed
-            }
-            if (p.revents & POLLIN) {
+            if (woken != Woken::Ready)
+                break;
+            if (revents & POLLIN) {
                 const ssize_t r = ::read(fd_, buffer + got, n - got);
                 if (r > 0) {
                     got += static_cast<std::size_t>(r);
+                    control.SetProgress(got);
                     lastByte = Clock::now();
-                    GatherPause(n - got, lineRate, deadline);
+                    if (!GatherPause(n - got, lineRate, deadline, control))
+                        break;
                     continue;
                 }
                 if (r < 0 && (errno == EINTR || errno == EAGAIN))
@@ -223,32 +211,91 @@ public:
         return got;
     }
 
-    bool Write(const std::uint8_t* data, std::size_t n) override {
+    bool Write(const std::uint8_t* data, std::size_t n, std::uint64_t& timeLeftMs,
+               TransferControl& control) override {
+        control.SetProgress(0);
         if (fd_ < 0)
             return false;
-        std::size_t done = 0;
-        while (done < n) {
-            const ssize_t r = ::write(fd_, data + done, n - done);
-            if (r > 0) {
-                done += static_cast<std::size_t>(r);
-                continue;
+        // A day is beyond any write of the link and keeps the arithmetic clear of overflow.
+        constexpr std::uint64_t kLongest = 24ull * 3600 * 1000;
+        const auto start = Clock::now();
+        const bool sent =
+            WriteUntil(data, n, start + Units(std::min(timeLeftMs, kLongest)), control);
+        const auto used = static_cast<std::uint64_t>((Clock::now() - start) / unit_);
+        timeLeftMs = used < timeLeftMs ? timeLeftMs - used : 0;
+        if (!sent)
+            undrained_ = true;
+        return sent;
+    }
+
+    void DiscardInput() override {
+        if (fd_ >= 0)
+            ::tcflush(fd_, TCIFLUSH);
+    }
+
+    void Close() override {
+        if (fd_ < 0)
+            return;
+        // The exclusive mode belongs to the terminal, not to this descriptor: give it back, or
+        // the next open of a terminal that someone else also holds would fail.
+        if (exclusive_)
+            ::ioctl(fd_, TIOCNXCL);
+        // A close waits for unsent output (up to half a minute): after a write that failed,
+        // those bytes would never leave, so drop them.
+        if (undrained_)
+            ::tcflush(fd_, TCOFLUSH);
+        ::close(fd_);
+        fd_ = -1;
+        undrained_ = false;
+    }
+
+private:
+    enum class Woken { Ready, TimedOut, Cancelled, Failed };
+
+    Clock::duration Units(std::uint64_t count) const {
+        return std::chrono::duration_cast<Clock::duration>(unit_ *
+                                                           static_cast<std::int64_t>(count));
+    }
+
+    // Waits until the port has one of events (or an error or hang-up: revents tell), until
+    // passes (none: no limit), or control is cancelled.
+    Woken WaitOn(short events, const std::optional<Clock::time_point>& until,
+                 const TransferControl& control, short& revents) const {
+        const int wake = control.WakeHandle();
+        for (;;) {
+            if (control.Cancelled())
+                return Woken::Cancelled;
+            std::optional<Clock::time_point> limit = until;
+            if (wake < 0) {
+                const auto look =
+                    Clock::now() + std::chrono::milliseconds(TransferControl::kCancelPollMs);
+                limit = limit ? std::min(*limit, look) : look;
             }
-            if (r < 0 && errno == EINTR)
-                continue;
-            if (r < 0 && errno == EAGAIN) {
-                pollfd p{fd_, POLLOUT, 0};
-                if (::poll(&p, 1, -1) < 0 && errno != EINTR)
-                    return false;
-                if (p.revents & (POLLERR | POLLHUP | POLLNVAL))
-                    return false;
-                continue;
+            timespec wait{};
+            timespec* waitPtr = nullptr;
+            if (limit) {
+                const auto ns = std::max<std::int64_t>(
+                    0, std::chrono::nanoseconds(*limit - Clock::now()).count());
+                wait.tv_sec = static_cast<time_t>(ns / 1000000000);
+                wait.tv_nsec = static_cast<long>(ns % 1000000000);
+                waitPtr = &wait;
             }
-            return false;
+            pollfd p[2] = {{fd_, events, 0}, {wake, POLLIN, 0}};
+            const int ready = ::ppoll(p, wake >= 0 ? 2 : 1, waitPtr, nullptr);
+            if (ready < 0) {
+                if (errno == EINTR)
+                    continue;
+                return Woken::Failed;
+            }
+            if (wake >= 0 && p[1].revents != 0)
+                return Woken::Cancelled;
+            if (ready > 0) {
+                revents = p[0].revents;
+                return Woken::Ready;
+            }
+            if (until && Clock::now() >= *until)
+                return Woken::TimedOut;
         }
-        while (::tcdrain(fd_) != 0)
-            if (errno != EINTR)
-                return false;
-        return true;
     }
 
     // What the line carries at most: 10 bit times a byte at its speed; 0 when unknown.
@@ -262,43 +309,100 @@ public:
     // A long answer trickles in a few bytes at a time. While more is missing than the line can
     // bring in the next few milliseconds, waking for every few bytes gains nothing: let them
     // gather first. The pause never outlasts the deadline, and as it ends before the missing
-    // bytes can all have arrived, it does not delay the end of the read.
-    void GatherPause(std::size_t missing, double lineRate,
-                     const std::optional<Clock::time_point>& deadline) const {
+    // bytes can all have arrived, it does not delay the end of the read. False when the read
+    // was cancelled meanwhile.
+    bool GatherPause(std::size_t missing, double lineRate,
+                     const std::optional<Clock::time_point>& deadline,
+                     const TransferControl& control) const {
         constexpr auto kPause = std::chrono::milliseconds(4);
         if (missing == 0 || lineRate <= 0.0 ||
             static_cast<double>(missing) <=
                 lineRate * 2 * std::chrono::duration<double>(kPause).count())
-            return;
+            return true;
         auto until = Clock::now() + kPause;
         if (deadline && *deadline < until)
             until = *deadline;
-        const auto left = until - Clock::now();
-        if (left <= Clock::duration::zero())
-            return;
-        const auto ns = std::chrono::nanoseconds(left).count();
-        timespec pause{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-        // A hang-up meanwhile is seen by the next poll, at most one pause late.
-        ::nanosleep(&pause, nullptr);
+        // Watching no event of the port: a hang-up meanwhile ends the pause early, and the
+        // next wait for data sees it.
+        short revents = 0;
+        return WaitOn(0, until, control, revents) != Woken::Cancelled;
     }
 
-    void Close() override {
-        if (fd_ < 0)
-            return;
-        // The exclusive mode belongs to the terminal, not to this descriptor: give it back, or
-        // the next open of a terminal that someone else also holds would fail.
-        if (exclusive_)
-            ::ioctl(fd_, TIOCNXCL);
-        ::close(fd_);
-        fd_ = -1;
+    // Bytes written but not yet sent: the driver's queue, and one for a transmitter that the
+    // driver says is still shifting out the last byte.
+    std::size_t Queued() const {
+        int queued = 0;
+        if (::ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0)
+            return static_cast<std::size_t>(queued);
+        unsigned int status = 0;
+        if (::ioctl(fd_, TIOCSERGETLSR, &status) == 0 && (status & TIOCSER_TEMT) == 0)
+            return 1;
+        return 0;
     }
 
-private:
+    void ReportLeft(std::size_t written, TransferControl& control) const {
+        const std::size_t queued = Queued();
+        control.SetProgress(written > queued ? written - queued : 0);
+    }
+
+    // The line may hold the bytes back (flow control) for as long as it likes: every wait, for
+    // room in the driver and then for the last byte to leave, ends at until. The driver's own
+    // drain (tcdrain) cannot be bounded or woken, so its queue is watched instead.
+    bool WriteUntil(const std::uint8_t* data, std::size_t n, Clock::time_point until,
+                    TransferControl& control) const {
+        std::size_t done = 0;
+        while (done < n) {
+            if (control.Cancelled())
+                return false;
+            const ssize_t r = ::write(fd_, data + done, n - done);
+            if (r > 0) {
+                done += static_cast<std::size_t>(r);
+                ReportLeft(done, control);
+                continue;
+            }
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r < 0 && errno == EAGAIN) {
+                if (Clock::now() >= until)
+                    return false;
+                short revents = 0;
+                if (WaitOn(POLLOUT, until, control, revents) != Woken::Ready ||
+                    (revents & (POLLERR | POLLHUP | POLLNVAL)) != 0)
+                    return false;
+                continue;
+            }
+            return false;
+        }
+        const double rate = BytesPerSecond();
+        for (;;) {
+            const std::size_t queued = Queued();
+            control.SetProgress(n > queued ? n - queued : 0);
+            if (queued == 0)
+                return true;
+            const auto now = Clock::now();
+            if (now >= until)
+                return false;
+            // Look again about when the queue should be empty, at least every 10 ms.
+            auto next = now + std::chrono::milliseconds(10);
+            if (rate > 0)
+                next = std::min(next, now + std::chrono::microseconds(static_cast<std::int64_t>(
+                                                1e6 * static_cast<double>(queued) / rate)));
+            next = std::max(next, now + std::chrono::milliseconds(1));
+            short revents = 0;
+            const Woken woken = WaitOn(0, std::min(next, until), control, revents);
+            if (woken == Woken::Cancelled || woken == Woken::Failed ||
+                (woken == Woken::Ready && (revents & (POLLERR | POLLHUP | POLLNVAL)) != 0))
+                return false;
+        }
+    }
+
     int fd_;
     bool exclusive_;
     std::chrono::microseconds unit_;
     // All zero at open, as the platform reports a fresh port.
     CommTimeouts timeouts_{};
+    // A write failed with bytes still queued for the line.
+    bool undrained_ = false;
 };
 
 int NumberAfter(const QString& name, const QString& prefix) {
@@ -526,7 +630,7 @@ std::unique_ptr<SerialDevice> LinuxSerialSystem::OpenDevice(const QString& devic
         return nullptr;
     };
     const QByteArray name = QFile::encodeName(devicePath);
-    // Non-blocking for the open only, so that a modem line without carrier cannot hang it.
+    // Non-blocking, so that a modem line without carrier cannot hang the open.
     const int fd = ::open(name.constData(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         const int openError = errno;
@@ -546,9 +650,8 @@ std::unique_ptr<SerialDevice> LinuxSerialSystem::OpenDevice(const QString& devic
         return fail(OpenFailure::Held);
     }
     const bool exclusive = ::isatty(fd) && ::ioctl(fd, TIOCEXCL) == 0;
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    // The descriptor stays non-blocking: every transfer waits in poll, where a deadline or a
+    // cancel can end it, never inside read or write.
     return std::make_unique<LinuxSerialDevice>(fd, exclusive, timeUnit_);
 }
 

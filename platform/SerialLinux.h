@@ -43,11 +43,13 @@ std::vector<PortHolder> ProgramsHolding(const QString& devicePath,
 void DescribeTerminal(const QString& deviceName, PortDescription& description,
                       const QString& sysRoot = QStringLiteral("/sys"));
 
-// Terminal devices: exclusive open (flock and TIOCEXCL), raw lines, poll-based reads.
+// Terminal devices: exclusive open (flock and TIOCEXCL), raw lines, transfers that wait in poll,
+// where their deadline or a cancel ends them.
 class LinuxSerialSystem : public SerialSystem {
 public:
-    // timeUnit is how long one millisecond of the time-out record lasts; tests shorten it to run
-    // real time-outs quickly. sysRoot is where sysfs is mounted; tests hand in a made-up tree.
+    // timeUnit is how long one millisecond of the time-out record (and of a write's time limit)
+    // lasts; tests shorten it to run real time-outs quickly. sysRoot is where sysfs is mounted;
+    // tests hand in a made-up tree.
     explicit LinuxSerialSystem(std::chrono::microseconds timeUnit = std::chrono::milliseconds(1),
                                QString sysRoot = QStringLiteral("/sys"))
         : timeUnit_(timeUnit), sysRoot_(std::move(sysRoot)) {}

@@ -45,15 +45,20 @@ public:
     }
     bool GetTimeouts(zumir::CommTimeouts& t) override { return inner_->GetTimeouts(t); }
     bool SetTimeouts(const zumir::CommTimeouts& t) override { return inner_->SetTimeouts(t); }
-    std::size_t Read(std::uint8_t* buffer, std::size_t n) override {
+    std::size_t Read(std::uint8_t* buffer, std::size_t n,
+                     zumir::TransferControl& control) override {
         const double wall = Clock(CLOCK_MONOTONIC);
         const double cpu = Clock(CLOCK_PROCESS_CPUTIME_ID);
-        const std::size_t got = inner_->Read(buffer, n);
+        const std::size_t got = inner_->Read(buffer, n, control);
         times_.wall += Clock(CLOCK_MONOTONIC) - wall;
         times_.cpu += Clock(CLOCK_PROCESS_CPUTIME_ID) - cpu;
         return got;
     }
-    bool Write(const std::uint8_t* data, std::size_t n) override { return inner_->Write(data, n); }
+    bool Write(const std::uint8_t* data, std::size_t n, std::uint64_t& timeLeftMs,
+               zumir::TransferControl& control) override {
+        return inner_->Write(data, n, timeLeftMs, control);
+    }
+    void DiscardInput() override { inner_->DiscardInput(); }
     void Close() override { inner_->Close(); }
 
 private:

@@ -8,6 +8,8 @@
 
 #include <QTest>
 
+#include <thread>
+
 using namespace zumir;
 
 namespace {
@@ -225,7 +227,8 @@ private slots:
         QTest::addColumn<QList<int>>("counts");
         QTest::addColumn<QList<qint64>>("durations"); // of each read on the fake clock; -1: any
         QTest::addColumn<ReadOutcome>("outcome");
-        QTest::addColumn<QByteArray>("after"); // the image afterwards
+        QTest::addColumn<QByteArray>("after");    // the image afterwards
+        QTest::addColumn<QByteArray>("leftover"); // arrived before the read command
 
         const QByteArray sample = AsBytes(sim::SampleImage());
         const ReadOutcome received = ReadOutcome::Received;
@@ -238,42 +241,54 @@ private slots:
 
         QTest::newRow("whole answer")
             << sample << QList<Piece>{{1, 7000}} << none << 0u << QList<int>{7000}
-            << QList<qint64>{1} << received << QByteArray(sample);
+            << QList<qint64>{1} << received << QByteArray(sample) << QByteArray();
         QTest::newRow("no answer: five reads of 70 s")
             << QByteArray() << QList<Piece>{} << none << 0u << QList<int>{0, 0, 0, 0, 0}
-            << QList<qint64>{70000, 70000, 70000, 70000, 70000} << packet << QByteArray(untouched);
+            << QList<qint64>{70000, 70000, 70000, 70000, 70000} << packet << QByteArray(untouched)
+            << QByteArray();
         QTest::newRow("no answer, port's own constant")
             << QByteArray() << QList<Piece>{} << none << 25u << QList<int>{0, 0, 0, 0, 0}
-            << QList<qint64>{70025, 70025, 70025, 70025, 70025} << packet << QByteArray(untouched);
+            << QList<qint64>{70025, 70025, 70025, 70025, 70025} << packet << QByteArray(untouched)
+            << QByteArray();
         QTest::newRow("6999 bytes")
             << sample.left(6999) << QList<Piece>{{1, 6999}} << none << 0u
             << QList<int>{6999, 0, 0, 0, 0} << QList<qint64>{70000, 70000, 70000, 70000, 70000}
-            << packet << QByteArray(sample.left(6999) + untouched.right(1));
+            << packet << QByteArray(sample.left(6999) + untouched.right(1)) << QByteArray();
         QTest::newRow("two pieces to two reads")
             << sample << QList<Piece>{{1, 3000}, {75000, 4000}} << none << 0u
             << QList<int>{3000, 4000, 0, 0, 0} << QList<qint64>{70000, 70000, 70000, 70000, 70000}
-            << packet << QByteArray(sample.mid(3000) + untouched.right(3000));
+            << packet << QByteArray(sample.mid(3000) + untouched.right(3000)) << QByteArray();
         QTest::newRow("two pieces within one read")
             << sample << QList<Piece>{{1, 3000}, {2000, 4000}} << none << 0u << QList<int>{7000}
-            << QList<qint64>{2000} << received << QByteArray(sample);
+            << QList<qint64>{2000} << received << QByteArray(sample) << QByteArray();
         QTest::newRow("a later read delivers the whole answer")
             << sample.left(3000) + sample << QList<Piece>{{1, 3000}, {80000, 7000}} << none << 0u
             << QList<int>{3000, 7000} << QList<qint64>{70000, 10000} << received
-            << QByteArray(sample);
+            << QByteArray(sample) << QByteArray();
         QTest::newRow("bytes beyond 7000 are not read")
             << sample + "XYZ" << QList<Piece>{{1, 7003}} << none << 0u << QList<int>{7000}
-            << QList<qint64>{1} << received << QByteArray(sample);
+            << QList<qint64>{1} << received << QByteArray(sample) << QByteArray();
         QTest::newRow("wrong control byte")
             << badControl << QList<Piece>{{1, 7000}} << none << 0u << QList<int>{7000}
-            << QList<qint64>{1} << control << QByteArray(badControl);
+            << QList<qint64>{1} << control << QByteArray(badControl) << QByteArray();
         QTest::newRow("stray bytes before the answer")
             << QByteArray(3, '\xA5') + sample << QList<Piece>{{1, 7003}} << none << 0u
             << QList<int>{7000} << QList<qint64>{1} << control
-            << QByteArray((QByteArray(3, '\xA5') + sample).left(kImageSize));
+            << QByteArray((QByteArray(3, '\xA5') + sample).left(kImageSize)) << QByteArray();
         QTest::newRow("hang-up in the middle")
             << sample << QList<Piece>{{1, 100}} << std::optional<std::int64_t>(500) << 0u
             << QList<int>{100, 0, 0, 0, 0} << QList<qint64>{500, 0, 0, 0, 0} << packet
-            << QByteArray(sample.left(100) + untouched.right(6900));
+            << QByteArray(sample.left(100) + untouched.right(6900)) << QByteArray();
+        QTest::newRow("the tail of an earlier answer is dropped")
+            << sample << QList<Piece>{{1, 7000}} << none << 0u << QList<int>{7000}
+            << QList<qint64>{1} << received << QByteArray(sample) << QByteArray(1, '\xA5');
+        // Dropped before the command goes out: what comes after it counts, however soon.
+        const QByteArray shifted = (QByteArray(1, '\xA5') + sample).left(kImageSize);
+        QTest::newRow("a stray byte at once after the command counts")
+            << QByteArray(1, '\xA5') + sample << QList<Piece>{{0, 7001}} << none << 0u
+            << QList<int>{7000} << QList<qint64>{0}
+            << (shifted[kControlByteOffset] == char(kControlByteValue) ? received : control)
+            << shifted << QByteArray();
     }
     void readExchange() {
         QFETCH(QByteArray, stream);
@@ -284,17 +299,22 @@ private slots:
         QFETCH(QList<qint64>, durations);
         QFETCH(ReadOutcome, outcome);
         QFETCH(QByteArray, after);
+        QFETCH(QByteArray, leftover);
         LinkFixture fx;
         FakeSerialLine& line = fx.fake.Line(1);
         line.timeoutsAtOpen.ReadTotalTimeoutConstant = constant;
         AnswerWith(line, stream, pieces, hangUp);
         QVERIFY(fx.port.ConnectPort(0).Opened());
+        line.Arrive(line.NowMs(), leftover);
         ImageBytes image;
         image.fill(0xEE);
+        ExchangeProgress progress;
 
-        QCOMPARE(ReceiveImage(fx.port, image), outcome);
+        QCOMPARE(ReceiveImage(fx.port, image, &progress), outcome);
 
         QCOMPARE(line.written, QByteArray(1, char(kReadCommand))); // sent once, never repeated
+        QCOMPARE(line.inputDiscards, 1);
+        QCOMPARE(progress.Attempt(), int(counts.size()));
         QCOMPARE(int(line.reads.size()), counts.size());
         for (qsizetype i = 0; i < counts.size(); ++i) {
             const auto& read = line.reads[static_cast<std::size_t>(i)];
@@ -310,34 +330,112 @@ private slots:
     void writeExchange_data() {
         QTest::addColumn<bool>("connected");
         QTest::addColumn<int>("writeLimit"); // -1: no limit
+        QTest::addColumn<int>("drainLimit"); // -1: no limit
         QTest::addColumn<unsigned>("pause");
         QTest::addColumn<int>("sent");
-        QTest::newRow("command and block") << true << -1 << 0u << 7001;
-        QTest::newRow("with the pause of the file command") << true << -1 << 1u << 7001;
-        QTest::newRow("no port") << false << -1 << 0u << 0;
-        QTest::newRow("command fails") << true << 0 << 0u << 0;
-        QTest::newRow("block falls short") << true << 3000 << 0u << 3000;
+        QTest::addColumn<qint64>("endMs"); // on the fake clock
+        // Twice the wire time of the command and the block, plus a second.
+        const qint64 limit = 2216;
+        QTest::newRow("command and block") << true << -1 << -1 << 0u << 7001 << qint64(0);
+        QTest::newRow("with the pause of the file command")
+            << true << -1 << -1 << 1u << 7001 << qint64(0);
+        QTest::newRow("no port") << false << -1 << -1 << 0u << 0 << qint64(0);
+        QTest::newRow("command fails") << true << 0 << -1 << 0u << 0 << qint64(0);
+        QTest::newRow("block falls short") << true << 3000 << -1 << 0u << 3000 << qint64(0);
+        QTest::newRow("the line takes nothing") << true << -1 << 0 << 0u << 0 << limit;
+        QTest::newRow("the line holds the block back") << true << -1 << 3001 << 0u << 3001 << limit;
+        QTest::newRow("held back, with the pause") << true << -1 << 3001 << 1u << 3001 << limit;
     }
     void writeExchange() {
         QFETCH(bool, connected);
         QFETCH(int, writeLimit);
+        QFETCH(int, drainLimit);
         QFETCH(unsigned, pause);
         QFETCH(int, sent);
+        QFETCH(qint64, endMs);
         LinkFixture fx;
         FakeSerialLine& line = fx.fake.Line(1);
         if (connected)
             QVERIFY(fx.port.ConnectPort(0).Opened());
         if (writeLimit >= 0)
             line.writeLimit = size_t(writeLimit);
+        if (drainLimit >= 0)
+            line.drainLimit = size_t(drainLimit);
         const ImageBytes image = sim::SampleImage();
+        ExchangeProgress progress;
 
-        const bool ok = SendImage(fx.port, image, pause);
+        const bool ok = SendImage(fx.port, image, pause, &progress);
 
         QCOMPARE(ok, sent == kImageSize + 1);
         QCOMPARE(line.written, (QByteArray(1, char(kWriteCommand)) + AsBytes(image)).left(sent));
         // A failed write leaves no port held.
         QCOMPARE(fx.port.PortIsOpen(), ok);
         QCOMPARE(line.IsOpen(), ok);
+        // A write the line holds back ends when its time is up.
+        QCOMPARE(line.NowMs(), endMs);
+        if (connected)
+            QCOMPARE(line.writes.front().limitMs, WriteTimeLimitMs(kImageSize + 1));
+        QCOMPARE(progress.Attempt(), 0);
+        QVERIFY(progress.GiveUpAt().has_value());
+    }
+
+    void writeTimeLimitIsTwiceTheWireTimePlusASecond() {
+        QCOMPARE(WireTimeMs(7001), std::uint64_t(608)); // 7001 bytes of 10 bits at 115200 baud
+        QCOMPARE(WriteTimeLimitMs(7001), std::uint64_t(2216));
+        QCOMPARE(WriteTimeLimitMs(1), std::uint64_t(1001));
+    }
+
+    // Cancelled from another thread while it waits, a read ends at once as one that got no
+    // answer (no further attempts), and a write that the line holds back fails and closes the
+    // port. The fake waits in real time here, until the cancel.
+    void cancelEndsAWaitingExchange_data() {
+        QTest::addColumn<bool>("write");
+        QTest::newRow("read") << false;
+        QTest::newRow("write") << true;
+    }
+    void cancelEndsAWaitingExchange() {
+        QFETCH(bool, write);
+        LinkFixture fx;
+        FakeSerialLine& line = fx.fake.Line(1);
+        line.waitsInRealTime = true;
+        line.drainLimit = 1;
+        QVERIFY(fx.port.ConnectPort(0).Opened());
+        fx.port.BeginExchange();
+        ImageBytes image = sim::SampleImage();
+        ExchangeProgress progress;
+        std::optional<ReadOutcome> read;
+        std::optional<bool> written;
+        std::thread exchange([&] {
+            if (write)
+                written = SendImage(fx.port, image, 0, &progress);
+            else
+                read = ReceiveImage(fx.port, image, &progress);
+        });
+        QTRY_VERIFY(progress.GiveUpAt().has_value());
+        fx.port.Cancel();
+        exchange.join();
+
+        QVERIFY(fx.port.Cancelled());
+        if (write) {
+            QCOMPARE(written, std::optional<bool>(false));
+            QVERIFY(!fx.port.PortIsOpen());
+            QCOMPARE(line.written, QByteArray(1, char(kWriteCommand)));
+            QVERIFY(line.NowMs() < qint64(WriteTimeLimitMs(kImageSize + 1)));
+        } else {
+            QCOMPARE(read, std::optional<ReadOutcome>(ReadOutcome::PacketError));
+            QCOMPARE(int(line.reads.size()), 1);
+            QVERIFY(line.NowMs() < 70000);
+            QVERIFY(fx.port.PortIsOpen()); // closing is the caller's decision
+        }
+        // Cancelled, every later transfer ends at once, until the next exchange begins.
+        line.waitsInRealTime = false;
+        line.drainLimit.reset();
+        QCOMPARE(fx.port.ReadBytes(image.data(), 1), size_t(0));
+        QVERIFY(fx.port.ConnectPort(0).Opened());
+        QVERIFY(!SendImage(fx.port, image, 0));
+        QVERIFY(fx.port.ConnectPort(0).Opened());
+        fx.port.BeginExchange();
+        QVERIFY(SendImage(fx.port, image, 0));
     }
 };
 

@@ -19,7 +19,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace zumir;
 using zumir::test::Pty;
@@ -94,6 +96,17 @@ CommTimeouts ReadTimeouts(std::uint32_t multiplier, std::uint32_t constant = 0,
     t.ReadTotalTimeoutConstant = constant;
     t.ReadIntervalTimeout = interval;
     return t;
+}
+
+// A transfer that nothing follows or cancels; a write given 10 s.
+template <class Count> std::size_t Read(SerialDevice& device, std::uint8_t* buffer, Count n) {
+    TransferControl control;
+    return device.Read(buffer, static_cast<std::size_t>(n), control);
+}
+template <class Count> bool Write(SerialDevice& device, const std::uint8_t* data, Count n) {
+    TransferControl control;
+    std::uint64_t timeLeftMs = 10000;
+    return device.Write(data, static_cast<std::size_t>(n), timeLeftMs, control);
 }
 
 std::unique_ptr<SerialDevice> OpenSetUp(LinuxSerialSystem& system, const QString& path) {
@@ -492,11 +505,11 @@ private slots:
         pty.WriteMaster(binary);
         QByteArray got(binary.size(), '\0');
         QVERIFY(device->SetTimeouts(ReadTimeouts(10)));
-        QCOMPARE(device->Read(reinterpret_cast<std::uint8_t*>(got.data()), Size(got)),
+        QCOMPARE(Read(*device, reinterpret_cast<std::uint8_t*>(got.data()), got.size()),
                  Size(binary));
         QCOMPARE(got, binary);
-        QVERIFY(
-            device->Write(reinterpret_cast<const std::uint8_t*>(binary.constData()), Size(binary)));
+        QVERIFY(Write(*device, reinterpret_cast<const std::uint8_t*>(binary.constData()),
+                      binary.size()));
         QCOMPARE(pty.ReadMaster(static_cast<int>(binary.size())), binary);
     }
 
@@ -543,7 +556,7 @@ private slots:
         QByteArray got(requested, '\0');
         QElapsedTimer timer;
         timer.start();
-        const size_t count = device->Read(reinterpret_cast<std::uint8_t*>(got.data()), Size(got));
+        const size_t count = Read(*device, reinterpret_cast<std::uint8_t*>(got.data()), requested);
         const qint64 elapsed = timer.elapsed();
         QCOMPARE(int(count), std::min(requested, available));
         QCOMPARE(got.left(int(count)), sent.left(int(count)));
@@ -564,10 +577,10 @@ private slots:
         std::vector<std::uint8_t> buffer(7000);
         QElapsedTimer timer;
         timer.start();
-        const size_t count = device->Read(buffer.data(), buffer.size());
+        const size_t count = Read(*device, buffer.data(), buffer.size());
         QVERIFY(count <= 123);
         QVERIFY2(timer.elapsed() < 5000, "the read waited for its deadline after the hang-up");
-        QVERIFY(!device->Write(buffer.data(), 1));
+        QVERIFY(!Write(*device, buffer.data(), 1));
     }
 
     void immediateReadTakesWhatIsThere() {
@@ -579,12 +592,12 @@ private slots:
         t.ReadIntervalTimeout = kMaxTimeout;
         QVERIFY(device->SetTimeouts(t));
         std::uint8_t buffer[16];
-        QCOMPARE(device->Read(buffer, sizeof buffer), size_t(0));
+        QCOMPARE(Read(*device, buffer, sizeof buffer), size_t(0));
         pty.WriteMaster("abc");
         // Each read returns at once with what has arrived by then.
         QByteArray got;
         QTRY_COMPARE(([&] {
-                         const size_t n = device->Read(buffer, sizeof buffer);
+                         const size_t n = Read(*device, buffer, sizeof buffer);
                          got.append(reinterpret_cast<const char*>(buffer), qsizetype(n));
                          return got;
                      }()),
@@ -601,7 +614,7 @@ private slots:
         std::vector<std::uint8_t> buffer(7000); // total deadline 7 s
         QElapsedTimer timer;
         timer.start();
-        QCOMPARE(device->Read(buffer.data(), buffer.size()), size_t(5));
+        QCOMPARE(Read(*device, buffer.data(), buffer.size()), size_t(5));
         QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
     }
 
@@ -614,8 +627,95 @@ private slots:
         for (int i = 0; i < block.size(); ++i)
             block[i] = char(i * 13 + i / 256);
         QVERIFY(
-            device->Write(reinterpret_cast<const std::uint8_t*>(block.constData()), Size(block)));
+            Write(*device, reinterpret_cast<const std::uint8_t*>(block.constData()), block.size()));
         QCOMPARE(pty.ReadMaster(static_cast<int>(block.size())), block);
+    }
+
+    // A read waiting for an answer that does not come ends at once when another thread cancels
+    // it, with what had arrived; so does every later one until the control is reset.
+    void cancelEndsAWaitingRead() {
+        Pty pty;
+        LinuxSerialSystem system; // real time-outs: 70 s for 7000 bytes
+        auto device = OpenSetUp(system, pty.path);
+        QVERIFY(device);
+        QVERIFY(device->SetTimeouts(ReadTimeouts(10)));
+        TransferControl control;
+        std::vector<std::uint8_t> buffer(7000);
+        std::size_t count = 0;
+        QElapsedTimer timer;
+        timer.start();
+        std::thread reader([&] { count = device->Read(buffer.data(), buffer.size(), control); });
+        pty.WriteMaster("12345");
+        QTRY_COMPARE(control.Progress(), size_t(5)); // and waiting for the rest
+        control.Cancel();
+        reader.join();
+        QCOMPARE(count, size_t(5));
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+
+        pty.WriteMaster("678");
+        QCOMPARE(device->Read(buffer.data(), 3, control), size_t(0));
+        control.Reset();
+        QCOMPARE(control.Progress(), size_t(0));
+        QCOMPARE(device->Read(buffer.data(), 3, control), size_t(3));
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(buffer.data()), 3), QByteArray("678"));
+    }
+
+    // A line that takes no more bytes (here a terminal whose other end reads nothing) holds a
+    // write back for ever: it fails when its time is up, or at once when cancelled, and the
+    // close that follows drops what is left instead of waiting for it.
+    void heldBackWriteEnds_data() {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("its time runs out") << false;
+        QTest::newRow("cancelled") << true;
+    }
+    void heldBackWriteEnds() {
+        QFETCH(bool, cancel);
+        Pty pty;
+        LinuxSerialSystem system;
+        auto device = OpenSetUp(system, pty.path);
+        QVERIFY(device);
+        const std::vector<std::uint8_t> block(256 * 1024, 0x55); // more than a terminal holds
+        TransferControl control;
+        std::uint64_t timeLeftMs = cancel ? 60000 : 300;
+        bool sent = true;
+        QElapsedTimer timer;
+        timer.start();
+        std::thread writer(
+            [&] { sent = device->Write(block.data(), block.size(), timeLeftMs, control); });
+        if (cancel) {
+            QTRY_VERIFY(control.Progress() > 0);
+            control.Cancel();
+        }
+        writer.join();
+        const qint64 elapsed = timer.elapsed();
+        QVERIFY(!sent);
+        QVERIFY(control.Progress() > 0 && control.Progress() < block.size());
+        QVERIFY2(elapsed < 5000, qPrintable(QString::number(elapsed)));
+        if (cancel) {
+            QVERIFY(timeLeftMs > 50000);
+        } else {
+            QVERIFY2(elapsed >= 300, qPrintable(QString::number(elapsed)));
+            QCOMPARE(timeLeftMs, std::uint64_t(0));
+        }
+        device->Close();
+        QVERIFY(system.OpenDevice(pty.path));
+    }
+
+    // What had arrived before is gone; what arrives after is read.
+    void discardDropsWhatHasArrived() {
+        Pty pty;
+        LinuxSerialSystem system;
+        auto device = OpenSetUp(system, pty.path);
+        QVERIFY(device);
+        QVERIFY(device->SetTimeouts(ReadTimeouts(10)));
+        pty.WriteMaster("old");
+        pollfd p{pty.slave, POLLIN, 0};
+        QCOMPARE(::poll(&p, 1, 5000), 1); // it has reached the terminal
+        device->DiscardInput();
+        pty.WriteMaster("new");
+        QByteArray got(3, '\0');
+        QCOMPARE(Read(*device, reinterpret_cast<std::uint8_t*>(got.data()), 3), size_t(3));
+        QCOMPARE(got, QByteArray("new"));
     }
 
     void closedDeviceRefusesEverything() {
@@ -627,8 +727,8 @@ private slots:
         LineSettings s;
         std::uint8_t byte = 0;
         QVERIFY(!device->GetLineSettings(s));
-        QVERIFY(!device->Write(&byte, 1));
-        QCOMPARE(device->Read(&byte, 1), size_t(0));
+        QVERIFY(!Write(*device, &byte, 1));
+        QCOMPARE(Read(*device, &byte, 1), size_t(0));
         QVERIFY(system.OpenDevice(pty.path)); // the lock went with the close
     }
 };

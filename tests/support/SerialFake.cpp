@@ -3,8 +3,10 @@
 #include "platform/SerialLinux.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <limits>
+#include <poll.h>
 
 namespace zumir {
 
@@ -39,11 +41,16 @@ public:
         ++line_->settingsChanges;
         return true;
     }
-    std::size_t Read(std::uint8_t* buffer, std::size_t n) override {
-        return line_ ? line_->Read(buffer, n) : 0;
+    std::size_t Read(std::uint8_t* buffer, std::size_t n, TransferControl& control) override {
+        return line_ ? line_->Read(buffer, n, control) : 0;
     }
-    bool Write(const std::uint8_t* data, std::size_t n) override {
-        return line_ && line_->Write(data, n);
+    bool Write(const std::uint8_t* data, std::size_t n, std::uint64_t& timeLeftMs,
+               TransferControl& control) override {
+        return line_ && line_->Write(data, n, timeLeftMs, control);
+    }
+    void DiscardInput() override {
+        if (line_)
+            line_->DiscardInput();
     }
     void Close() override {
         if (line_)
@@ -63,11 +70,35 @@ void FakeSerialLine::Arrive(std::int64_t atMs, const QByteArray& bytes) {
     arrivals_.insert(at, Arrival{atMs, bytes});
 }
 
-std::size_t FakeSerialLine::Read(std::uint8_t* buffer, std::size_t n) {
+bool FakeSerialLine::WaitUntil(std::int64_t untilMs, const TransferControl& control) {
+    if (!waitsInRealTime) {
+        nowMs_ = std::max(nowMs_, untilMs);
+        return true;
+    }
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const std::int64_t startMs = nowMs_;
+    while (nowMs_ < untilMs) {
+        if (control.Cancelled())
+            return false;
+        const int wake = control.WakeHandle();
+        pollfd p{wake, POLLIN, 0};
+        const std::int64_t slice = std::min<std::int64_t>(
+            untilMs - nowMs_, wake >= 0 ? 1000 : TransferControl::kCancelPollMs);
+        ::poll(&p, wake >= 0 ? 1 : 0, static_cast<int>(slice));
+        const std::int64_t waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        nowMs_ = std::min(untilMs, startMs + waited);
+    }
+    return !control.Cancelled();
+}
+
+std::size_t FakeSerialLine::Read(std::uint8_t* buffer, std::size_t n, TransferControl& control) {
     constexpr std::int64_t kForever = std::numeric_limits<std::int64_t>::max();
     ReadRecord record;
     record.requested = n;
     record.startMs = nowMs_;
+    control.SetProgress(0);
     const std::optional<std::uint64_t> total = ReadTotalTimeout(timeouts, n);
     const bool immediate = !total && timeouts.ReadIntervalTimeout == kMaxTimeout;
     const bool interval =
@@ -77,29 +108,32 @@ std::size_t FakeSerialLine::Read(std::uint8_t* buffer, std::size_t n) {
                                             : kForever;
     std::int64_t lastByte = nowMs_;
     std::size_t got = 0;
-    while (got < n) {
+    while (got < n && !control.Cancelled()) {
         std::int64_t limit = deadline;
         if (interval && got > 0)
             limit = std::min(limit, lastByte + std::int64_t{timeouts.ReadIntervalTimeout});
         const bool data = !arrivals_.empty() && arrivals_.front().atMs <= limit;
         if (hangUpMs_ && *hangUpMs_ <= limit && (!data || *hangUpMs_ < arrivals_.front().atMs)) {
-            nowMs_ = std::max(nowMs_, *hangUpMs_);
+            WaitUntil(*hangUpMs_, control);
             break;
         }
         if (!data) {
-            // A read without any limit would wait for ever; the fake ends it where it stands.
-            if (limit != kForever)
-                nowMs_ = std::max(nowMs_, limit);
+            // A read without any limit would wait for ever: on the fake clock it ends where it
+            // stands, in real time when it is cancelled.
+            if (limit != kForever || waitsInRealTime)
+                WaitUntil(limit, control);
             break;
         }
+        if (!WaitUntil(arrivals_.front().atMs, control))
+            break;
         Arrival& next = arrivals_.front();
-        nowMs_ = std::max(nowMs_, next.atMs);
         const std::size_t take = std::min<std::size_t>(n - got, next.bytes.size());
         std::memcpy(buffer + got, next.bytes.constData(), take);
         next.bytes.remove(0, static_cast<qsizetype>(take));
         if (next.bytes.isEmpty())
             arrivals_.pop_front();
         got += take;
+        control.SetProgress(got);
         lastByte = nowMs_;
     }
     record.received = got;
@@ -108,21 +142,55 @@ std::size_t FakeSerialLine::Read(std::uint8_t* buffer, std::size_t n) {
     return got;
 }
 
-bool FakeSerialLine::Write(const std::uint8_t* data, std::size_t n) {
-    if (HungUp())
+bool FakeSerialLine::Write(const std::uint8_t* data, std::size_t n, std::uint64_t& timeLeftMs,
+                           TransferControl& control) {
+    WriteRecord record;
+    record.requested = n;
+    record.limitMs = timeLeftMs;
+    record.startMs = nowMs_;
+    control.SetProgress(0);
+    if (HungUp() || control.Cancelled()) {
+        record.endMs = nowMs_;
+        writes.push_back(record);
         return false;
+    }
     std::size_t accepted = n;
     if (writeLimit) {
         const std::size_t room = *writeLimit > static_cast<std::size_t>(written.size())
-                                     ? *writeLimit - written.size()
+                                     ? *writeLimit - static_cast<std::size_t>(written.size())
                                      : 0;
         accepted = std::min(n, room);
     }
+    bool held = false;
+    if (drainLimit) {
+        const std::size_t room = *drainLimit > static_cast<std::size_t>(written.size())
+                                     ? *drainLimit - static_cast<std::size_t>(written.size())
+                                     : 0;
+        held = room < accepted;
+        accepted = std::min(accepted, room);
+    }
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(accepted));
     written.append(bytes);
+    control.SetProgress(accepted);
     if (onWrite && accepted > 0)
         onWrite(*this, bytes);
+    if (held) {
+        // The rest never leaves: the write waits out its time (or its cancel).
+        const std::int64_t start = nowMs_;
+        WaitUntil(nowMs_ + static_cast<std::int64_t>(timeLeftMs), control);
+        const auto used = static_cast<std::uint64_t>(nowMs_ - start);
+        timeLeftMs = used < timeLeftMs ? timeLeftMs - used : 0;
+    }
+    record.left = accepted;
+    record.endMs = nowMs_;
+    writes.push_back(record);
     return accepted == n;
+}
+
+void FakeSerialLine::DiscardInput() {
+    ++inputDiscards;
+    while (!arrivals_.empty() && arrivals_.front().atMs <= nowMs_)
+        arrivals_.pop_front();
 }
 
 FakeSerialLine& FakeSerialSystem::Line(int number) {

@@ -1,6 +1,7 @@
 #pragma once
 // A fake serial system for tests: ports whose bytes arrive at set times of a fake clock, so that
-// reads that end at their time-out take no real time, and every read and write is recorded.
+// reads that end at their time-out take no real time, and every read and write is recorded. A
+// line may also be told to wait in real time, for tests that act while an exchange waits.
 #include "platform/SerialDevice.h"
 
 #include <QByteArray>
@@ -21,6 +22,15 @@ public:
         std::int64_t startMs = 0;
         std::int64_t endMs = 0;
     };
+    struct WriteRecord {
+        std::size_t requested = 0;
+        // The bytes that left the line.
+        std::size_t left = 0;
+        // The time the write was given.
+        std::uint64_t limitMs = 0;
+        std::int64_t startMs = 0;
+        std::int64_t endMs = 0;
+    };
 
     // The bytes reach the port at the given time of the fake clock.
     void Arrive(std::int64_t atMs, const QByteArray& bytes);
@@ -37,15 +47,25 @@ public:
     // The time-outs a fresh open reports, and those in force.
     CommTimeouts timeoutsAtOpen;
     CommTimeouts timeouts;
-    // Writes fail once this many bytes in all have been accepted.
+    // Writes fail at once when they would take this many bytes in all.
     std::optional<std::size_t> writeLimit;
+    // The line lets out this many bytes in all and holds back the rest for ever (flow control
+    // that never lets go, a console that takes nothing): a write waits out the time it was
+    // given and fails.
+    std::optional<std::size_t> drainLimit;
+    // Waits take as long in real time as on the fake clock (a millisecond each) and end early
+    // when the transfer is cancelled; the clock then moves on by the real time waited.
+    bool waitsInRealTime = false;
     // Called after each write with the bytes it accepted: the fake console answers through it.
     std::function<void(FakeSerialLine&, const QByteArray&)> onWrite;
 
     int opens = 0;
     int settingsChanges = 0;
+    // How often the bytes that had arrived and not been read were dropped.
+    int inputDiscards = 0;
     QByteArray written;
     std::vector<ReadRecord> reads;
+    std::vector<WriteRecord> writes;
 
 private:
     friend class FakeSerialDevice;
@@ -54,9 +74,14 @@ private:
         std::int64_t atMs;
         QByteArray bytes;
     };
-    std::size_t Read(std::uint8_t* buffer, std::size_t n);
-    bool Write(const std::uint8_t* data, std::size_t n);
+    std::size_t Read(std::uint8_t* buffer, std::size_t n, TransferControl& control);
+    bool Write(const std::uint8_t* data, std::size_t n, std::uint64_t& timeLeftMs,
+               TransferControl& control);
+    void DiscardInput();
     bool HungUp() const { return hangUpMs_ && *hangUpMs_ <= nowMs_; }
+    // Moves the clock on to untilMs, or, waiting in real time, as far as it gets before control
+    // is cancelled. False when it was cancelled first.
+    bool WaitUntil(std::int64_t untilMs, const TransferControl& control);
 
     std::int64_t nowMs_ = 0;
     std::optional<std::int64_t> hangUpMs_;

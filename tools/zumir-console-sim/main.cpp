@@ -86,6 +86,7 @@ struct Options {
     int pieces = -1;
     int pauseMs = 300;
     int stray = 0;
+    int extra = 0;
     int hangUpAfter = -1;
     bool hold = false;
     bool fast = false;
@@ -241,6 +242,8 @@ private:
             answer.truncate(options_.shortAnswer);
         if (options_.stray > 0)
             answer.prepend(QByteArray(options_.stray, static_cast<char>(kStrayByte)));
+        if (options_.extra > 0)
+            answer.append(QByteArray(options_.extra, static_cast<char>(kStrayByte)));
         if (options_.hangUpAfter >= 0) {
             Send(answer.left(options_.hangUpAfter));
             HangUp();
@@ -348,6 +351,9 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption stray(QStringLiteral("stray"),
                                    QStringLiteral("Fault: n stray bytes before the answer."),
                                    QStringLiteral("n"));
+    const QCommandLineOption extra(QStringLiteral("extra"),
+                                   QStringLiteral("Fault: n stray bytes after the answer."),
+                                   QStringLiteral("n"));
     const QCommandLineOption hangUp(QStringLiteral("hangup-after"),
                                     QStringLiteral("Fault: hang up after n bytes of the answer."),
                                     QStringLiteral("n"));
@@ -356,7 +362,7 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption fast(QStringLiteral("fast"),
                                   QStringLiteral("Send as fast as possible, not at line speed."));
     parser.addOptions({port, portsDir, image, save, record, noAnswer, shortAnswer, badControl,
-                       pieces, pause, stray, hangUp, hold, fast});
+                       pieces, pause, stray, extra, hangUp, hold, fast});
     parser.process(app);
 
     Options options;
@@ -380,6 +386,7 @@ int main(int argc, char* argv[]) {
     options.pieces = number(pieces, -1);
     options.pauseMs = number(pause, 300);
     options.stray = number(stray, 0);
+    options.extra = number(extra, 0);
     options.hangUpAfter = number(hangUp, -1);
     options.hold = parser.isSet(hold);
     options.fast = parser.isSet(fast);
