@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 
 #include "app/AppSetup.h"
+#include "app/ExchangeRunner.h"
 #include "app/HandlerGuard.h"
 #include "app/MemoLogView.h"
 #include "app/PortList.h"
@@ -8,6 +9,7 @@
 #include "app/SettingsDialog.h"
 #include "app/SpinEdit.h"
 #include "app/StringGrid.h"
+#include "link/ConsoleExchange.h"
 #include "link/SerialPort.h"
 #include "log/EventLog.h"
 #include "model/AddressTable.h"
@@ -26,6 +28,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -53,6 +56,7 @@ TForm1::TForm1(zumir::RunState& state, zumir::SerialSystem& serial, QWidget* par
     // Before the controls, which take it over; Edit1 and SpinEdit1 derive theirs from it.
     setFont(zumir::WindowFont());
     CreateControls();
+    exchange_ = std::make_unique<zumir::ExchangeRunner>(*this, *ProgressBar1, *port_);
     ConnectHandlers();
     // On a screen too small for the designed size the content scrolls; elsewhere nothing changes.
     new zumir::ScreenFit(this);
@@ -74,6 +78,10 @@ zumir::EventLog& TForm1::Log() {
 
 zumir::ConsolePort& TForm1::Port() {
     return *port_;
+}
+
+bool TForm1::ExchangeRunning() const {
+    return exchange_->Running();
 }
 
 void TForm1::CreateControls() {
@@ -186,9 +194,12 @@ void TForm1::ShowPortInTitle() {
 
 void TForm1::ConnectHandlers() {
     // The commands are what opens and closes the port: after each, the title names the port
-    // "Записать" would write to.
+    // "Записать" would write to. While an exchange runs no other command may start; the input
+    // that would start one is dropped anyway, this holds off any other way in.
     auto run = [this](auto handler) {
         return [this, handler] {
+            if (exchange_->Running())
+                return;
             zumir::RunHandler(this, [this, handler] { (this->*handler)(); });
             ShowPortInTitle();
         };
@@ -255,6 +266,10 @@ bool TForm1::FormCloseQuery() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    if (exchange_->Running()) {
+        event->ignore();
+        return;
+    }
     bool canClose = false;
     zumir::RunHandler(this, [&] { canClose = FormCloseQuery(); });
     if (canClose)

@@ -18,6 +18,7 @@ class QPushButton;
 namespace zumir {
 class EventLog;
 class ConsolePort;
+class ExchangeRunner;
 class LogView;
 class PortList;
 class SerialSystem;
@@ -41,6 +42,8 @@ public:
     zumir::EventLog& Log();
     // The console port the window holds.
     zumir::ConsolePort& Port();
+    // Whether an exchange with the console is under way (the window's commands wait for it).
+    bool ExchangeRunning() const;
 
     // The components, in the order of the design.
     QPlainTextEdit* Memo1 = nullptr;
@@ -125,6 +128,8 @@ private:
     std::unique_ptr<zumir::LogView> memoLog_;
     std::unique_ptr<zumir::EventLog> log_;
     std::unique_ptr<zumir::ConsolePort> port_;
+    // Runs the exchanges over port_ off this thread; goes before port_ and ProgressBar1.
+    std::unique_ptr<zumir::ExchangeRunner> exchange_;
     // What StringGrid1 shows and edits; the rules write the table through it.
     std::unique_ptr<zumir::AddressTableModel> tableModel_;
     // What the window held when it was last read, loaded, saved or written.

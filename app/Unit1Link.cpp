@@ -1,6 +1,7 @@
 // The console link commands.
 #include "app/Unit1.h"
 
+#include "app/ExchangeRunner.h"
 #include "app/PortList.h"
 #include "app/SettingsDialog.h"
 #include "files/ReadBackup.h"
@@ -13,7 +14,6 @@
 #include "model/RunState.h"
 #include "platform/ExclusiveFile.h"
 #include "platform/SerialLinux.h"
-#include "platform/Sleep.h"
 #include "platform/SystemErrorText.h"
 
 #include <QCheckBox>
@@ -25,10 +25,16 @@
 
 namespace {
 
-// The write exchange as the operator sees it fail: the port is closed by then.
-bool SendImageReported(zumir::ConsolePort& port, zumir::EventLog& log,
-                       const zumir::ImageBytes& image, unsigned pauseMs) {
-    if (zumir::SendImage(port, image, pauseMs))
+// The write exchange off the user-interface thread, as the operator sees it fail: the port is
+// closed by then. Without a port there is nothing to wait for, and nothing to show.
+bool SendImageReported(zumir::ExchangeRunner& exchange, zumir::ConsolePort& port,
+                       zumir::EventLog& log, const zumir::ImageBytes& image, unsigned pauseMs) {
+    const bool sent =
+        port.PortIsOpen() &&
+        exchange.Run(zumir::ExchangeKind::Write, [&](zumir::ExchangeProgress& progress) {
+            return zumir::SendImage(port, image, pauseMs, &progress);
+        });
+    if (sent)
         return true;
     log.LogEvent(QStringLiteral(" Ошибка записи"));
     return false;
@@ -68,7 +74,9 @@ QString CauseText(const zumir::ConnectOutcome& outcome) {
 } // namespace
 
 void TForm1::ProbePorts() {
-    const zumir::PortScan scan = port_->ScanPorts();
+    const zumir::PortScan scan =
+        exchange_->Run(zumir::ExchangeKind::Quiet,
+                       [this](zumir::ExchangeProgress&) { return port_->ScanPorts(); });
     for (const int number : scan.opened)
         log_->LogEvent(QStringLiteral(" COM%1").arg(number));
     // Ports that are there but refuse this user: say once how to get them.
@@ -80,7 +88,10 @@ void TForm1::ProbePorts() {
 
 void TForm1::ConnectConsole() {
     // No port is held after a failed connect.
-    const zumir::ConnectOutcome connected = port_->ConnectPort(ComboBox1->currentIndex());
+    const int itemIndex = ComboBox1->currentIndex();
+    const zumir::ConnectOutcome connected =
+        exchange_->Run(zumir::ExchangeKind::Quiet,
+                       [&](zumir::ExchangeProgress&) { return port_->ConnectPort(itemIndex); });
     if (!connected.Opened()) {
         Log().LogEvent(QStringLiteral(" Ошибка открытия порта"));
         if (const QString cause = CauseText(connected); !cause.isNull())
@@ -101,7 +112,12 @@ void TForm1::ConnectConsole() {
 }
 
 bool TForm1::ReadConsole() {
-    switch (zumir::ReceiveImage(*port_, state_.ConfigImage)) {
+    // The worker fills the image while this thread only waits: no handler runs meanwhile.
+    const zumir::ReadOutcome outcome =
+        exchange_->Run(zumir::ExchangeKind::Read, [this](zumir::ExchangeProgress& progress) {
+            return zumir::ReceiveImage(*port_, state_.ConfigImage, &progress);
+        });
+    switch (outcome) {
     case zumir::ReadOutcome::Received:
         zumir::DecodeImage(state_.ConfigImage, state_.RowTypes, *this);
         return true;
@@ -138,21 +154,11 @@ void TForm1::Button1Click() {
     // Encoded before anything goes out: a cell that fails must not leave the console waiting
     // for a block after its write command.
     zumir::EncodeImage(state_.ConfigImage, state_.RowTypes, *this);
-    // On failure the edits were not written: the table stays for another try.
-    if (!SendImageReported(*port_, Log(), state_.ConfigImage, 0))
+    // On failure the edits were not written: the table stays for another try. The bar showed
+    // the bytes leaving the line while the write ran; both lines follow once the last has left.
+    if (!SendImageReported(*exchange_, *port_, Log(), state_.ConfigImage, 0))
         return;
     Log().LogEvent(QStringLiteral(" Передано"));
-
-    // The display runs while the handler blocks the thread: each step is painted at once.
-    ProgressBar1->setValue(0);
-    ProgressBar1->setVisible(true);
-    for (int position = 0; position < 100; ++position) {
-        ProgressBar1->setValue(position);
-        ProgressBar1->repaint();
-        zumir::Sleep(4);
-    }
-    ProgressBar1->setVisible(false);
-
     Log().LogEvent(QStringLiteral(" Записано"));
     ResetTable();
     // What was written is in the console; the reset table is the start of new work.
@@ -165,6 +171,6 @@ void TForm1::Button2Click() {
     if (!zumir::LoadSettingsFileInto(OpenDialog1, Log(), state_.ConfigImage, &file))
         return;
     state_.ConfigImage[zumir::kThisConsoleSecondOffset] = 1;
-    if (SendImageReported(*port_, Log(), state_.ConfigImage, 1))
+    if (SendImageReported(*exchange_, *port_, Log(), state_.ConfigImage, 1))
         Log().LogEvent(QStringLiteral(" Записано"));
 }

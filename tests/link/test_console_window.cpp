@@ -21,13 +21,17 @@
 #include "app/SpinEdit.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -36,7 +40,9 @@
 #include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -129,17 +135,21 @@ std::function<void(QWidget*)> Choose(const QString& path) {
     };
 }
 
-// Records the position the progress bar shows each time it is painted, and whether it showed.
+// Records the position and the range's end the progress bar shows each time it is painted, and
+// how often it was shown.
 class PaintRecorder : public QObject {
 public:
     explicit PaintRecorder(QProgressBar* bar) : bar_(bar) { bar->installEventFilter(this); }
     QList<int> painted;
+    QList<int> maxima;
     int shows = 0;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == bar_ && event->type() == QEvent::Paint)
+        if (watched == bar_ && event->type() == QEvent::Paint) {
             painted << bar_->value();
+            maxima << bar_->maximum();
+        }
         if (watched == bar_ && event->type() == QEvent::Show)
             ++shows;
         return false;
@@ -148,6 +158,101 @@ protected:
 private:
     QProgressBar* bar_;
 };
+
+// Counts the paint events of one widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) : widget_(widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget_ && event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+
+private:
+    QWidget* widget_;
+};
+
+QString Describe(const QList<int>& values) {
+    QStringList texts;
+    for (int value : values)
+        texts << QString::number(value);
+    return texts.join(u' ');
+}
+
+const QString kCancelWindowTitle = QStringLiteral("Обмен с пультом");
+
+// The cancel window of an exchange, when it is the active modal window.
+QDialog* CancelWindow() {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    return dialog && dialog->windowTitle() == kCancelWindowTitle ? dialog : nullptr;
+}
+
+// The texts of the cancel window's labels, a line each.
+QString CancelWindowText(QDialog* window) {
+    QStringList texts;
+    for (const QLabel* label : window->findChildren<QLabel*>())
+        texts << label->text();
+    return texts.join(u'\n');
+}
+
+QPushButton* CancelButton(QDialog* window) {
+    for (QPushButton* button : window->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Отмена"))
+            return button;
+    return nullptr;
+}
+
+// Counts the cancel windows that open, whenever they do.
+class CancelWindowWatch : public QObject {
+public:
+    CancelWindowWatch() { QApplication::instance()->installEventFilter(this); }
+    ~CancelWindowWatch() override { QApplication::instance()->removeEventFilter(this); }
+    int opened = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (dialog && event->type() == QEvent::Show && dialog->windowTitle() == kCancelWindowTitle)
+            ++opened;
+        return false;
+    }
+};
+
+// What a test does from the event loop that the window runs while an exchange waits.
+struct DuringExchange {
+    // Once, early in the exchange.
+    std::function<void()> whileRunning;
+    // Once, when the cancel window has opened, with the time since the action began.
+    std::function<void(QDialog*, qint64)> onCancelWindow;
+};
+
+// Runs action, which starts an exchange and returns once it has ended, doing what script says
+// meanwhile.
+void RunExchange(TForm1& form, const std::function<void()>& action, const DuringExchange& script) {
+    QElapsedTimer since;
+    bool early = false;
+    bool opened = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (!early && form.ExchangeRunning()) {
+            early = true;
+            if (script.whileRunning)
+                script.whileRunning();
+        }
+        if (QDialog* window = opened ? nullptr : CancelWindow()) {
+            opened = true;
+            if (script.onCancelWindow)
+                script.onCancelWindow(window, since.elapsed());
+        }
+    });
+    timer.start(10);
+    since.start();
+    action();
+}
 
 // The sample as the window encodes it back: no button count, the rest as it came.
 QByteArray SampleEncoded() {
@@ -857,15 +962,8 @@ private slots:
         QCOMPARE(added.size(), 2);
         QVERIFY(test::IsTimedLine(added[0], QStringLiteral(" Передано")));
         QVERIFY(test::IsTimedLine(added[1], QStringLiteral(" Записано")));
-        // The operator saw the bar move through every position while the handler ran.
-        QList<int> positions;
-        for (int value : recorder.painted)
-            if (positions.isEmpty() || positions.last() != value)
-                positions << value;
-        QList<int> steps;
-        for (int i = 0; i < 100; ++i)
-            steps << i;
-        QCOMPARE(positions, steps);
+        // The bar showed while the bytes left (a terminal takes them at once) and went again.
+        QCOMPARE(recorder.shows, 1);
         QVERIFY(!form.ProgressBar1->isVisible());
         QCOMPARE(ShownCells(form), defaults);
         QCOMPARE(form.SpinEdit1->Text(), QStringLiteral("1"));
@@ -1112,6 +1210,238 @@ private slots:
         } else {
             QVERIFY(sim.Received().isEmpty());
         }
+    }
+    // A console that does not answer, the fake line waiting in real time: the window lives on
+    // (it repaints), the cancel window opens after a second with the attempt, the bytes and the
+    // time left, and Escape ends the read as one that got no answer.
+    void silentConsoleCancelledWithEscape() {
+        FakeSerialSystem fake;
+        FakeSerialLine& line = fake.Line(2);
+        line.waitsInRealTime = true;
+        FormFixture fx(fake);
+        TForm1& form = *fx.form;
+        const test::ShownConfiguration before = test::Snapshot(form);
+        const qsizetype lines = test::LogLines().size();
+        PaintCounter paints(&form);
+        int paintsWhenAsked = -1;
+        int paintsAtWindow = -1;
+        bool barShown = false;
+        qint64 openedAfterMs = -1;
+        QString shown;
+
+        DuringExchange script;
+        script.whileRunning = [&] {
+            paintsWhenAsked = paints.count;
+            barShown = form.ProgressBar1->isVisible();
+            form.update();
+        };
+        script.onCancelWindow = [&](QDialog* window, qint64 ms) {
+            openedAfterMs = ms;
+            paintsAtWindow = paints.count;
+            shown = CancelWindowText(window);
+            QTest::keyClick(window, Qt::Key_Escape);
+        };
+        RunExchange(
+            form, [&] { Connect(form, 1); }, script);
+
+        QVERIFY(paintsWhenAsked >= 0);
+        QVERIFY2(paintsAtWindow > paintsWhenAsked, "the window did not repaint while it waited");
+        QVERIFY(barShown);
+        QVERIFY2(openedAfterMs >= 1000, qPrintable(QString::number(openedAfterMs)));
+        QVERIFY2(shown.contains(QStringLiteral("попытка 1 из 5")), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("Принято байт: 0 из 7000")), qPrintable(shown));
+        // Five reads of 70 s from the start, a second of which has gone.
+        QVERIFY2(shown.contains(QRegularExpression(
+                     QStringLiteral("Ожидание прекратится через 5 мин (4[5-9]|50) с"))),
+                 qPrintable(shown));
+        const QStringList added = NewLines(lines);
+        QCOMPARE(added.size(), 3);
+        QCOMPARE(added[0], QStringLiteral("\\\\.\\COM2"));
+        QCOMPARE(added[1], QStringLiteral("Ошибка пакета"));
+        QVERIFY(test::IsTimedLine(added[2], QStringLiteral(" Ошибка чтения")));
+        QVERIFY(!line.IsOpen());
+        QVERIFY(!form.Port().PortIsOpen());
+        // Ended by the cancel: one read, cut short, and no further attempts.
+        QCOMPARE(int(line.reads.size()), 1);
+        QVERIFY(line.reads[0].endMs < 70000);
+        QVERIFY(test::Snapshot(form) == before);
+        QVERIFY(!form.ProgressBar1->isVisible());
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    // What the operator does to the main window while a read waits is dropped, not kept for
+    // afterwards: no save dialog, no second connect, no disconnect line, no edit, no close.
+    void inputDuringAReadIsDropped() {
+        FakeSerialSystem fake;
+        FakeSerialLine& line = fake.Line(2);
+        line.waitsInRealTime = true;
+        FormFixture fx(fake);
+        TForm1& form = *fx.form;
+        const test::ShownConfiguration before = test::Snapshot(form);
+        const qsizetype lines = test::LogLines().size();
+        const int opens = line.opens; // by the start-up probe
+        bool closed = true;
+
+        DuringExchange script;
+        script.whileRunning = [&] {
+            QTest::mouseClick(form.Button4, Qt::LeftButton); // "Записать в файл"
+            QTest::mouseClick(form.Button6, Qt::LeftButton); // "Отключить"
+            QTest::mouseClick(form.Button5, Qt::LeftButton); // "Подключить"
+            QTest::keyClick(form.SpinEdit1, Qt::Key_Up);     // one address more
+            closed = form.close();
+        };
+        script.onCancelWindow = [&](QDialog* window, qint64) {
+            QTest::mouseClick(CancelButton(window), Qt::LeftButton);
+        };
+        RunExchange(
+            form, [&] { Connect(form, 1); }, script);
+        // Whatever had been kept for after the exchange would run now.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+
+        QVERIFY(!closed);
+        QVERIFY(form.isVisible());
+        QVERIFY(!QApplication::activeModalWidget());
+        const QStringList added = NewLines(lines);
+        QCOMPARE(added.size(), 3);
+        QCOMPARE(added[1], QStringLiteral("Ошибка пакета"));
+        QCOMPARE(line.opens, opens + 1);
+        QVERIFY(test::Snapshot(form) == before);
+    }
+
+    // Over a real line the bar counts the answer's bytes as they arrive, and the read of 0.61 s
+    // ends before the cancel window would open.
+    void readShowsTheBytesArriving() {
+        ScopedPortsFolder ports;
+        zumir::test::ScopedWorkDir simDir;
+        ConsoleSim sim(ports.Path(), 1, simDir.Path());
+        QVERIFY(sim.Ready());
+        FormFixture fx;
+        TForm1& form = *fx.form;
+        PaintRecorder recorder(form.ProgressBar1);
+        CancelWindowWatch watch;
+        const qsizetype lines = test::LogLines().size();
+
+        Connect(form, 0);
+
+        const QStringList added = NewLines(lines);
+        QCOMPARE(added.size(), 2);
+        QVERIFY(test::IsTimedLine(added[1], QStringLiteral(" Прочитано")));
+        QList<int> counts;
+        for (qsizetype i = 0; i < recorder.painted.size(); ++i)
+            if (recorder.maxima[i] == kImageSize)
+                counts << recorder.painted[i];
+        QVERIFY2(std::is_sorted(counts.begin(), counts.end()), qPrintable(Describe(counts)));
+        QList<int> between;
+        for (int count : counts)
+            if (count > 0 && count < kImageSize && !between.contains(count))
+                between << count;
+        QVERIFY2(between.size() >= 2, qPrintable(Describe(counts)));
+        QVERIFY(!form.ProgressBar1->isVisible());
+        QCOMPARE(watch.opened, 0);
+    }
+
+    // A line that lets nothing out: the write ends when twice its wire time plus a second has
+    // passed, as a failed write; the table stays for another try.
+    void writeThatNeverDrainsEndsAtItsDeadline() {
+        FakeSerialSystem fake;
+        FakeSerialLine& line = fake.Line(2);
+        const QByteArray sample = AsBytes(sim::SampleImage());
+        line.onWrite = [&](FakeSerialLine& l, const QByteArray& bytes) {
+            if (bytes == kRead)
+                l.Arrive(l.NowMs() + 1, sample);
+        };
+        FormFixture fx(fake);
+        TForm1& form = *fx.form;
+        Connect(form, 1);
+        QVERIFY(form.Port().PortIsOpen());
+        line.drainLimit = size_t(line.written.size()); // from now on nothing leaves
+        const QList<QStringList> cells = ShownCells(form);
+        const qsizetype lines = test::LogLines().size();
+        const qint64 start = line.NowMs();
+
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+
+        const QStringList added = NewLines(lines);
+        QCOMPARE(added.size(), 1);
+        QVERIFY(test::IsTimedLine(added[0], QStringLiteral(" Ошибка записи")));
+        QCOMPARE(line.NowMs() - start, qint64(WriteTimeLimitMs(kImageSize + 1)));
+        QCOMPARE(line.written, kRead);
+        QVERIFY(!line.IsOpen());
+        QVERIFY(!form.Port().PortIsOpen());
+        QCOMPARE(ShownCells(form), cells);
+        QVERIFY(!form.ProgressBar1->isVisible());
+    }
+
+    // "Отмена" during a write that the line holds back: the window showed the bytes that had
+    // left, and the write ends at once as a failed one, before its deadline.
+    void cancelledWrite() {
+        FakeSerialSystem fake;
+        FakeSerialLine& line = fake.Line(2);
+        const QByteArray sample = AsBytes(sim::SampleImage());
+        line.onWrite = [&](FakeSerialLine& l, const QByteArray& bytes) {
+            if (bytes == kRead)
+                l.Arrive(l.NowMs() + 1, sample);
+        };
+        line.waitsInRealTime = true;
+        FormFixture fx(fake);
+        TForm1& form = *fx.form;
+        Connect(form, 1);
+        QVERIFY(form.Port().PortIsOpen());
+        // The command byte and 3000 bytes of the block leave; the rest is held back.
+        line.drainLimit = size_t(line.written.size()) + 1 + 3000;
+        const QList<QStringList> cells = ShownCells(form);
+        const qsizetype lines = test::LogLines().size();
+        const qint64 start = line.NowMs();
+        QString shown;
+        int bar = -1;
+
+        DuringExchange script;
+        script.onCancelWindow = [&](QDialog* window, qint64) {
+            shown = CancelWindowText(window);
+            bar = form.ProgressBar1->value();
+            QTest::mouseClick(CancelButton(window), Qt::LeftButton);
+        };
+        RunExchange(
+            form, [&] { QTest::mouseClick(form.Button1, Qt::LeftButton); }, script);
+
+        QVERIFY2(shown.contains(QStringLiteral("Передано байт: 3000 из 7000")), qPrintable(shown));
+        QVERIFY2(!shown.contains(QStringLiteral("попытка")), qPrintable(shown));
+        QCOMPARE(bar, 3000);
+        const QStringList added = NewLines(lines);
+        QCOMPARE(added.size(), 1);
+        QVERIFY(test::IsTimedLine(added[0], QStringLiteral(" Ошибка записи")));
+        QVERIFY(line.NowMs() - start < qint64(WriteTimeLimitMs(kImageSize + 1)));
+        QVERIFY(!line.IsOpen());
+        QVERIFY(!form.Port().PortIsOpen());
+        QCOMPARE(ShownCells(form), cells);
+        QVERIFY(!form.ProgressBar1->isVisible());
+    }
+
+    // An answer of 7001 bytes leaves one in the port; the next connect to the same console
+    // drops it before its command and reads the answer as sent.
+    void strayByteAfterAnAnswerDoesNotShiftTheNext() {
+        ScopedPortsFolder ports;
+        zumir::test::ScopedWorkDir simDir;
+        ConsoleSim sim(ports.Path(), 1, simDir.Path(),
+                       {QStringLiteral("--extra"), QStringLiteral("1")});
+        QVERIFY(sim.Ready());
+        FormFixture fx;
+        TForm1& form = *fx.form;
+        Connect(form, 0);
+        QVERIFY(sim.WaitFor(QStringLiteral("answered 7001")));
+        form.Cells().SetText(kNameColumn, 1, QStringLiteral("Правка"));
+        const qsizetype lines = test::LogLines().size();
+
+        QTest::mouseClick(form.Button5, Qt::LeftButton);
+
+        const QStringList added = NewLines(lines);
+        QCOMPARE(added.size(), 2);
+        QVERIFY2(test::IsTimedLine(added[1], QStringLiteral(" Прочитано")), qPrintable(added[1]));
+        QCOMPARE(AsBytes(fx.state.ConfigImage), AsBytes(sim::SampleImage()));
+        QCOMPARE(fx.state.TableCellStore.Text(kNameColumn, 1),
+                 QString::fromUtf16(sim::kSampleRows[0].name));
+        QCOMPARE(sim.Received(), kRead + kRead);
     }
 };
 
