@@ -132,10 +132,15 @@ bool TForm1::ReadConsole() {
 }
 
 void TForm1::KeepReadBackup() {
-    // Beside "log.txt": the working directory of the moment.
-    const zumir::BackupOutcome kept = zumir::WriteReadBackup(
-        QDir::current().filePath(QStringLiteral("backups")), state_.ConfigImage,
-        port_->HeldPortNumber(), QDateTime::currentDateTime());
+    // Beside "log.txt": the working directory of the moment. The file and its folder are synced,
+    // which can take a disk tens of milliseconds: off this thread, like the exchange before it.
+    const QString folder = QDir::current().filePath(QStringLiteral("backups"));
+    const int portNumber = port_->HeldPortNumber();
+    const QDateTime now = QDateTime::currentDateTime();
+    const zumir::BackupOutcome kept =
+        exchange_->Run(zumir::ExchangeKind::Quiet, [&](zumir::ExchangeProgress&) {
+            return zumir::WriteReadBackup(folder, state_.ConfigImage, portNumber, now);
+        });
     // The read itself succeeded: a backup that cannot be written is only noted.
     if (!kept.Written())
         Log().LogLine(QStringLiteral("Резервная копия не сохранена"));
