@@ -127,7 +127,8 @@ std::size_t FakeSerialLine::Read(std::uint8_t* buffer, std::size_t n, TransferCo
         if (!WaitUntil(arrivals_.front().atMs, control))
             break;
         Arrival& next = arrivals_.front();
-        const std::size_t take = std::min<std::size_t>(n - got, next.bytes.size());
+        const std::size_t take =
+            std::min<std::size_t>(n - got, static_cast<std::size_t>(next.bytes.size()));
         std::memcpy(buffer + got, next.bytes.constData(), take);
         next.bytes.remove(0, static_cast<qsizetype>(take));
         if (next.bytes.isEmpty())
