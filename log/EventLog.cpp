@@ -143,12 +143,12 @@ void EventLog::SaveLog() {
     const LogEncoding encoding = rememberedEncoding_;
 
     // The earlier file is replaced only once the new one is written whole: a write that fails
-    // part-way (disk full) must not lose the log of every earlier run. A pipe or a device behind
-    // the name is written into; a log.txt in a folder that takes no new file is written over.
+    // part-way (disk full) must not lose the log of every earlier run, so a folder that takes no
+    // new file fails the save. A pipe or a device behind the name is written into.
     const int error = SafeReplace(
         QString::fromLatin1(kLogFileName),
         [&](const ByteSink& sink) { WriteLogText(sink, earlierText_, view_, encoding); },
-        {.writeIntoNonRegular = true, .writeInPlaceWhenFolderRefuses = true});
+        {.writeIntoNonRegular = true});
     if (error != 0)
         FailWrite(error);
 }

@@ -63,8 +63,7 @@ public:
     // A plain line.
     void LogLine(const QString& text);
     // Writes the view's whole text to "log.txt" in the remembered encoding. Throws Error on
-    // failure, leaving an earlier file whole (where the folder refuses a new file beside it, the
-    // file is written over in place instead).
+    // failure, leaving an earlier file whole: it is never written over in place.
     void SaveLog();
 
 private:

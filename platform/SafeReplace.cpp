@@ -59,25 +59,6 @@ int ResolveLinks(std::string& path) {
     return ELOOP;
 }
 
-// A folder that takes no new file: one the user may not write to, or a sticky one where the
-// target belongs to someone else.
-bool RefusedByFolder(int errorNumber) {
-    return errorNumber == EACCES || errorNumber == EPERM;
-}
-
-// Over the old content from its start, then cut to the new length.
-int WriteInPlace(int fd, const ContentProducer& produce) {
-    try {
-        Produce(fd, produce);
-    } catch (const WriteFailure& failure) {
-        return failure.errorNumber;
-    }
-    const off_t end = ::lseek(fd, 0, SEEK_CUR);
-    if (end < 0 || ::ftruncate(fd, end) != 0 || ::fdatasync(fd) != 0)
-        return errno;
-    return 0;
-}
-
 // A file beside target, created new so that nothing else is written through it.
 UniqueFd CreateTemporary(const std::string& target, std::string& name) {
     const size_t slash = target.rfind('/');
@@ -124,15 +105,10 @@ int SafeReplace(const QString& path, const ContentProducer& produce, SafeReplace
         return 0;
     }
 
-    const bool inPlaceAllowed = exists && options.writeInPlaceWhenFolderRefuses;
     std::string tempName;
     UniqueFd temp = CreateTemporary(target, tempName);
-    if (!temp.IsOpen()) {
-        const int error = errno;
-        return inPlaceAllowed && RefusedByFolder(error) ? WriteInPlace(held.Get(), produce) : error;
-    }
-    int error = 0;
-    bool renameRefused = false;
+    if (!temp.IsOpen())
+        return errno;
     try {
         if (exists) {
             ::fchmod(temp.Get(), old.st_mode & 07777);
@@ -147,19 +123,16 @@ int SafeReplace(const QString& path, const ContentProducer& produce, SafeReplace
             throw WriteFailure{errno};
         if (::rename(tempName.c_str(), target.c_str()) == 0)
             return 0;
-        const int renameError = errno;
-        renameRefused = RefusedByFolder(renameError);
-        throw WriteFailure{renameError};
+        throw WriteFailure{errno};
     } catch (const WriteFailure& failure) {
-        error = failure.errorNumber;
+        temp.Reset();
+        ::unlink(tempName.c_str());
+        return failure.errorNumber;
     } catch (...) {
         temp.Reset();
         ::unlink(tempName.c_str());
         throw;
     }
-    temp.Reset();
-    ::unlink(tempName.c_str());
-    return inPlaceAllowed && renameRefused ? WriteInPlace(held.Get(), produce) : error;
 }
 
 } // namespace zumir

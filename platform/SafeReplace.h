@@ -18,19 +18,16 @@ struct SafeReplaceOptions {
     // content to keep and must not be replaced by a file. Without this, such a target is refused
     // (EINVAL) before it is opened.
     bool writeIntoNonRegular = false;
-    // Where the folder takes no new file (creating the temporary or renaming it over the target
-    // fails with EACCES or EPERM), an existing target that may be written is written over in
-    // place and cut to the new length, as replacing its content needs no more than that.
-    bool writeInPlaceWhenFolderRefuses = false;
 };
 
 // Writes the content to a new file beside the target (symbolic links followed to the last
 // target, which need not exist yet), syncs it and renames it over the target, which keeps its
 // mode (and its owner, where the process may give it). Refused when the target cannot be written
-// or another program holds it without sharing (a flock; errno EWOULDBLOCK), and when it is a
-// folder (EISDIR). Returns 0 on success, else the errno value of the step that failed, with no
-// temporary file left and the target as it was (unless the options had it written into or over
-// in place). An exception from produce passes through in the same way.
+// or another program holds it without sharing (a flock; errno EWOULDBLOCK), when it is a folder
+// (EISDIR), and when the folder takes no new file: the target's bytes are never written over in
+// place. Returns 0 on success, else the errno value of the step that failed, with no temporary
+// file left and the target as it was (unless the options had it written into). An exception from
+// produce passes through in the same way.
 [[nodiscard]] int SafeReplace(const QString& path, const ContentProducer& produce,
                               SafeReplaceOptions options = {});
 

@@ -382,8 +382,9 @@ private slots:
         QCOMPARE(lines[2], QString());
     }
 
-    // A writable "log.txt" in a folder that takes no new file beside it is still written, as
-    // replacing its content needs no more than that. Run as another user in a child process.
+    // A writable "log.txt" in a folder that takes no new file beside it is not written over in
+    // place: a disk that fills part-way would cut the earlier lines. The save fails and the file
+    // stays as it was. Run as another user in a child process.
     void saveInAFolderThatTakesNoNewFile_data() {
         QTest::addColumn<unsigned>("folderMode");
         QTest::newRow("folder not writable") << 0755u;
@@ -416,8 +417,8 @@ private slots:
         int status = 0;
         QCOMPARE(::waitpid(child, &status, 0), child);
         QVERIFY(WIFEXITED(status));
-        QCOMPARE(WEXITSTATUS(status), 0);
-        QCOMPARE(ReadFile(QStringLiteral("log.txt")), ToAnsi(view_.Text()));
+        QCOMPARE(WEXITSTATUS(status), 1);
+        QCOMPARE(ReadFile(QStringLiteral("log.txt")), QByteArray("earlier\r\n"));
         QCOMPARE(QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{QStringLiteral("log.txt")});
     }
