@@ -2,11 +2,15 @@
 
 #include "platform/ExclusiveFile.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace zumir {
 namespace {
@@ -59,14 +63,25 @@ int ResolveLinks(std::string& path) {
     return ELOOP;
 }
 
+// The folder part of a path (with its slash) and the name part.
+std::pair<std::string, std::string> SplitPath(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return {std::string(), path};
+    return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+std::size_t MaxNameLength(const std::string& dir) {
+    const long max = ::pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
+    return max > 0 ? static_cast<std::size_t>(max) : 255;
+}
+
 // A file beside target, created new so that nothing else is written through it.
 UniqueFd CreateTemporary(const std::string& target, std::string& name) {
-    const size_t slash = target.rfind('/');
-    const std::string dir =
-        slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    const auto [dir, base] = SplitPath(target);
+    const std::size_t maxLength = MaxNameLength(dir);
     for (int attempt = 0;; ++attempt) {
-        name = dir + "." + base + "." + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        name = dir + TemporaryName(base, ::getpid(), attempt, maxLength);
         // 0666 under the umask, as a new file gets it.
         UniqueFd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
         if (fd.IsOpen() || errno != EEXIST || attempt >= 100)
@@ -74,7 +89,72 @@ UniqueFd CreateTemporary(const std::string& target, std::string& name) {
     }
 }
 
+bool AllDigits(const std::string& text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The process whose temporary for targetName `name` is, or 0 when it is none.
+long TemporaryOwner(const std::string& name, const std::string& targetName) {
+    // "." + name part + "." + pid + "-" + attempt.
+    const size_t dash = name.rfind('-');
+    if (name.size() < 2 || name[0] != '.' || dash == std::string::npos ||
+        !AllDigits(name.substr(dash + 1)))
+        return 0;
+    const size_t dot = name.rfind('.', dash);
+    if (dot == std::string::npos || dot == 0)
+        return 0;
+    const std::string pid = name.substr(dot + 1, dash - dot - 1);
+    if (!AllDigits(pid) || pid.size() > 9)
+        return 0;
+    const std::string part = name.substr(1, dot - 1);
+    const bool whole = part == targetName;
+    // Shortened: a beginning of the name and "~", made only where the whole did not fit.
+    const std::string kept = part.empty() ? std::string() : part.substr(0, part.size() - 1);
+    const bool shortened = !part.empty() && part.back() == '~' && targetName.size() > kept.size() &&
+                           targetName.compare(0, kept.size(), kept) == 0;
+    return whole || shortened ? std::stol(pid) : 0;
+}
+
 } // namespace
+
+std::string TemporaryName(const std::string& targetName, long pid, int attempt,
+                          std::size_t maxLength) {
+    const std::string suffix = "." + std::to_string(pid) + "-" + std::to_string(attempt);
+    if (1 + targetName.size() + suffix.size() <= maxLength)
+        return "." + targetName + suffix;
+    // Keep the beginning, whole characters of UTF-8 only, and mark the cut.
+    size_t keep = maxLength > suffix.size() + 2 ? maxLength - suffix.size() - 2 : 0;
+    keep = std::min(keep, targetName.size());
+    while (keep > 0 && (static_cast<unsigned char>(targetName[keep]) & 0xC0) == 0x80)
+        --keep;
+    return "." + targetName.substr(0, keep) + "~" + suffix;
+}
+
+void RemoveStaleTemporaries(const QString& path) {
+    std::string target = path.toLocal8Bit().toStdString();
+    if (ResolveLinks(target) != 0)
+        return;
+    const auto [dir, base] = SplitPath(target);
+    DIR* folder = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!folder)
+        return;
+    const long self = ::getpid();
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        const long owner = TemporaryOwner(name, base);
+        if (owner <= 0 || owner == self)
+            continue;
+        // Another user's process that runs answers EPERM: only "no such process" is stale.
+        if (::kill(static_cast<pid_t>(owner), 0) == 0 || errno != ESRCH)
+            continue;
+        struct stat info {};
+        if (::fstatat(::dirfd(folder), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode))
+            ::unlinkat(::dirfd(folder), entry->d_name, 0);
+    }
+    ::closedir(folder);
+}
 
 int SafeReplace(const QString& path, const ContentProducer& produce, SafeReplaceOptions options) {
     std::string target = path.toLocal8Bit().toStdString();

@@ -2,7 +2,9 @@
 // Replacing a file's whole content so that a failure at any point leaves the earlier file whole.
 #include <QByteArrayView>
 #include <QString>
+#include <cstddef>
 #include <functional>
+#include <string>
 
 namespace zumir {
 
@@ -30,5 +32,16 @@ struct SafeReplaceOptions {
 // produce passes through in the same way.
 [[nodiscard]] int SafeReplace(const QString& path, const ContentProducer& produce,
                               SafeReplaceOptions options = {});
+
+// The name of the temporary file that SafeReplace writes beside a target of the given name (the
+// last part of its path): "." + name + "." + pid + "-" + attempt, the name shortened and ended
+// with "~" where the whole would not fit a file name of the folder's maximal length.
+std::string TemporaryName(const std::string& targetName, long pid, int attempt,
+                          std::size_t maxLength);
+
+// Removes the temporary files that SafeReplace left beside the target (links followed as it
+// follows them) in processes that no longer run: a process killed while it saved leaves one.
+// Temporaries of running processes, and every other file, stay.
+void RemoveStaleTemporaries(const QString& path);
 
 } // namespace zumir

@@ -1,6 +1,7 @@
 // The safe replace of a file's content, in the cases the log and settings file tests do not
 // reach: content in many pieces, a producer that fails, targets that are no regular file, the
-// options left off, the owner, link loops and a temporary name already taken.
+// options left off, the owner, link loops, a temporary name already taken, the longest file name
+// and the temporaries that killed processes leave.
 #include "platform/SafeReplace.h"
 #include "tests/support/TestSupport.h"
 
@@ -39,6 +40,19 @@ QStringList Entries() {
 
 ContentProducer Content(const QByteArray& bytes) {
     return [bytes](const ByteSink& sink) { sink(bytes); };
+}
+
+// A valid name of the longest length, in UTF-8 of two-byte letters.
+QString LongestName() {
+    return QString(127, u'ж') + QStringLiteral("a");
+}
+
+pid_t DeadPid() {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
 }
 
 } // namespace
@@ -168,6 +182,60 @@ private slots:
         QCOMPARE(ReadFile(QStringLiteral("a.txt")), QByteArray("new"));
         QCOMPARE(ReadFile(taken), QByteArray("someone else's"));
         QCOMPARE(Entries(), QStringList({taken, QStringLiteral("a.txt")}));
+    }
+
+    // The temporary's name fits the folder's longest name: shortened, with "~", and cut only
+    // between characters.
+    void temporaryNameFits_data() {
+        QTest::addColumn<QByteArray>("target");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("short") << QByteArray("log.txt") << QByteArray(".log.txt.4321-7");
+        QTest::newRow("fits exactly")
+            << QByteArray(255 - 8, 'a') << "." + QByteArray(255 - 8, 'a') + ".4321-7";
+        QTest::newRow("one too long")
+            << QByteArray(255 - 7, 'a') << "." + QByteArray(255 - 9, 'a') + "~.4321-7";
+        QTest::newRow("longest, two-byte letters")
+            << LongestName().toUtf8() << "." + QString(123, u'ж').toUtf8() + "~.4321-7";
+    }
+    void temporaryNameFits() {
+        QFETCH(QByteArray, target);
+        QFETCH(QByteArray, expected);
+        const std::string name = TemporaryName(target.toStdString(), 4321, 7, 255);
+        QCOMPARE(QByteArray::fromStdString(name), expected);
+        QVERIFY(name.size() <= 255);
+        QVERIFY(QByteArrayView(name).isValidUtf8());
+    }
+
+    void longestNameSaves() {
+        const QString name = LongestName();
+        QCOMPARE(name.toUtf8().size(), 255);
+        WriteFile(name, "earlier");
+        QCOMPARE(SafeReplace(name, Content("new")), 0);
+        QCOMPARE(ReadFile(name), QByteArray("new"));
+        QCOMPARE(Entries(), QStringList{name});
+    }
+
+    // The temporaries of processes that have ended go, shortened names included; those of running
+    // processes and of other files stay.
+    void staleTemporariesRemoved() {
+        const std::string longest = LongestName().toUtf8().toStdString();
+        WriteFile(LongestName(), "earlier");
+        const long dead = DeadPid();
+        const long self = ::getpid();
+        const auto name = [](const std::string& target, long pid, int attempt) {
+            return QString::fromStdString(TemporaryName(target, pid, attempt, 255));
+        };
+        const QStringList stale = {name(longest, dead, 0), name(longest, dead, 12)};
+        const QStringList kept = {name(longest, self, 0), name("other-" + longest, dead, 0),
+                                  name("a.txt", dead, 0), QStringLiteral(".жx~.%1-0").arg(dead)};
+        for (const QString& file : stale + kept)
+            WriteFile(file, "half");
+        QVERIFY(QFile::link(LongestName(), QStringLiteral("link")));
+        RemoveStaleTemporaries(QStringLiteral("link"));
+        for (const QString& file : stale)
+            QVERIFY2(!QFile::exists(file), qPrintable(file));
+        for (const QString& file : kept)
+            QVERIFY2(QFile::exists(file), qPrintable(file));
     }
 
 private:
