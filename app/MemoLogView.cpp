@@ -1,22 +1,83 @@
 #include "app/MemoLogView.h"
 
+#include "app/HandlerGuard.h"
+
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <vector>
 
 namespace zumir {
 namespace {
 
-// Where the last `lines` lines of text[0, end) begin: 0, or just after a line break.
-qsizetype StartOfLastLines(QStringView text, qsizetype end, int lines) {
-    int breaks = 0;
-    for (qsizetype i = end - 1; i >= 0; --i) {
-        if (text[i] == u'\n' && ++breaks > lines)
-            return i + 1;
+// The state of a paragraph whose line goes on in the next one.
+constexpr int kGoesOn = 1;
+
+bool GoesOn(const QTextBlock& block) {
+    return block.userState() == kGoesOn;
+}
+
+// The length of the next paragraph's share of a line: at most `room` characters, a character of
+// two units kept whole.
+qsizetype ShareOf(QStringView rest, qsizetype room) {
+    if (rest.size() <= room)
+        return rest.size();
+    if (room > 0 && rest[room - 1].isHighSurrogate() && rest[room].isLowSurrogate())
+        --room;
+    return room;
+}
+
+// A text with CR LF breaks as paragraphs: the texts joined by '\n' for the document, and the
+// numbers (from 0) of the paragraphs that go on in the next.
+struct Paragraphs {
+    QString plain;
+    std::vector<int> goingOn;
+    int count = 1;
+};
+
+Paragraphs Split(QStringView text, int length) {
+    Paragraphs out;
+    out.plain.reserve(text.size() + text.size() / length + 1);
+    qsizetype at = 0;
+    for (;;) {
+        const qsizetype end = text.indexOf(kLogLineBreak, at);
+        QStringView line = text.mid(at, (end < 0 ? text.size() : end) - at);
+        for (;;) {
+            const qsizetype share = ShareOf(line, length);
+            out.plain.append(line.left(share));
+            line = line.mid(share);
+            if (line.isEmpty())
+                break;
+            out.goingOn.push_back(out.count - 1);
+            out.plain.append(u'\n');
+            ++out.count;
+        }
+        if (end < 0)
+            return out;
+        out.plain.append(u'\n');
+        ++out.count;
+        at = end + kLogLineBreak.size();
     }
-    return 0;
+}
+
+// Ends the cursor's paragraph, which goes on in the new one or not.
+void NewParagraph(QTextCursor& cursor, bool goesOn) {
+    cursor.insertBlock();
+    cursor.block().previous().setUserState(goesOn ? kGoesOn : -1);
+    cursor.block().setUserState(-1);
+}
+
+void MarkGoingOn(QTextDocument* document, int first, const Paragraphs& paragraphs) {
+    QTextBlock block = document->findBlockByNumber(first);
+    size_t next = 0;
+    for (int i = 0; i < paragraphs.count && block.isValid(); ++i, block = block.next()) {
+        const bool goesOn = next < paragraphs.goingOn.size() && paragraphs.goingOn[next] == i;
+        if (goesOn)
+            ++next;
+        block.setUserState(goesOn ? kGoesOn : -1);
+    }
 }
 
 } // namespace
@@ -36,39 +97,39 @@ MemoLogView::MemoLogView(QPlainTextEdit* memo) : memo_(memo) {
     // every scroll asks for a repaint. Queued: the memo is still at work when it tells.
     const auto reachedTop = [this] {
         if (HasOlderLines() && memo_->verticalScrollBar()->value() == 0)
-            ShowOlderLines();
+            RunHandler(memo_->window(), [this] { ShowOlderLines(); });
     };
     connect(memo_, &QPlainTextEdit::updateRequest, this, reachedTop, Qt::QueuedConnection);
     connect(memo_->verticalScrollBar(), &QScrollBar::valueChanged, this, reachedTop,
             Qt::QueuedConnection);
 }
 
-QString MemoLogView::Text() const {
-    QString text;
-    text.reserve(olderSize_ + memo_->document()->characterCount() +
-                 memo_->document()->blockCount());
-    ForEachPiece([&](QStringView piece) { text.append(piece); });
-    return text;
+void MemoLogView::SetText(const QString& text) {
+    const qsizetype split = MemoryOlderText::PortionStart(text, text.size());
+    if (split == 0)
+        Show(nullptr, text);
+    else
+        Show(std::make_unique<MemoryOlderText>(text, split), text.mid(split));
 }
 
-void MemoLogView::ForEachPiece(const std::function<void(QStringView)>& sink) const {
-    constexpr qsizetype kPieceSize = 64 * 1024;
-    for (qsizetype at = 0; at < olderSize_;) {
-        qsizetype size = qMin(kPieceSize, olderSize_ - at);
-        // The pieces are encoded one by one: a character of two units stays in one piece.
-        if (at + size < olderSize_ && older_[at + size - 1].isHighSurrogate())
-            --size;
-        sink(QStringView(older_).mid(at, size));
-        at += size;
-    }
+void MemoLogView::SetHeld(const QString& text) {
+    const Paragraphs paragraphs = Split(text, kParagraphLength);
+    memo_->setPlainText(paragraphs.plain);
+    MarkGoingOn(memo_->document(), 0, paragraphs);
+    ShowEnd();
+}
+
+void MemoLogView::ForEachHeldPiece(const std::function<void(QStringView)>& sink) const {
     // Paragraphs are gathered into pieces: one call per line would cost more than the copying.
+    constexpr qsizetype kPieceSize = qsizetype{64} * 1024;
     QString piece;
-    piece.reserve(kPieceSize + 256);
+    piece.reserve(kPieceSize + kParagraphLength + 2);
     for (QTextBlock block = memo_->document()->firstBlock(); block.isValid();) {
         piece.append(block.text());
+        const bool goesOn = GoesOn(block);
         block = block.next();
-        if (block.isValid())
-            piece.append(u"\r\n");
+        if (block.isValid() && !goesOn)
+            piece.append(kLogLineBreak);
         if (piece.size() >= kPieceSize) {
             sink(piece);
             piece.resize(0);
@@ -78,51 +139,68 @@ void MemoLogView::ForEachPiece(const std::function<void(QStringView)>& sink) con
         sink(piece);
 }
 
-void MemoLogView::SetText(const QString& text) {
-    const qsizetype split = StartOfLastLines(text, text.size(), kLinesPerPortion);
-    older_ = split > 0 ? text : QString(); // shared, not copied
-    olderSize_ = split;
-    memo_->setPlainText(split > 0 ? QStringView(text).mid(split).toString() : text);
-    ShowEnd();
-}
-
-void MemoLogView::Clear() {
-    older_.clear();
-    olderSize_ = 0;
-    memo_->clear();
-}
-
 bool MemoLogView::AtLineStart() const {
-    // The older lines all end with a break, so the memo's last paragraph decides. Its length
-    // counts its closing separator: 1 means it holds no text.
+    // The older lines end before the memo's; its last paragraph decides. Its length counts its
+    // closing separator: 1 means it holds no text (a paragraph that goes on is never followed
+    // by an empty one).
     return memo_->document()->lastBlock().length() == 1;
 }
 
 void MemoLogView::Append(const QString& text) {
     QTextCursor cursor(memo_->document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(text);
+    qsizetype filled = cursor.block().length() - 1;
+    qsizetype at = 0;
+    for (;;) {
+        const qsizetype end = text.indexOf(kLogLineBreak, at);
+        QStringView line = QStringView(text).mid(at, (end < 0 ? text.size() : end) - at);
+        while (!line.isEmpty()) {
+            qsizetype share = ShareOf(line, kParagraphLength - filled);
+            if (share == 0) {
+                // The paragraph is full: the line goes on in a new one.
+                NewParagraph(cursor, true);
+                filled = 0;
+                share = ShareOf(line, kParagraphLength);
+            }
+            cursor.insertText(line.left(share).toString());
+            filled += share;
+            line = line.mid(share);
+        }
+        if (end < 0)
+            break;
+        NewParagraph(cursor, false);
+        filled = 0;
+        at = end + kLogLineBreak.size();
+    }
     ShowEnd();
 }
 
 void MemoLogView::ShowOlderLines() {
-    if (olderSize_ == 0 || showingOlder_)
+    if (!HasOlderLines() || showingOlder_)
         return;
     showingOlder_ = true;
-    const qsizetype split = StartOfLastLines(older_, olderSize_, kLinesPerPortion);
-    const int blocksBefore = memo_->document()->blockCount();
-    QTextCursor cursor(memo_->document());
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{showingOlder_};
+    const QString portion = Older()->TakeNewest();
+    // A portion that ends inside a line: its last paragraph goes on in the memo's first.
+    const bool endsWithBreak = portion.endsWith(kLogLineBreak);
+    Paragraphs paragraphs = Split(
+        QStringView(portion).chopped(endsWithBreak ? kLogLineBreak.size() : 0), kParagraphLength);
+    if (!endsWithBreak)
+        paragraphs.goingOn.push_back(paragraphs.count - 1);
+
+    QTextDocument* document = memo_->document();
+    const int firstState = document->firstBlock().userState();
+    QTextCursor cursor(document);
     cursor.movePosition(QTextCursor::Start);
-    // Ends with a break, so it becomes whole paragraphs in front of the first one.
-    cursor.insertText(QStringView(older_).mid(split, olderSize_ - split).toString());
-    olderSize_ = split;
-    if (olderSize_ == 0)
-        older_.clear();
+    cursor.insertText(paragraphs.plain + u'\n');
+    MarkGoingOn(document, 0, paragraphs);
+    document->findBlockByNumber(paragraphs.count).setUserState(firstState);
     // The line that was at the top stays at the top.
-    const int added = memo_->document()->blockCount() - blocksBefore;
     memo_->verticalScrollBar()->setValue(
-        memo_->document()->findBlockByNumber(added).firstLineNumber());
-    showingOlder_ = false;
+        document->findBlockByNumber(paragraphs.count).firstLineNumber());
 }
 
 void MemoLogView::ShowEnd() {

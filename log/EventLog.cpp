@@ -1,122 +1,91 @@
 #include "log/EventLog.h"
 
-#include "platform/Error.h"
-#include "platform/ExclusiveFile.h"
 #include "platform/Regional.h"
 #include "platform/SafeReplace.h"
-#include "platform/SystemErrorText.h"
 
 #include <QByteArray>
 #include <cerrno>
-#include <fcntl.h>
+#include <filesystem>
 #include <sys/stat.h>
-#include <unistd.h>
+#include <system_error>
 #include <utility>
 
 namespace zumir {
 namespace {
 
-const char kLogFileName[] = "log.txt";
+// An earlier file up to this size is checked before the start goes on; a bigger one in the
+// background, so that the start does not grow with it.
+constexpr qint64 kCheckAtOnceBytes = 4 << 20;
 
-[[noreturn]] void Fail(const char* what, int errorNumber) {
-    throw Error(QStringLiteral("%1 \"%2\": %3.")
-                    .arg(QString::fromUtf8(what), QString::fromLatin1(kLogFileName),
-                         SystemErrorText(errorNumber)));
-}
-[[noreturn]] void FailOpen(int errorNumber) {
-    Fail("Не удаётся открыть файл", errorNumber);
-}
-[[noreturn]] void FailRead(int errorNumber) {
-    Fail("Не удаётся прочитать файл", errorNumber);
-}
-[[noreturn]] void FailWrite(int errorNumber) {
-    Fail("Не удаётся записать файл", errorNumber);
+// "log.txt" in the working directory, as a path that stays where it is when the working
+// directory moves.
+std::string LogPath() {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::current_path(error);
+    return error ? std::string("log.txt") : (folder / "log.txt").string();
 }
 
 // "log.txt" counts when it is a regular file, directly or behind symbolic links.
-bool LogFileExists() {
+bool LogFileExists(const std::string& path) {
     struct stat info {};
-    return ::stat(kLogFileName, &info) == 0 && S_ISREG(info.st_mode);
-}
-
-QByteArray ReadWhole(int fd) {
-    struct stat info {};
-    qsizetype capacity = 64 * 1024;
-    if (::fstat(fd, &info) == 0 && info.st_size > 0)
-        capacity = static_cast<qsizetype>(info.st_size) + 1; // +1 sees the end in one pass
-    QByteArray bytes(capacity, Qt::Uninitialized);
-    qsizetype filled = 0;
-    for (;;) {
-        if (filled == bytes.size())
-            bytes.resize(bytes.size() * 2);
-        const ssize_t n =
-            ::read(fd, bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            FailRead(errno);
-        }
-        if (n == 0)
-            break;
-        filled += n;
-    }
-    bytes.truncate(filled);
-    return bytes;
-}
-
-// The whole text of a log file, its breaks made CR LF, and the encoding its mark names.
-DecodedLog ReadLogFile(const char* path) {
-    QByteArray bytes;
-    {
-        const UniqueFd fd = OpenWithoutSharing(path, O_RDONLY);
-        if (!fd.IsOpen())
-            FailOpen(errno);
-        bytes = ReadWhole(fd.Get());
-    }
-    return DecodeLog(std::move(bytes));
-}
-
-// The mark, then the earlier text (empty when there is none to keep) and the view's text in the
-// encoding, in pieces of about a megabyte.
-void WriteLogText(const ByteSink& sink, const QString& earlierText, const LogView& view,
-                  LogEncoding encoding) {
-    QByteArray buffer = LogMark(encoding);
-    constexpr qsizetype kFlushAt = 1 << 20;
-    buffer.reserve(kFlushAt + 128 * 1024);
-    if (!earlierText.isEmpty()) {
-        AppendEncoded(buffer, earlierText, encoding);
-        // The view's first line begins on a line of its own.
-        if (!earlierText.endsWith(u'\n'))
-            AppendEncoded(buffer, kLogLineBreak, encoding);
-    }
-    view.ForEachPiece([&](QStringView piece) {
-        AppendEncoded(buffer, piece, encoding);
-        if (buffer.size() >= kFlushAt) {
-            sink(buffer);
-            buffer.resize(0);
-        }
-    });
-    sink(buffer);
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 } // namespace
+
+QString LogView::Text() const {
+    QString text;
+    ForEachPiece([&](QStringView piece) { text.append(piece); });
+    return text;
+}
+
+void LogView::ForEachPiece(const std::function<void(QStringView)>& sink) const {
+    if (older_)
+        older_->ForEachPiece(sink);
+    ForEachHeldPiece(sink);
+}
+
+void LogView::Show(std::unique_ptr<OlderLogText> older, const QString& newest) {
+    older_ = std::move(older);
+    SetHeld(newest);
+}
+
+EventLog::EventLog(LogView& view) : view_(view) {
+    // Lines that could not be written are tried again, also when no further line comes.
+    retry_.setInterval(1000);
+    retry_.callOnTimeout([this] { WriteUnwritten(); });
+}
+
+EventLog::~EventLog() = default; // the check of the earlier file is stopped by its thread's end
 
 void EventLog::OpenLog() {
     OpenLog(QStringLiteral(" Вход в программу"));
 }
 
 void EventLog::OpenLog(const QString& entryMessage) {
+    if (check_.joinable()) {
+        check_.request_stop();
+        check_.join();
+    }
     view_.Clear();
     rememberedEncoding_ = LogEncoding::Ansi;
-    earlierFileUnread_ = false;
-    earlierTextTaken_ = false;
-    earlierText_.clear();
-    if (LogFileExists()) {
-        earlierFileUnread_ = true; // until the text is in the view
-        DecodedLog loaded = ReadLogFile(kLogFileName);
-        view_.SetText(std::exchange(loaded.text, QString())); // the view keeps the only copy
+    earlier_ = OpenedLogFile();
+    earlierUnread_ = false;
+    unreadEarlierSize_ = -1;
+    earlierChecked_ = false;
+    appendBlocked_ = false;
+    path_ = LogPath();
+    RemoveStaleTemporaries(QString::fromLocal8Bit(path_.c_str()));
+    if (LogFileExists(path_)) {
+        earlierUnread_ = true; // until its text is in the view
+        OpenedLogFile file = OpenLogFile(path_);
+        LoadedLog loaded = LoadLog(file.bytes);
+        view_.Show(std::move(loaded.older), loaded.newest);
         rememberedEncoding_ = loaded.encoding;
-        earlierFileUnread_ = false;
+        earlier_ = std::move(file);
+        earlierUnread_ = false;
+        appendBlocked_ = !loaded.appendable;
+        CheckEarlierFile();
     }
     LogLine(QStringLiteral("------------"));
     LogLine(DateText());
@@ -129,28 +98,83 @@ void EventLog::LogEvent(const QString& message) {
 
 void EventLog::LogLine(const QString& text) {
     // A loaded text whose last line had no break keeps ending without one.
-    view_.Append(view_.AtLineStart() ? text + kLogLineBreak : kLogLineBreak + text);
+    const bool atLineStart = view_.AtLineStart();
+    const QString added = atLineStart ? text + kLogLineBreak : kLogLineBreak + text;
+    view_.Append(added);
+    if (unwritten_.isEmpty())
+        unwrittenBeginsLine_ = atLineStart;
+    unwritten_ += added;
+    WriteUnwritten();
 }
 
 void EventLog::SaveLog() {
-    if (earlierFileUnread_ && !earlierTextTaken_ && LogFileExists()) {
-        // Read now, or the save fails like the load did: the earlier lines are never dropped.
-        DecodedLog earlier = ReadLogFile(kLogFileName);
-        earlierText_ = std::move(earlier.text);
-        rememberedEncoding_ = earlier.encoding;
-        earlierTextTaken_ = true;
-    }
-    const LogEncoding encoding = rememberedEncoding_;
-
-    // The earlier file is replaced only once the new one is written whole: a write that fails
-    // part-way (disk full) must not lose the log of every earlier run, so a folder that takes no
-    // new file fails the save. A pipe or a device behind the name is written into.
-    const int error = SafeReplace(
-        QString::fromLatin1(kLogFileName),
-        [&](const ByteSink& sink) { WriteLogText(sink, earlierText_, view_, encoding); },
-        {.writeIntoNonRegular = true});
+    if (check_.joinable())
+        check_.join();
+    if (path_.empty())
+        path_ = LogPath(); // never opened: where the working directory is now
+    const int error = WriteUnwritten();
+    FinishCheck();
     if (error != 0)
-        FailWrite(error);
+        FailLogWrite(error);
+}
+
+int EventLog::WriteUnwritten() {
+    if (unwritten_.isEmpty() || path_.empty())
+        return 0;
+    if (appendBlocked_) {
+        if (const int error = RewriteEarlierLogFile(path_, earlier_)) {
+            retry_.start();
+            return error;
+        }
+        appendBlocked_ = false;
+    }
+    const AppendOutcome outcome =
+        AppendToLogFile(path_, unwritten_, unwrittenBeginsLine_, rememberedEncoding_);
+    if (outcome.error != 0) {
+        if (!retry_.isActive())
+            retry_.start();
+        return outcome.error;
+    }
+    rememberedEncoding_ = outcome.encoding;
+    if (earlierUnread_ && unreadEarlierSize_ < 0 && outcome.sizeBefore >= 0) {
+        unreadEarlierSize_ = outcome.sizeBefore;
+        unreadIdentity_ = outcome.identity;
+    }
+    unwritten_.clear();
+    retry_.stop();
+    return 0;
+}
+
+void EventLog::CheckEarlierFile() {
+    earlierChecked_ = true;
+    if (appendBlocked_) {
+        // Nothing may be appended before the file is written anew: done now, whatever its size.
+        if (RewriteEarlierLogFile(path_, earlier_) == 0)
+            appendBlocked_ = false;
+        return;
+    }
+    if (earlier_.bytes->Size() <= kCheckAtOnceBytes) {
+        (void)RewriteEarlierLogFile(path_, earlier_);
+        return;
+    }
+    check_ = std::jthread([path = path_, file = earlier_](const std::stop_token& stop) {
+        (void)RewriteEarlierLogFile(path, file, stop);
+    });
+}
+
+void EventLog::FinishCheck() {
+    if (check_.joinable())
+        check_.join();
+    if (!earlierUnread_ || earlierChecked_ || unreadEarlierSize_ < 0)
+        return;
+    try {
+        const OpenedLogFile file = OpenLogFile(path_, unreadEarlierSize_);
+        earlierChecked_ = true;
+        if (file.identity == unreadIdentity_)
+            (void)RewriteEarlierLogFile(path_, file);
+    } catch (const Error&) {
+        // Still not readable: the change waits for a later close or a later run.
+    }
 }
 
 } // namespace zumir

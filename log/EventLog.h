@@ -1,80 +1,137 @@
 #pragma once
 // The event log: the text of the log view, carried across runs in "log.txt".
 #include "log/LogCodec.h"
+#include "log/LogFile.h"
+#include "log/LogText.h"
 
 #include <QString>
 #include <QStringView>
+#include <QTimer>
 #include <functional>
+#include <memory>
+#include <stop_token>
+#include <string>
+#include <thread>
 
 namespace zumir {
 
 // The log view (Memo1 in the window). The log is its text and nothing else; every line break in
-// it is CR LF.
+// it is CR LF. A view need not hold the whole text: the earlier log's older part stays in the
+// file until the view takes it, a portion at a time.
 class LogView {
 public:
     virtual ~LogView() = default;
-    virtual QString Text() const = 0;
-    virtual void SetText(const QString& text) = 0;
-    virtual void Clear() = 0;
+
+    // The whole text: the older text the view does not hold, then its own.
+    QString Text() const;
+    // Hands the whole text to sink in pieces, in order, never splitting a character of two
+    // units. Lets a big log be written out without another whole copy of it. Throws Error when
+    // the older text cannot be read.
+    void ForEachPiece(const std::function<void(QStringView)>& sink) const;
+
+    // Shows the text alone.
+    virtual void SetText(const QString& text) { Show(nullptr, text); }
+    // Shows `newest`, with `older` (which may be null) in front of it.
+    void Show(std::unique_ptr<OlderLogText> older, const QString& newest);
+    void Clear() { Show(nullptr, QString()); }
     // True when the text is empty or ends with a line break.
     virtual bool AtLineStart() const = 0;
     // Inserts at the end of the text, leaving the insertion point after it.
     virtual void Append(const QString& text) = 0;
-    // Hands the text to sink in pieces, in order; together they are Text(). Lets a big log be
-    // written out without another whole copy of it.
-    virtual void ForEachPiece(const std::function<void(QStringView)>& sink) const { sink(Text()); }
+    // Whether some of the text is not yet held by the view.
+    bool HasOlderLines() const { return older_ && !older_->Empty(); }
+
+protected:
+    // The text the view holds itself.
+    virtual void SetHeld(const QString& text) = 0;
+    virtual void ForEachHeldPiece(const std::function<void(QStringView)>& sink) const = 0;
+    OlderLogText* Older() const { return older_.get(); }
+
+private:
+    std::unique_ptr<OlderLogText> older_;
 };
 
-// A view that keeps the text in memory, for display-free use.
+// A view that keeps its text in memory, for display-free use.
 class TextLogView : public LogView {
 public:
-    QString Text() const override { return text_; }
-    void SetText(const QString& text) override { text_ = text; }
-    void Clear() override { text_.clear(); }
     bool AtLineStart() const override { return text_.isEmpty() || text_.endsWith(u'\n'); }
     void Append(const QString& text) override { text_ += text; }
+
+protected:
+    void SetHeld(const QString& text) override { text_ = text; }
+    void ForEachHeldPiece(const std::function<void(QStringView)>& sink) const override {
+        sink(text_);
+    }
 
 private:
     QString text_;
 };
 
-// The log of the run: its lines go into the view, and "log.txt" carries them across runs. The
-// window owns it, over Memo1.
+// The log of the run: its lines go into the view and, each as it is logged, to the end of
+// "log.txt", so that a run that is killed keeps every line it logged. The window owns it, over
+// Memo1.
 class EventLog {
 public:
-    explicit EventLog(LogView& view) : view_(view) {}
+    explicit EventLog(LogView& view);
+    ~EventLog();
     EventLog(const EventLog&) = delete;
     EventLog& operator=(const EventLog&) = delete;
 
     LogView& View() { return view_; }
     const LogView& View() const { return view_; }
 
-    // The encoding found by the last OpenLog (Ansi when it loaded no file); SaveLog writes in it.
+    // The encoding found by the last OpenLog (Ansi when it loaded no file), or the one of the
+    // file the lines went to since; lines are written in it.
     LogEncoding RememberedLogEncoding() const { return rememberedEncoding_; }
 
-    // Empties the view, loads "log.txt" from the working directory when it exists (remembering
-    // its encoding), then adds the separator, the date line and the timed entry line. Throws
-    // Error when the file exists but cannot be read.
+    // Binds the log to "log.txt" in the working directory, removes temporary files that runs
+    // killed while saving left beside it, empties the view and shows the newest lines of the file
+    // when it exists (remembering its encoding), then adds the separator, the date line and the
+    // timed entry line. Throws Error when the file exists but cannot be read: lines logged
+    // afterwards still go after its earlier lines.
     void OpenLog();
     // The same with another timed entry line: the command-line tool names its command there.
     void OpenLog(const QString& entryMessage);
     // A timed line: the time text directly followed by the message.
     void LogEvent(const QString& message);
-    // A plain line.
+    // A plain line. It is appended to the file at once; when it cannot be, it is kept with the
+    // other lines not yet written and tried again.
     void LogLine(const QString& text);
-    // Writes the view's whole text to "log.txt" in the remembered encoding. Throws Error on
-    // failure, leaving an earlier file whole: it is never written over in place.
+    // Makes sure that every line is in the file, and that the earlier file's one change (its
+    // breaks made CR LF) is done. Throws Error when lines cannot be written; they are kept for a
+    // later try, and the file as it was.
     void SaveLog();
+    // Lines logged that are not yet in the file.
+    bool HasUnwrittenLines() const { return !unwritten_.isEmpty(); }
 
 private:
+    // Appends the lines not yet written; returns 0 or the errno value that stopped them.
+    int WriteUnwritten();
+    // Checks the earlier file (in the background when it is big) and writes it anew where needed.
+    void CheckEarlierFile();
+    // Waits for the check of the earlier file, or runs it now for a file that could not be read
+    // at start.
+    void FinishCheck();
+
     LogView& view_;
     LogEncoding rememberedEncoding_ = LogEncoding::Ansi;
-    // A "log.txt" that existed at start but could not be loaded still holds every earlier run's
-    // lines. The save must not replace them with this run's alone: it takes the file's text once
-    // it can be read and writes it in front of the view's.
-    bool earlierFileUnread_ = false;
-    bool earlierTextTaken_ = false;
-    QString earlierText_;
+    // "log.txt" in the working directory of OpenLog; empty before it.
+    std::string path_;
+    // Lines logged but not yet in the file, as the view took them.
+    QString unwritten_;
+    bool unwrittenBeginsLine_ = true;
+    // The earlier file as loaded at start.
+    OpenedLogFile earlier_;
+    // A file that existed at start but could not be read keeps its lines: this run's go after
+    // them, and the file is checked once the first of them is in.
+    bool earlierUnread_ = false;
+    qint64 unreadEarlierSize_ = -1;
+    FileIdentity unreadIdentity_;
+    bool earlierChecked_ = false;
+    // UTF-16 cut short in its last character: nothing can be appended until it is written anew.
+    bool appendBlocked_ = false;
+    QTimer retry_;
+    std::jthread check_;
 };
 
 } // namespace zumir

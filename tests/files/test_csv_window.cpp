@@ -256,7 +256,9 @@ private slots:
         DialogSeen loadAgain;
         ClickAndChoose(fx.form->Button3, Choose({}, {}, &loadAgain));
         QCOMPARE(loadAgain.filters, QStringList({kZmrFilter, kCsvFilter}));
-        QCOMPARE(QDir(fx.workDir.Path()).entryList(QDir::Files), QStringList{});
+        // Nothing but the log, which holds the run's lines from its start, was written.
+        QCOMPARE(QDir(fx.workDir.Path()).entryList(QDir::Files),
+                 QStringList{QStringLiteral("log.txt")});
     }
 
     // The name decides what is written: ".csv" in any case is a table, every other name a

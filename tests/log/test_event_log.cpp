@@ -66,6 +66,30 @@ void CheckStartLines(const QStringList& lines, const QString& dateBefore, const 
              qPrintable(lines[2]));
 }
 
+// The number of a process that has ended.
+pid_t DeadPid() {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+// A process that runs until it is killed.
+pid_t LivingProcess() {
+    const pid_t child = ::fork();
+    if (child == 0)
+        for (;;)
+            ::pause();
+    return child;
+}
+
+QStringList Entries() {
+    return QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                     QDir::System);
+}
+
 // Holds an exclusive lock on a file as another program would.
 class LockHolder {
 public:
@@ -92,7 +116,7 @@ class TestEventLog : public QObject {
 private slots:
     void init() {
         workDir_ = std::make_unique<test::ScopedWorkDir>();
-        view_ = TextLogView();
+        view_.Clear();
         log_ = std::make_unique<EventLog>(view_);
     }
     void cleanup() {
@@ -317,12 +341,15 @@ private slots:
         QVERIFY(ReadFile(QStringLiteral("log.txt")).startsWith("earlier\r\n------------\r\n"));
     }
 
-    void saveResolvesTheNameAgain() {
+    // Lines reach the file as they are logged, so the log stays in the folder it was opened in
+    // when the working directory moves: a run's lines are never split over two files.
+    void logStaysInTheFolderItWasOpenedIn() {
         log_->OpenLog();
         test::ScopedWorkDir moved;
+        log_->LogEvent(kExitWord);
         log_->SaveLog();
-        QCOMPARE(ReadFile(moved.File(QStringLiteral("log.txt"))), ToAnsi(view_.Text()));
-        QVERIFY(!QFile::exists(workDir_->File(QStringLiteral("log.txt"))));
+        QCOMPARE(ReadFile(workDir_->File(QStringLiteral("log.txt"))), ToAnsi(view_.Text()));
+        QVERIFY(!QFile::exists(moved.File(QStringLiteral("log.txt"))));
     }
 
     void lockedFileStopsTheLoad() {
@@ -382,23 +409,25 @@ private slots:
         QCOMPARE(lines[2], QString());
     }
 
-    // A writable "log.txt" in a folder that takes no new file beside it is not written over in
-    // place: a disk that fills part-way would cut the earlier lines. The save fails and the file
-    // stays as it was. Run as another user in a child process.
-    void saveInAFolderThatTakesNoNewFile_data() {
+    // In a folder that takes no new file beside "log.txt" the lines are still appended to it.
+    // An earlier file that would need writing anew (LF breaks) keeps its bytes as they are: they
+    // are never written over in place. Run as another user in a child process.
+    void appendInAFolderThatTakesNoNewFile_data() {
         QTest::addColumn<unsigned>("folderMode");
-        QTest::newRow("folder not writable") << 0755u;
-        QTest::newRow("sticky folder, file of another user") << 01777u;
+        QTest::addColumn<QByteArray>("earlier");
+        QTest::newRow("folder not writable") << 0755u << QByteArray("earlier\r\n");
+        QTest::newRow("sticky folder, file of another user") << 01777u << QByteArray("earlier\r\n");
+        QTest::newRow("folder not writable, LF breaks") << 0755u << QByteArray("one\ntwo\n");
+        QTest::newRow("sticky folder, LF breaks") << 01777u << QByteArray("one\ntwo\n");
     }
-    void saveInAFolderThatTakesNoNewFile() {
+    void appendInAFolderThatTakesNoNewFile() {
         QFETCH(unsigned, folderMode);
+        QFETCH(QByteArray, earlier);
         if (::geteuid() != 0)
             QSKIP("needs root to act as another user");
-        WriteFile(QStringLiteral("log.txt"), QByteArray("earlier\r\n"));
+        WriteFile(QStringLiteral("log.txt"), earlier);
         QVERIFY(::chmod("log.txt", 0666) == 0);
         QVERIFY(::chmod(".", folderMode) == 0);
-        log_->OpenLog();
-        log_->LogEvent(kExitWord);
 
         const pid_t child = ::fork();
         QVERIFY(child >= 0);
@@ -406,6 +435,8 @@ private slots:
             int code = 3;
             if (::setuid(65534) == 0) {
                 try {
+                    log_->OpenLog();
+                    log_->LogEvent(kExitWord);
                     log_->SaveLog();
                     code = 0;
                 } catch (const Error&) {
@@ -417,12 +448,22 @@ private slots:
         int status = 0;
         QCOMPARE(::waitpid(child, &status, 0), child);
         QVERIFY(WIFEXITED(status));
-        QCOMPARE(WEXITSTATUS(status), 1);
-        QCOMPARE(ReadFile(QStringLiteral("log.txt")), QByteArray("earlier\r\n"));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        const QByteArray saved = ReadFile(QStringLiteral("log.txt"));
+        QVERIFY2(saved.startsWith(earlier), saved.constData());
+        const QString added = FromAnsi(saved.mid(earlier.size()));
+        QVERIFY(added.endsWith(QStringLiteral("\r\n")));
+        const QStringList lines = added.chopped(2).split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[0], QStringLiteral("------------"));
+        QVERIFY(lines[2].endsWith(QStringLiteral(" Вход в программу")));
+        QVERIFY(test::IsTimedLine(lines[3], kExitWord));
         QCOMPARE(QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList{QStringLiteral("log.txt")});
     }
 
+    // A line that cannot be written is kept, the file stays as it was (a write cut short by a full
+    // disk is taken back), the close fails; once the obstacle is gone the line follows.
     void failedSaveLeavesTheEarlierFile_data() {
         QTest::addColumn<QString>("obstacle");
         QTest::newRow("write fails part-way") << "file size limit";
@@ -432,22 +473,23 @@ private slots:
     }
     void failedSaveLeavesTheEarlierFile() {
         QFETCH(QString, obstacle);
-        // An earlier file big enough that a limited write stops in the middle of the new one.
         QByteArray earlier;
         for (int i = 0; i < 2000; ++i)
             earlier += "12:00:00 " + ToAnsi(QStringLiteral("Прочитано")) + "\r\n";
         WriteFile(QStringLiteral("log.txt"), earlier);
         log_->OpenLog();
-        log_->LogEvent(kExitWord);
+        const QByteArray written = ReadFile(QStringLiteral("log.txt"));
+        QCOMPARE(written, ToAnsi(view_.Text()));
 
         QString checked = QStringLiteral("log.txt");
         std::unique_ptr<LockHolder> other;
         rlimit saved{};
         if (obstacle == "file size limit") {
+            // The disk fills five bytes into the exit line.
             QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
             std::signal(SIGXFSZ, SIG_IGN);
             rlimit limited = saved;
-            limited.rlim_cur = static_cast<rlim_t>(earlier.size() / 2);
+            limited.rlim_cur = static_cast<rlim_t>(written.size() + 5);
             QVERIFY(::setrlimit(RLIMIT_FSIZE, &limited) == 0);
         } else if (obstacle == "lock") {
             other = std::make_unique<LockHolder>(QStringLiteral("log.txt"));
@@ -464,6 +506,8 @@ private slots:
         const QStringList before =
             QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
 
+        log_->LogEvent(kExitWord);
+        QVERIFY(log_->HasUnwrittenLines());
         QString message;
         try {
             log_->SaveLog();
@@ -476,12 +520,222 @@ private slots:
         }
         QVERIFY2(message.startsWith(QStringLiteral("Не удаётся записать файл \"log.txt\": ")),
                  qPrintable(message));
-        QCOMPARE(ReadFile(checked), earlier);
+        QCOMPARE(ReadFile(checked), written);
         // No half-written file is left behind either.
         QCOMPARE(QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  before);
         // The view keeps every line for a later try.
         QVERIFY(view_.Text().endsWith(kExitWord + QStringLiteral("\r\n")));
+
+        other.reset();
+        if (checked != QStringLiteral("log.txt")) {
+            QVERIFY(QFile::remove(QStringLiteral("log.txt")) ||
+                    QDir().rmdir(QStringLiteral("log.txt")));
+            QVERIFY(QFile::rename(checked, QStringLiteral("log.txt")));
+        }
+        log_->SaveLog();
+        QVERIFY(!log_->HasUnwrittenLines());
+        QCOMPARE(ReadFile(QStringLiteral("log.txt")), ToAnsi(view_.Text()));
+    }
+
+    // Every line is in the file as soon as it is logged: a run killed without its close keeps
+    // them all, after the earlier lines, in the file's encoding.
+    void killedRunKeepsItsLines_data() {
+        QTest::addColumn<LogEncoding>("encoding");
+        QTest::newRow("ansi") << LogEncoding::Ansi;
+        QTest::newRow("utf-8 mark") << LogEncoding::Utf8;
+        QTest::newRow("utf-16le mark") << LogEncoding::Utf16LE;
+        QTest::newRow("utf-16be mark") << LogEncoding::Utf16BE;
+    }
+    void killedRunKeepsItsLines() {
+        QFETCH(LogEncoding, encoding);
+        const QString earlierText =
+            QStringLiteral("12:00:00 Вход в программу\r\n12:00:05>>ВЫХОД\r\n");
+        const QByteArray earlier = LogMark(encoding) + Encode(earlierText, encoding);
+        WriteFile(QStringLiteral("log.txt"), earlier);
+
+        int ready[2];
+        QVERIFY(::pipe(ready) == 0);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            log_->OpenLog();
+            for (int i = 1; i <= 5; ++i)
+                log_->LogEvent(QStringLiteral(" Строка %1").arg(i));
+            log_->LogLine(QStringLiteral("Ошибка пакета"));
+            const char done = 1;
+            (void)::write(ready[1], &done, 1);
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char done = 0;
+        QCOMPARE(::read(ready[0], &done, 1), ssize_t(1));
+        ::close(ready[0]);
+        QCOMPARE(::kill(child, SIGKILL), 0);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+        const QByteArray saved = ReadFile(QStringLiteral("log.txt"));
+        QVERIFY(saved.startsWith(earlier));
+        const DecodedLog decoded = DecodeLog(saved);
+        QCOMPARE(decoded.encoding, encoding);
+        const QStringList lines = test::SplitLogLines(decoded.text);
+        QCOMPARE(lines.size(), 2 + 3 + 6);
+        QCOMPARE(lines[2], QStringLiteral("------------"));
+        QVERIFY(lines[4].endsWith(kEntry));
+        for (int i = 1; i <= 5; ++i)
+            QVERIFY2(test::IsTimedLine(lines[4 + i], QStringLiteral(" Строка %1").arg(i)),
+                     qPrintable(lines[4 + i]));
+        QCOMPARE(lines[10], QStringLiteral("Ошибка пакета"));
+        QVERIFY(decoded.text.endsWith(QStringLiteral("\r\n")));
+        QCOMPARE(saved.mid(earlier.size()), Encode(decoded.text.mid(earlierText.size()), encoding));
+    }
+
+    // Two runs in one folder: neither replaces the file, so both keep every line, in the order
+    // they were logged.
+    void twoLogsInOneFolderKeepEveryLine() {
+        WriteFile(QStringLiteral("log.txt"), QByteArray("earlier\r\n"));
+        TextLogView otherView;
+        EventLog other(otherView);
+        log_->OpenLog();
+        other.OpenLog();
+        log_->LogEvent(QStringLiteral(" A1"));
+        other.LogEvent(QStringLiteral(" B1"));
+        log_->LogEvent(QStringLiteral(" A2"));
+        other.LogEvent(kExitWord);
+        other.SaveLog();
+        log_->LogEvent(QStringLiteral(" A3"));
+        log_->LogEvent(kExitWord);
+        log_->SaveLog();
+
+        const QStringList lines =
+            test::SplitLogLines(FromAnsi(ReadFile(QStringLiteral("log.txt"))));
+        QCOMPARE(lines.size(), 1 + 3 + 3 + 6);
+        QCOMPARE(lines[0], QStringLiteral("earlier"));
+        QCOMPARE(lines[1], QStringLiteral("------------"));
+        QCOMPARE(lines[4], QStringLiteral("------------"));
+        const QStringList order = {QStringLiteral(" A1"), QStringLiteral(" B1"),
+                                   QStringLiteral(" A2"), kExitWord,
+                                   QStringLiteral(" A3"), kExitWord};
+        for (int i = 0; i < order.size(); ++i)
+            QVERIFY2(test::IsTimedLine(lines[7 + i], order[i]), qPrintable(lines[7 + i]));
+        QCOMPARE(Entries(), QStringList{QStringLiteral("log.txt")});
+    }
+
+    // Two processes logging at once interleave whole lines, none lost or torn.
+    void twoProcessesAppendWholeLines() {
+        WriteFile(QStringLiteral("log.txt"), QByteArray("earlier\r\n"));
+        constexpr int kLines = 300;
+        pid_t children[2];
+        for (int p = 0; p < 2; ++p) {
+            children[p] = ::fork();
+            QVERIFY(children[p] >= 0);
+            if (children[p] == 0) {
+                // A child never returns into the test runner, whose threads it does not have.
+                int status = 0;
+                try {
+                    log_->OpenLog();
+                    for (int i = 0; i < kLines; ++i)
+                        log_->LogLine(QStringLiteral("процесс %1 строка %2 ").arg(p).arg(i) +
+                                      QString(40, QChar(u'ж')));
+                    // A line that found the file held by the other is kept and written at the
+                    // close, as the window's close does.
+                    for (int attempt = 0; log_->HasUnwrittenLines() && attempt < 100; ++attempt) {
+                        try {
+                            log_->SaveLog();
+                        } catch (const Error&) {
+                            ::usleep(10000);
+                        }
+                    }
+                    status = log_->HasUnwrittenLines() ? 1 : 0;
+                } catch (...) {
+                    status = 2;
+                }
+                ::_exit(status);
+            }
+        }
+        for (pid_t child : children) {
+            int status = 0;
+            QCOMPARE(::waitpid(child, &status, 0), child);
+            QVERIFY(WIFEXITED(status));
+            QCOMPARE(WEXITSTATUS(status), 0);
+        }
+        const QStringList lines =
+            test::SplitLogLines(FromAnsi(ReadFile(QStringLiteral("log.txt"))));
+        QCOMPARE(lines.size(), 1 + 2 * (3 + kLines));
+        int next[2] = {0, 0};
+        for (const QString& line : lines.mid(1)) {
+            if (!line.startsWith(QStringLiteral("процесс ")))
+                continue;
+            const int p = line.mid(8, 1).toInt();
+            QCOMPARE(line, QStringLiteral("процесс %1 строка %2 ").arg(p).arg(next[p]) +
+                               QString(40, QChar(u'ж')));
+            ++next[p];
+        }
+        QCOMPARE(next[0], kLines);
+        QCOMPARE(next[1], kLines);
+    }
+
+    // Temporary files that a save of a killed process left beside the log go at the start; those
+    // of running processes and every other file stay.
+    void staleTemporariesRemovedAtStart() {
+        QDir().mkdir(QStringLiteral("elsewhere"));
+        WriteFile(QStringLiteral("elsewhere/real.txt"), QByteArray("earlier\r\n"));
+        QVERIFY(QFile::link(QStringLiteral("elsewhere/real.txt"), QStringLiteral("log.txt")));
+        const pid_t dead = DeadPid();
+        const pid_t living = LivingProcess();
+        const QStringList stale = {QStringLiteral("elsewhere/.real.txt.%1-0").arg(dead),
+                                   QStringLiteral("elsewhere/.real.txt.%1-7").arg(dead)};
+        const QStringList kept = {QStringLiteral("elsewhere/.real.txt.%1-0").arg(living),
+                                  QStringLiteral("elsewhere/.real.txt.%1-0").arg(::getpid()),
+                                  QStringLiteral("elsewhere/.real.txt.x-0"),
+                                  QStringLiteral("elsewhere/.other.txt.%1-0").arg(dead),
+                                  QStringLiteral("elsewhere/real.txt.%1-0").arg(dead),
+                                  QStringLiteral(".log.txt.%1-0").arg(dead)};
+        for (const QString& name : stale + kept)
+            WriteFile(name, QByteArray(100, 'x'));
+        log_->OpenLog();
+        ::kill(living, SIGKILL);
+        ::waitpid(living, nullptr, 0);
+        for (const QString& name : stale)
+            QVERIFY2(!QFile::exists(name), qPrintable(name));
+        for (const QString& name : kept)
+            QVERIFY2(QFile::exists(name), qPrintable(name));
+        QVERIFY(view_.Text().startsWith(QStringLiteral("earlier\r\n------------")));
+    }
+
+    // An earlier file too big to be checked before the start goes on is checked, and written
+    // anew with CR LF breaks, in the background; the lines logged meanwhile are kept.
+    void bigEarlierFileIsWrittenAnewInTheBackground() {
+        QByteArray earlier;
+        while (earlier.size() <= (5 << 20))
+            earlier += "12:00:00 " + ToAnsi(QStringLiteral("Прочитано")) + "\n";
+        WriteFile(QStringLiteral("log.txt"), earlier);
+        log_->OpenLog();
+        for (int i = 0; i < 20; ++i)
+            log_->LogEvent(QStringLiteral(" Строка %1").arg(i));
+        log_->SaveLog();
+        const QByteArray saved = ReadFile(QStringLiteral("log.txt"));
+        QVERIFY(saved.startsWith(QByteArray(earlier).replace("\n", "\r\n") + "------------\r\n"));
+        QVERIFY(saved == ToAnsi(view_.Text()));
+        QCOMPARE(Entries(), QStringList{QStringLiteral("log.txt")});
+    }
+
+    // UTF-16 cut short in its last character: appending would put every later character a byte
+    // out of step, so the file is written anew first, as its text reads.
+    void cutShortUtf16IsWrittenAnewFirst() {
+        WriteFile(QStringLiteral("log.txt"), QByteArray("\xFF\xFE"
+                                                        "a\0b",
+                                                        5));
+        log_->OpenLog();
+        QVERIFY(view_.Text().startsWith(QStringLiteral("a\uFFFD\r\n------------\r\n")));
+        log_->SaveLog();
+        QCOMPARE(ReadFile(QStringLiteral("log.txt")),
+                 QByteArray("\xFF\xFE", 2) + Encode(view_.Text(), LogEncoding::Utf16LE));
+        QCOMPARE(Entries(), QStringList{QStringLiteral("log.txt")});
     }
 
 private:

@@ -35,6 +35,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolTip>
 #include <QWindow>
@@ -528,6 +529,8 @@ private slots:
     void closeFailsWhereTheLogCannotBeWritten() {
         QFETCH(QString, obstacle);
         FormFixture f;
+        // The start lines are in the file already; the obstacle takes its place.
+        QVERIFY(QFile::remove(QStringLiteral("log.txt")));
         if (obstacle == "directory")
             QVERIFY(QDir().mkdir(QStringLiteral("log.txt")));
         else
@@ -581,7 +584,7 @@ private slots:
                                               QStringLiteral("Отмена")}));
         QVERIFY(f.form->isVisible());
         QCOMPARE(ExitLines(f.form->Memo1->toPlainText()), 0);
-        QVERIFY(!QFile::exists(QStringLiteral("log.txt")));
+        QCOMPARE(ExitLines(FromAnsi(ReadFile(QStringLiteral("log.txt"))).remove(u'\r')), 0);
 
         CloseQuestion no(QStringLiteral("Нет"));
         RespondToModals([&] { f.form->windowHandle()->close(); }, {Answer(&no)});
@@ -665,6 +668,58 @@ private slots:
         RespondToModals([&] { f.form->windowHandle()->close(); }, {Answer(&none)});
         QCOMPARE(none.asked, 0);
         QVERIFY(!f.form->isVisible());
+    }
+
+    // A log of one line of a megabyte: the window shows its end in paragraphs of a bounded
+    // length and the rest as the operator scrolls up; the text and the file keep the line whole.
+    void oneLongLineIsSplitForDisplayOnly() {
+        test::ScopedPortsFolder ports;
+        test::ScopedWorkDir dir;
+        QByteArray line;
+        for (int i = 0; line.size() < (1 << 20); ++i)
+            line += QByteArray::number(i) + ' ';
+        {
+            QFile file(QStringLiteral("log.txt"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(line);
+        }
+        RunState state;
+        LinuxSerialSystem serial;
+        TForm1 form(state, serial);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTextDocument* document = form.Memo1->document();
+        // Only the end of the line is in the memo, in paragraphs of a bounded length.
+        QVERIFY(document->characterCount() < (1 << 20) / 2);
+        const auto longest = [&] {
+            int most = 0;
+            for (QTextBlock block = document->firstBlock(); block.isValid(); block = block.next())
+                most = std::max(most, block.length() - 1);
+            return most;
+        };
+        QVERIFY(longest() <= MemoLogView::kParagraphLength);
+        QVERIFY(form.Memo1->toPlainText().contains(QStringLiteral(" Вход в программу")));
+        const QString whole = QString::fromLatin1(line) + QStringLiteral("\r\n------------\r\n");
+        QVERIFY(form.Log().View().Text().startsWith(whole));
+
+        // Scrolling up brings the whole line in, still split, still whole in the text.
+        form.Memo1->setFocus();
+        for (int i = 0; i < 10 && form.Log().View().HasOlderLines(); ++i) {
+            const int before = document->blockCount();
+            QTest::keyClick(form.Memo1, Qt::Key_Home, Qt::ControlModifier);
+            QTRY_VERIFY(document->blockCount() > before);
+        }
+        QVERIFY(!form.Log().View().HasOlderLines());
+        QVERIFY(longest() <= MemoLogView::kParagraphLength);
+        // The memo's first paragraph is the line's beginning.
+        QVERIFY(!document->firstBlock().text().isEmpty());
+        QVERIFY(QString::fromLatin1(line).startsWith(document->firstBlock().text()));
+        QVERIFY(form.Log().View().Text().startsWith(whole));
+
+        form.Log().LogEvent(kExitWord);
+        form.Log().SaveLog();
+        QCOMPARE(ReadFile(QStringLiteral("log.txt")), ToAnsi(form.Log().View().Text()));
+        QVERIFY(ReadFile(QStringLiteral("log.txt")).startsWith(line + "\r\n------------\r\n"));
     }
 
     void errorBoxIsStandardAndRussian() {

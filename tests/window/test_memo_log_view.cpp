@@ -49,6 +49,15 @@ private slots:
         // Characters a plain-text export would change stay as they are.
         QTest::newRow("no-break space and tab") << QStringLiteral("a\u00A0b\tc\r\n") << true << 2;
         QTest::newRow("Cyrillic") << QStringLiteral("12:00:00 Вход в программу\r\n") << true << 2;
+        // Lines longer than a paragraph are shown in several; the text keeps them whole.
+        const int length = MemoLogView::kParagraphLength;
+        QTest::newRow("line of a paragraph's length")
+            << QString(length, u'a') + QStringLiteral("\r\n") << true << 2;
+        QTest::newRow("line one longer")
+            << QString(length + 1, u'a') + QStringLiteral("\r\n") << true << 3;
+        QTest::newRow("long line without break") << QString(2 * length + 500, u'ж') << false << 3;
+        QTest::newRow("pair of units at a paragraph's end")
+            << QString(length - 1, u'a') + QStringLiteral("\U0001F600b\r\n") << true << 3;
     }
     void textMapsOntoParagraphs() {
         QFETCH(QString, text);
@@ -58,6 +67,7 @@ private slots:
         QCOMPARE(view_->Text(), text);
         QCOMPARE(view_->AtLineStart(), atLineStart);
         QCOMPARE(memo_->document()->blockCount(), paragraphs);
+        QVERIFY(LongestParagraph() <= MemoLogView::kParagraphLength);
 
         // Appending keeps the mapping, and the insertion point is left at the end.
         view_->Append(QStringLiteral("x\r\n"));
@@ -68,9 +78,30 @@ private slots:
         QCOMPARE(view_->Text(), text + QStringLiteral("x\r\n\r\ny"));
         QVERIFY(!view_->AtLineStart());
 
+        QVERIFY(LongestParagraph() <= MemoLogView::kParagraphLength);
+
         view_->Clear();
         QCOMPARE(view_->Text(), QString());
         QVERIFY(view_->AtLineStart());
+    }
+
+    // A long line that comes in pieces fills paragraphs of a bounded length, whatever the pieces.
+    void longLineAppendedInPieces() {
+        const int length = MemoLogView::kParagraphLength;
+        view_->SetText(QStringLiteral("first\r\n"));
+        QString expected = QStringLiteral("first\r\n");
+        const QStringList pieces = {
+            QString(600, u'a'), QString(600, u'b'), QStringLiteral("\U0001F600").repeated(500),
+            QStringLiteral("c\r\n") + QString(2 * length, u'd'), QStringLiteral("\r\n")};
+        for (const QString& piece : pieces) {
+            view_->Append(piece);
+            expected += piece;
+            QCOMPARE(view_->Text(), expected);
+            QVERIFY(LongestParagraph() <= length);
+        }
+        QVERIFY(view_->AtLineStart());
+        // first, 2201 units of the second line in three, 2000 of the third in two, and the end.
+        QCOMPARE(memo_->document()->blockCount(), 1 + 3 + 2 + 1);
     }
 
     // The same files through the memo and through the plain text view give the same log.
@@ -136,12 +167,32 @@ private slots:
         QCOMPARE(saved.left(file.size()), file);
     }
 
+    // From a text set whole, or from the file the log loaded (which the memo reads from as it
+    // needs).
+    void olderLinesComeInWhenScrolledToTheTop_data() {
+        QTest::addColumn<bool>("fromFile");
+        QTest::newRow("text") << false;
+        QTest::newRow("file") << true;
+    }
     void olderLinesComeInWhenScrolledToTheTop() {
+        QFETCH(bool, fromFile);
         const int total = 3 * MemoLogView::kLinesPerPortion + 123;
-        const QString text = Lines(0, total);
+        QString text = Lines(0, total);
         memo_->show();
         QVERIFY(QTest::qWaitForWindowExposed(memo_.get()));
-        view_->SetText(text);
+        test::ScopedWorkDir dir;
+        EventLog log(*view_);
+        if (fromFile) {
+            QFile out(QStringLiteral("log.txt"));
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(text.toUtf8().prepend("\xEF\xBB\xBF"));
+            out.close();
+            log.OpenLog();
+            text = view_->Text();
+            QVERIFY(text.startsWith(Lines(0, total) + QStringLiteral("------------\r\n")));
+        } else {
+            view_->SetText(text);
+        }
         QVERIFY(view_->HasOlderLines());
         QCOMPARE(view_->Text(), text);
         // The newest line is in sight.
@@ -156,8 +207,11 @@ private slots:
             QTest::keyClick(memo_.get(), Qt::Key_Home, Qt::ControlModifier);
             // Ctrl+Home reached the top; the older portion came in above the line shown there,
             // which stays at the top of the view.
+            // Beside the earlier lines the memo holds the start lines (from the file) and the
+            // empty paragraph after the last break.
+            const int beyond = fromFile ? 4 : 1;
             QTRY_COMPARE(memo_->document()->blockCount() - before,
-                         std::min(MemoLogView::kLinesPerPortion, total - before + 1));
+                         std::min(MemoLogView::kLinesPerPortion, total - (before - beyond)));
             const QString top = memo_->cursorForPosition(QPoint(4, 4)).block().text();
             QCOMPARE(top, memo_->document()
                               ->findBlockByNumber(memo_->document()->blockCount() - before)
@@ -166,11 +220,19 @@ private slots:
             QVERIFY(++portions <= 3);
         }
         QCOMPARE(portions, 3);
-        QCOMPARE(memo_->document()->blockCount(), total + 1);
+        QCOMPARE(memo_->document()->blockCount(), total + 1 + (fromFile ? 3 : 0));
         QCOMPARE(memo_->document()->firstBlock().text(), QStringLiteral("0 строка журнала"));
     }
 
 private:
+    int LongestParagraph() const {
+        int most = 0;
+        for (QTextBlock block = memo_->document()->firstBlock(); block.isValid();
+             block = block.next())
+            most = std::max(most, block.length() - 1);
+        return most;
+    }
+
     std::unique_ptr<QPlainTextEdit> memo_;
     std::unique_ptr<MemoLogView> view_;
 };

@@ -1,0 +1,291 @@
+#include "log/LogFile.h"
+
+#include "platform/SafeReplace.h"
+#include "platform/SystemErrorText.h"
+
+#include <QString>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace zumir {
+namespace {
+
+const char kLogFileName[] = "log.txt";
+
+// Another process appends for a moment; a lock held longer than `patience` is a program that
+// keeps the file to itself. Tried often: a process that appends line after line takes the lock
+// again soon after it lets it go.
+int LockBriefly(int fd, std::chrono::milliseconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return 0;
+        const int error = errno;
+        if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline)
+            return error;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+}
+
+// The start waits longer than a line does: it happens once, and a line that finds the file held
+// is kept and tried again.
+constexpr std::chrono::milliseconds kOpenPatience{1000};
+constexpr std::chrono::milliseconds kAppendPatience{100};
+
+FileIdentity IdentityOf(const struct stat& info) {
+    return {info.st_dev, info.st_ino};
+}
+
+bool WriteAll(int fd, QByteArrayView bytes, int& error) {
+    const char* p = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+// Up to `size` bytes from `at`, fewer at the end of the file; error is set when reading fails.
+QByteArray ReadAt(int fd, qint64 at, qint64 size, int& error) {
+    QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
+    qsizetype filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t n =
+            ::pread(fd, bytes.data() + filled, static_cast<size_t>(bytes.size() - filled),
+                    static_cast<off_t>(at + filled));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            break;
+        }
+        if (n == 0)
+            break;
+        filled += n;
+    }
+    bytes.truncate(filled);
+    return bytes;
+}
+
+// Stops writing a file anew that is no longer the one loaded, or that is no longer wanted.
+struct Abandoned {};
+
+} // namespace
+
+Error FileError(const char* what, const QString& name, int errorNumber) {
+    return Error(QStringLiteral("%1 \"%2\": %3.")
+                     .arg(QString::fromUtf8(what), name, SystemErrorText(errorNumber)));
+}
+
+void FailLogOpen(int errorNumber) {
+    throw FileError("Не удаётся открыть файл", QString::fromLatin1(kLogFileName), errorNumber);
+}
+
+void FailLogRead(int errorNumber) {
+    throw FileError("Не удаётся прочитать файл", QString::fromLatin1(kLogFileName), errorNumber);
+}
+
+void FailLogWrite(int errorNumber) {
+    throw FileError("Не удаётся записать файл", QString::fromLatin1(kLogFileName), errorNumber);
+}
+
+QByteArray FileLogBytes::Read(qint64 at, qint64 size) const {
+    int error = 0;
+    QByteArray bytes = ReadAt(fd_.Get(), at, size, error);
+    if (error != 0)
+        FailLogRead(error);
+    if (bytes.size() != size)
+        FailLogRead(EIO); // cut short by someone else: the bytes read are not the log's
+    return bytes;
+}
+
+void FileLogBytes::ReadToEnd(qint64 at, const std::function<void(QByteArrayView)>& sink) const {
+    constexpr qint64 kChunk = 1 << 20;
+    for (;;) {
+        int error = 0;
+        const QByteArray bytes = ReadAt(fd_.Get(), at, kChunk, error);
+        if (error != 0)
+            FailLogRead(error);
+        if (bytes.isEmpty())
+            return;
+        sink(bytes);
+        at += bytes.size();
+    }
+}
+
+OpenedLogFile OpenLogFile(const std::string& path, qint64 size) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.IsOpen())
+        FailLogOpen(errno);
+    if (const int error = LockBriefly(fd.Get(), kOpenPatience))
+        FailLogOpen(error);
+    struct stat info {};
+    if (::fstat(fd.Get(), &info) != 0)
+        FailLogRead(errno);
+    // Only to learn that no other program keeps it: the bytes up to here never change.
+    ::flock(fd.Get(), LOCK_UN);
+    OpenedLogFile opened;
+    opened.identity = IdentityOf(info);
+    const qint64 length = size >= 0 ? std::min<qint64>(size, info.st_size) : info.st_size;
+    opened.bytes = std::make_shared<const FileLogBytes>(std::move(fd), length);
+    return opened;
+}
+
+AppendOutcome AppendToLogFile(const std::string& path, QStringView text, bool beginsLine,
+                              LogEncoding encoding) {
+    AppendOutcome outcome;
+    outcome.encoding = encoding;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        struct stat named {};
+        const bool exists = ::stat(path.c_str(), &named) == 0;
+        if (exists && S_ISDIR(named.st_mode)) {
+            outcome.error = EISDIR;
+            return outcome;
+        }
+        if (exists && !S_ISREG(named.st_mode)) {
+            // A pipe or a device holds no earlier text and is never waited on.
+            const UniqueFd fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+            QByteArray bytes;
+            AppendEncoded(bytes, text, encoding);
+            if (!fd.IsOpen())
+                outcome.error = errno;
+            else
+                WriteAll(fd.Get(), bytes, outcome.error);
+            return outcome;
+        }
+
+        bool readable = true;
+        UniqueFd fd(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+        if (!fd.IsOpen() && errno == EACCES) {
+            readable = false;
+            fd = UniqueFd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+        }
+        if (!fd.IsOpen()) {
+            outcome.error = errno;
+            return outcome;
+        }
+        if (const int error = LockBriefly(fd.Get(), kAppendPatience)) {
+            outcome.error = error;
+            return outcome;
+        }
+        struct stat held {};
+        if (::fstat(fd.Get(), &held) != 0) {
+            outcome.error = errno;
+            return outcome;
+        }
+        // Written anew by another process between the open and the lock: append to the new one.
+        if (::stat(path.c_str(), &named) != 0 || IdentityOf(named) != IdentityOf(held))
+            continue;
+
+        const qint64 size = held.st_size;
+        QByteArray bytes;
+        bool endsWithBreak = true;
+        if (size == 0) {
+            bytes = LogMark(encoding);
+        } else if (readable) {
+            // What cannot be read is taken as the code page's and as ending with a break.
+            int ignored = 0;
+            outcome.encoding =
+                LogEncodingOfMark(ReadAt(fd.Get(), 0, std::min<qint64>(size, 3), ignored));
+            const qint64 unit = LogUnitSize(outcome.encoding);
+            const qint64 body = size - LogMark(outcome.encoding).size();
+            if (body >= unit) {
+                const QByteArray last = ReadAt(fd.Get(), size - body % unit - unit, unit, ignored);
+                const QString lastText = DecodeLogBody(last, outcome.encoding, false);
+                endsWithBreak =
+                    lastText == QStringLiteral("\r") || lastText == QStringLiteral("\n");
+            }
+        }
+        // Another instance's lines may have come between: a line still begins a line of its own,
+        // and no empty line is made.
+        if (!endsWithBreak && beginsLine)
+            AppendEncoded(bytes, kLogLineBreak, outcome.encoding);
+        else if (endsWithBreak && !beginsLine && text.startsWith(kLogLineBreak))
+            text = text.sliced(kLogLineBreak.size());
+        AppendEncoded(bytes, text, outcome.encoding);
+
+        int error = 0;
+        if (!WriteAll(fd.Get(), bytes, error) || ::fdatasync(fd.Get()) != 0) {
+            if (error == 0)
+                error = errno;
+            // Only what this append added goes: the file ends as it ended before.
+            (void)::ftruncate(fd.Get(), static_cast<off_t>(size));
+            outcome.error = error;
+            return outcome;
+        }
+        outcome.sizeBefore = size;
+        outcome.identity = IdentityOf(held);
+        return outcome;
+    }
+    outcome.error = EAGAIN;
+    return outcome;
+}
+
+int RewriteEarlierLogFile(const std::string& path, const OpenedLogFile& file,
+                          std::stop_token stop) {
+    try {
+        const LogBody body(file.bytes);
+        constexpr qint64 kPiece = 1 << 20;
+        bool normal = body.EndsOnCharacter();
+        for (qint64 from = body.Begin(); normal && from < body.End();) {
+            if (stop.stop_requested())
+                return 0;
+            const qint64 to = body.PieceEnd(from, body.End(), kPiece);
+            normal = LogBodyIsNormal(body.Read(from, to), body.Encoding(), from == body.Begin());
+            from = to;
+        }
+        if (normal)
+            return 0;
+
+        const LogEncoding encoding = body.Encoding();
+        const auto produce = [&](const ByteSink& sink) {
+            struct stat named {};
+            if (::stat(path.c_str(), &named) != 0 || IdentityOf(named) != file.identity)
+                throw Abandoned{};
+            QByteArray out = LogMark(encoding);
+            // A lone last byte of UTF-16 after the mark alone is a character of its own.
+            if (body.Begin() == body.End())
+                AppendEncoded(out, body.Text(body.Begin(), body.End()), encoding);
+            ForEachTextPiece(body, body.Begin(), body.End(), kPiece, [&](QStringView text) {
+                if (stop.stop_requested())
+                    throw Abandoned{};
+                AppendEncoded(out, text, encoding);
+                sink(out);
+                out.resize(0);
+            });
+            sink(out);
+            // The lines appended since, this run's and any other's, as they are. The lock that
+            // SafeReplace holds keeps appends off until the new file has taken the name.
+            file.bytes->ReadToEnd(file.bytes->Size(), sink);
+        };
+        const QString name = QString::fromLocal8Bit(path.c_str());
+        for (int attempt = 0;; ++attempt) {
+            const int error = SafeReplace(name, produce);
+            if (error != EWOULDBLOCK || attempt >= 100 || stop.stop_requested())
+                return error;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    } catch (const Abandoned&) {
+        return 0;
+    } catch (const Error&) {
+        return EIO;
+    } catch (const std::bad_alloc&) {
+        return ENOMEM;
+    }
+}
+
+} // namespace zumir
