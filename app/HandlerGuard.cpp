@@ -1,7 +1,6 @@
 #include "app/HandlerGuard.h"
 
 #include "app/AppSetup.h"
-#include "platform/Error.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -10,18 +9,36 @@
 
 namespace zumir {
 
-void ShowErrorBox(QWidget* parent, const QString& message) {
+bool ShowErrorBox(QWidget* parent, const QString& message, const QString& choiceText) {
     QMessageBox box(QMessageBox::Critical, kProgramTitle, message, QMessageBox::Ok, parent);
     // Qt's Russian texts leave this button in Latin letters; the Russian system box reads "ОК".
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("ОК"));
+    QPushButton* choice = nullptr;
+    if (!choiceText.isEmpty())
+        choice = box.addButton(choiceText, QMessageBox::DestructiveRole);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.exec();
+    return choice && box.clickedButton() == choice;
+}
+
+void ShowMessageBox(QWidget* parent, const QString& message) {
+    QMessageBox box(QMessageBox::Information, kProgramTitle, message, QMessageBox::Ok, parent);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("ОК"));
     box.exec();
 }
 
 bool RunHandler(QWidget* parent, const std::function<void()>& handler) {
     QString message;
+    QString choiceText;
+    std::function<void()> choice;
     try {
         handler();
         return true;
+    } catch (const ErrorWithChoice& error) {
+        message = error.Message();
+        choiceText = error.ChoiceText();
+        choice = error.Choice();
     } catch (const Error& error) {
         message = error.Message();
     } catch (const std::bad_alloc&) {
@@ -30,7 +47,8 @@ bool RunHandler(QWidget* parent, const std::function<void()>& handler) {
         // Not one of ours: shown with an empty message, as the library's own texts are not
         // Russian.
     }
-    ShowErrorBox(parent, message);
+    if (ShowErrorBox(parent, message, choiceText) && choice)
+        RunHandler(parent, choice);
     return false;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The one place where an error that ends a handler becomes the standard error box. Every handler
 // of the window runs through RunHandler: no exception ever crosses a slot or an event handler.
+#include "platform/Error.h"
+
 #include <QString>
 #include <functional>
 
@@ -8,11 +10,30 @@ class QWidget;
 
 namespace zumir {
 
-// The standard error box: a critical message box with the message and an OK button.
-void ShowErrorBox(QWidget* parent, const QString& message);
+// An error whose box offers, beside "ОК", a second button that runs an action of its own once
+// the box has closed. "ОК" leaves it at the error, as with any other.
+class ErrorWithChoice : public Error {
+public:
+    ErrorWithChoice(const QString& message, QString choiceText, std::function<void()> choice)
+        : Error(message), choiceText_(std::move(choiceText)), choice_(std::move(choice)) {}
+    const QString& ChoiceText() const { return choiceText_; }
+    const std::function<void()>& Choice() const { return choice_; }
+
+private:
+    QString choiceText_;
+    std::function<void()> choice_;
+};
+
+// The standard error box: a critical message box with the message and an OK button, and a second
+// button of choiceText when that is not empty. Returns true when the second button was pressed.
+bool ShowErrorBox(QWidget* parent, const QString& message, const QString& choiceText = {});
+
+// A message box that tells the operator something, with an OK button.
+void ShowMessageBox(QWidget* parent, const QString& message);
 
 // Runs the handler to its end or to the error that ends it; returns false after an error has been
-// shown. The state stays as the handler left it.
+// shown. The state stays as the handler left it. The choice of an ErrorWithChoice that the
+// operator takes runs as a handler of its own.
 bool RunHandler(QWidget* parent, const std::function<void()>& handler);
 
 } // namespace zumir

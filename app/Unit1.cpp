@@ -16,6 +16,7 @@
 #include "model/RunState.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/Sleep.h"
+#include "platform/StateFolder.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -261,8 +262,23 @@ bool TForm1::FormCloseQuery() {
     // The exit word is kept as Windows-1251 bytes and turned into text through the code page.
     log_->LogEvent(zumir::FromAnsi(QByteArray(">>\xC2\xDB\xD5\xCE\xC4")));
     zumir::Sleep(500);
-    log_->SaveLog();
+    try {
+        log_->SaveLog();
+    } catch (const zumir::Error& error) {
+        // "ОК" keeps the window open for another try; the second button is the way out that
+        // loses no line.
+        throw zumir::ErrorWithChoice(error.Message(), QStringLiteral("Закрыть"),
+                                     [this] { CloseWithLogCopy(); });
+    }
     return true;
+}
+
+void TForm1::CloseWithLogCopy() {
+    const QString path = log_->SaveCopy(zumir::ProgramStateFolder());
+    zumir::ShowMessageBox(this, QStringLiteral("Журнал не удалось записать в файл \"log.txt\". "
+                                               "Весь журнал сохранён в файле \"%1\".")
+                                    .arg(path));
+    closeWithLogCopy_ = true;
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -272,7 +288,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     }
     bool canClose = false;
     zumir::RunHandler(this, [&] { canClose = FormCloseQuery(); });
-    if (canClose)
+    if (canClose || closeWithLogCopy_)
         event->accept();
     else
         event->ignore();

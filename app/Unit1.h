@@ -124,6 +124,12 @@ private:
     // "Сохранить изменения в файл?" before a close; true when the close may go on.
     bool OfferToSaveEdits();
 
+    // The way out of a close whose log cannot be saved: the whole log goes to a file in the
+    // user's state folder, a message says where, and the window closes.
+    void CloseWithLogCopy();
+
+    bool closeWithLogCopy_ = false;
+
     zumir::RunState& state_;
     std::unique_ptr<zumir::LogView> memoLog_;
     std::unique_ptr<zumir::EventLog> log_;

@@ -4,10 +4,13 @@
 #include "platform/SafeReplace.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 #include <utility>
 
 namespace zumir {
@@ -30,6 +33,49 @@ bool LogFileExists(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
+
+// Encodes pieces of text into a file, a megabyte at a time.
+class EncodedWriter {
+public:
+    EncodedWriter(int fd, LogEncoding encoding) : fd_(fd), encoding_(encoding) {
+        buffer_ = LogMark(encoding);
+    }
+    void Add(QStringView piece) {
+        AppendEncoded(buffer_, piece, encoding_);
+        if (buffer_.size() >= (1 << 20))
+            Flush();
+    }
+    // Returns 0 or the errno value of the first failed write.
+    int Finish() {
+        Flush();
+        if (error_ == 0 && ::fdatasync(fd_) != 0)
+            error_ = errno;
+        return error_;
+    }
+
+private:
+    void Flush() {
+        const char* p = buffer_.constData();
+        qsizetype left = buffer_.size();
+        while (error_ == 0 && left > 0) {
+            const ssize_t n = ::write(fd_, p, static_cast<size_t>(left));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                error_ = errno;
+            else {
+                p += n;
+                left -= n;
+            }
+        }
+        buffer_.resize(0);
+    }
+
+    int fd_;
+    LogEncoding encoding_;
+    QByteArray buffer_;
+    int error_ = 0;
+};
 
 } // namespace
 
@@ -175,6 +221,61 @@ void EventLog::FinishCheck() {
     } catch (const Error&) {
         // Still not readable: the change waits for a later close or a later run.
     }
+}
+
+QString EventLog::SaveCopy(const QString& folder) {
+    std::error_code made;
+    std::filesystem::create_directories(folder.toLocal8Bit().toStdString(), made);
+    if (made)
+        throw FileError("Не удаётся создать папку", folder, made.value());
+
+    const QString stamp =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+    QString name;
+    UniqueFd fd;
+    for (int n = 1; !fd.IsOpen(); ++n) {
+        name = QStringLiteral("%1/log_%2%3.txt")
+                   .arg(folder, stamp, n > 1 ? QStringLiteral("-%1").arg(n) : QString());
+        fd = UniqueFd(
+            ::open(name.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (!fd.IsOpen() && (errno != EEXIST || n >= 1000))
+            throw FileError("Не удаётся записать файл", name, errno);
+    }
+
+    EncodedWriter writer(fd.Get(), rememberedEncoding_);
+    try {
+        if (earlierUnread_) {
+            // Not in the view: as much of the earlier file as can be read now, before this run's
+            // first line in it.
+            bool endsWithBreak = true;
+            try {
+                const OpenedLogFile file = OpenLogFile(path_, unreadEarlierSize_);
+                const LogBody body(file.bytes);
+                ForEachTextPiece(body, body.Begin(), body.End(), 1 << 20, [&](QStringView piece) {
+                    writer.Add(piece);
+                    if (!piece.isEmpty())
+                        endsWithBreak = piece.endsWith(u'\n');
+                });
+            } catch (const Error&) {
+            }
+            if (!endsWithBreak)
+                writer.Add(kLogLineBreak);
+        }
+        view_.ForEachPiece([&](QStringView piece) { writer.Add(piece); });
+    } catch (...) {
+        fd.Reset();
+        ::unlink(name.toLocal8Bit().constData());
+        throw;
+    }
+    int error = writer.Finish();
+    if (error == 0 && ::close(fd.Release()) != 0)
+        error = errno;
+    if (error != 0) {
+        fd.Reset();
+        ::unlink(name.toLocal8Bit().constData());
+        throw FileError("Не удаётся записать файл", name, error);
+    }
+    return name;
 }
 
 } // namespace zumir

@@ -101,6 +101,11 @@ public:
     // breaks made CR LF) is done. Throws Error when lines cannot be written; they are kept for a
     // later try, and the file as it was.
     void SaveLog();
+    // Writes the whole log text (the earlier lines as far as they can be read, and this run's) in
+    // the remembered encoding to a new file in folder (made when missing), named with the date
+    // and time. Returns its path. Throws Error.
+    QString SaveCopy(const QString& folder);
+
     // Lines logged that are not yet in the file.
     bool HasUnwrittenLines() const { return !unwritten_.isEmpty(); }
 

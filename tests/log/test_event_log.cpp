@@ -6,6 +6,7 @@
 #include "platform/Regional.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -736,6 +737,41 @@ private slots:
         QCOMPARE(ReadFile(QStringLiteral("log.txt")),
                  QByteArray("\xFF\xFE", 2) + Encode(view_.Text(), LogEncoding::Utf16LE));
         QCOMPARE(Entries(), QStringList{QStringLiteral("log.txt")});
+    }
+
+    // The copy for a log that cannot be saved: the whole text, earlier lines included, in the
+    // log's encoding with its mark, in a folder made for it, never over an earlier copy.
+    void copyHoldsTheWholeLog() {
+        const QString earlierText = QStringLiteral("12:00:00 Вход в программу\r\n");
+        WriteFile(QStringLiteral("log.txt"), QByteArray("\xEF\xBB\xBF") + earlierText.toUtf8());
+        log_->OpenLog();
+        log_->LogEvent(kExitWord);
+        const QString folder = workDir_->File(QStringLiteral("state/zumir"));
+        const QString first = log_->SaveCopy(folder);
+        const QString second = log_->SaveCopy(folder);
+        QVERIFY(first != second);
+        QCOMPARE(QFileInfo(first).absolutePath(), folder);
+        QVERIFY2(QFileInfo(first).fileName().contains(
+                     QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))),
+                 qPrintable(first));
+        for (const QString& copy : {first, second}) {
+            QCOMPARE(ReadFile(copy), QByteArray("\xEF\xBB\xBF") + view_.Text().toUtf8());
+            QVERIFY(view_.Text().startsWith(earlierText + QStringLiteral("------------")));
+        }
+    }
+
+    // A file that could not be read at start: the copy holds what can be read of it now, then
+    // this run's lines.
+    void copyOfALogUnreadAtStart() {
+        WriteFile(QStringLiteral("log.txt"), QByteArray("one\ntwo"));
+        {
+            LockHolder holder(QStringLiteral("log.txt"));
+            QVERIFY(holder.Locked());
+            QVERIFY_THROWS_EXCEPTION(Error, log_->OpenLog());
+            log_->LogEvent(kExitWord);
+        }
+        const QString copy = log_->SaveCopy(workDir_->File(QStringLiteral("state")));
+        QCOMPARE(FromAnsi(ReadFile(copy)), QStringLiteral("one\r\ntwo\r\n") + view_.Text());
     }
 
 private:

@@ -670,6 +670,73 @@ private slots:
         QVERIFY(!f.form->isVisible());
     }
 
+    // The error box of a close that cannot save the log offers "Закрыть" beside "ОК": the whole
+    // log goes to a file in the user's state folder, a last box says where, and the window
+    // closes.
+    void closeWithTheLogCopied_data() {
+        QTest::addColumn<bool>("stateHomeSet");
+        QTest::newRow("XDG_STATE_HOME") << true;
+        QTest::newRow("~/.local/state") << false;
+    }
+    void closeWithTheLogCopied() {
+        QFETCH(bool, stateHomeSet);
+        QTemporaryDir home;
+        const QByteArray savedHome = qgetenv("HOME");
+        const QByteArray savedState = qgetenv("XDG_STATE_HOME");
+        const bool hadState = qEnvironmentVariableIsSet("XDG_STATE_HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        if (stateHomeSet)
+            qputenv("XDG_STATE_HOME", QFile::encodeName(home.filePath(QStringLiteral("state"))));
+        else
+            qunsetenv("XDG_STATE_HOME");
+        const QString folder = home.filePath(stateHomeSet ? QStringLiteral("state/zumir")
+                                                          : QStringLiteral(".local/state/zumir"));
+
+        FormFixture f;
+        QVERIFY(QFile::remove(QStringLiteral("log.txt")));
+        QVERIFY(QDir().mkdir(QStringLiteral("log.txt")));
+        QStringList buttons, messages;
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || messages.contains(box->text()))
+                return;
+            messages << box->text();
+            if (messages.size() == 1) {
+                for (QAbstractButton* button : box->buttons())
+                    buttons << button->text();
+                for (QAbstractButton* button : box->buttons())
+                    if (button->text() == QStringLiteral("Закрыть"))
+                        QTest::mouseClick(button, Qt::LeftButton);
+            } else {
+                QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+            }
+        });
+        timer->start(10);
+        f.form->windowHandle()->close();
+        delete timer;
+
+        if (hadState)
+            qputenv("XDG_STATE_HOME", savedState);
+        else
+            qunsetenv("XDG_STATE_HOME");
+        qputenv("HOME", savedHome);
+
+        QCOMPARE(messages.size(), 2);
+        QVERIFY2(messages[0].startsWith(QStringLiteral("Не удаётся записать файл \"log.txt\": ")),
+                 qPrintable(messages[0]));
+        buttons.sort();
+        QCOMPARE(buttons, QStringList({QStringLiteral("Закрыть"), QStringLiteral("ОК")}));
+        QVERIFY(!f.form->isVisible());
+        const QStringList copies = QDir(folder).entryList(QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        const QString copy = QDir(folder).filePath(copies[0]);
+        QVERIFY2(messages[1].contains(copy), qPrintable(messages[1]));
+        QCOMPARE(ReadFile(copy), ToAnsi(f.form->Log().View().Text()));
+        QCOMPARE(ExitLines(FromAnsi(ReadFile(copy)).remove(u'\r')), 1);
+        QVERIFY(FromAnsi(ReadFile(copy)).startsWith(QStringLiteral("------------\r\n")));
+    }
+
     // A log of one line of a megabyte: the window shows its end in paragraphs of a bounded
     // length and the rest as the operator scrolls up; the text and the file keep the line whole.
     void oneLongLineIsSplitForDisplayOnly() {

@@ -1,0 +1,11 @@
+#pragma once
+// Where the program keeps files of its own for the user.
+#include <QString>
+
+namespace zumir {
+
+// The program's folder in the user's state folder: "$XDG_STATE_HOME/zumir" when that is set to
+// an absolute path, else "~/.local/state/zumir". Not made here.
+QString ProgramStateFolder();
+
+} // namespace zumir
