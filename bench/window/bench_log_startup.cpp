@@ -1,7 +1,8 @@
-// Start-up (window created, start-up sequence run, window shown) and SaveLog with "log.txt" of
-// several sizes, each case in a child process whose peak memory (ru_maxrss) is reported.
-//   bench_log_startup                      all cases: no file, 1, 10 and 50 MB
-//   bench_log_startup <MB> [ansi|utf8|utf16le]
+// Start-up (window created, start-up sequence run, window shown) and the close sequence (its
+// fixed 0.5 s pause taken off) with "log.txt" of several sizes: no file, 1, 10 and 500 MB, 10 MB
+// in UTF-8 and UTF-16, one line of 50 MB. Each run is a child process (this program with the
+// argument "run") whose peak memory is reported. The logs are made in a temporary folder and
+// removed after.
 #include "app/AppSetup.h"
 #include "app/Unit1.h"
 #include "log/EventLog.h"
@@ -18,12 +19,18 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
-// A log as years of use leave it: runs of start lines, ports, reads, writes and exits.
-QByteArray MakeLog(qint64 bytes, const QString& encoding) {
+// A log as years of use leave it: runs of start lines, ports, reads, writes and exits. Or, for
+// "oneline", a single line without a break.
+QByteArray LogUnit(const QString& encoding, QByteArray& mark) {
+    if (encoding == QLatin1String("oneline"))
+        return QByteArray("0123456789 Ошибка пакета ");
     const QStringList run = {
         QStringLiteral("------------"),
         QStringLiteral("15.12.2026"),
@@ -39,21 +46,37 @@ QByteArray MakeLog(qint64 bytes, const QString& encoding) {
     QString text;
     for (const QString& line : run)
         text += line + QStringLiteral("\r\n");
-    QByteArray unit, mark;
     if (encoding == QLatin1String("utf8")) {
-        unit = text.toUtf8();
         mark = "\xEF\xBB\xBF";
-    } else if (encoding == QLatin1String("utf16le")) {
-        unit = QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-        mark = "\xFF\xFE";
-    } else {
-        unit = zumir::ToAnsi(text);
+        return text.toUtf8();
     }
-    QByteArray out = mark;
-    out.reserve(bytes + unit.size());
-    while (out.size() < bytes)
-        out += unit;
-    return out;
+    if (encoding == QLatin1String("utf16le")) {
+        mark = "\xFF\xFE";
+        return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    }
+    return zumir::ToAnsi(text);
+}
+
+// Writes the log a few megabytes at a time, so that a big one needs no memory of its size.
+bool WriteLog(const QString& path, qint64 bytes, const QString& encoding) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray mark;
+    const QByteArray unit = LogUnit(encoding, mark);
+    QByteArray chunk;
+    while (chunk.size() < (4 << 20))
+        chunk += unit;
+    qint64 written = file.write(mark);
+    while (written < bytes) {
+        const qint64 n = std::min<qint64>(chunk.size(), bytes - written);
+        if (file.write(chunk.constData(), n) != n)
+            return false;
+        written += n;
+    }
+    // On disk before the run: the run's first line syncs the file, which must not include
+    // writing out this one.
+    return file.flush() && ::fsync(file.handle()) == 0;
 }
 
 // The peak resident size of this process image. (ru_maxrss would carry the parent's peak across
@@ -69,12 +92,9 @@ long PeakKb() {
 }
 
 // Runs in the working directory the parent prepared.
-int RunCase(int argc, char* argv[], double megabytes, const QString& encoding) {
-    const long baseKb = PeakKb();
-
+int RunCase(int argc, char* argv[]) {
     QApplication app(argc, argv);
     zumir::SetUpApplication();
-    const long appKb = PeakKb();
     QElapsedTimer timer;
     timer.start();
     zumir::RunState state;
@@ -84,56 +104,82 @@ int RunCase(int argc, char* argv[], double megabytes, const QString& encoding) {
     if (!QTest::qWaitForWindowExposed(form))
         return 1;
     const double startupMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-    const long startupKb = PeakKb();
 
+    // The close sequence right after the start: the exit line, the fixed pause of 0.5 s (during
+    // which a check of a big earlier file goes on in the background), the save. Reported without
+    // the pause.
     timer.restart();
-    form->Log().SaveLog();
-    const double saveMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-    const qint64 lines = form->Memo1->document()->blockCount(); // in the memo itself
+    if (!form->FormCloseQuery())
+        return 1;
+    const double closeMs = static_cast<double>(timer.nsecsElapsed()) / 1e6 - 500;
+    const qint64 blocks = form->Memo1->document()->blockCount(); // in the memo itself
     delete form;
-    std::printf("%8.1f MB %-8s %10lld lines  start-up %8.1f ms  save %8.1f ms  peak %7.1f MB "
-                "(app %5.1f MB, after start-up %7.1f MB, before app %5.1f MB)\n",
-                megabytes, qPrintable(encoding), static_cast<long long>(lines), startupMs, saveMs,
-                static_cast<double>(PeakKb()) / 1024.0, static_cast<double>(appKb) / 1024.0,
-                static_cast<double>(startupKb) / 1024.0, static_cast<double>(baseKb) / 1024.0);
+    // For the parent: start-up ms, close ms, peak MB, paragraphs in the memo.
+    std::printf("%.3f %.3f %.3f %lld\n", startupMs, closeMs, static_cast<double>(PeakKb()) / 1024.0,
+                static_cast<long long>(blocks));
     std::fflush(stdout);
     return 0;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
     if (argc >= 2)
-        return RunCase(argc, argv, std::atof(argv[1]),
-                       argc >= 3 ? QString::fromLatin1(argv[2]) : QStringLiteral("ansi"));
+        return RunCase(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const QString self = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath();
-    const QStringList cases = {"0", "1", "10", "50", "10 utf8", "10 utf16le"};
-    std::printf("Goal: a 10 MB log adds < 500 ms to start-up; peak < 60 MB + 4 x log size.\n");
+    const QStringList cases = {"0", "1", "10", "500", "10 utf8", "10 utf16le", "50 oneline"};
+    constexpr int kRuns = 5;
+    std::printf("Goal: start-up and close under 300 ms each, peak under 80 MB, whatever the "
+                "log's size. Median (fastest) of %d runs; the close without its 0.5 s pause.\n",
+                kRuns);
     std::fflush(stdout);
     for (const QString& c : cases) {
         const QStringList args = c.split(u' ');
+        const QString encoding = args.value(1, QStringLiteral("ansi"));
         QTemporaryDir dir;
         // No serial ports: the probe must not add its own time.
         QDir(dir.path()).mkpath(QStringLiteral("config/zumir/ports"));
         QFile(dir.filePath(QStringLiteral("config/zumir/ports/placeholder")))
             .open(QIODevice::WriteOnly);
+        const QString log = dir.filePath(QStringLiteral("log.txt"));
         const qint64 bytes = static_cast<qint64>(args[0].toDouble() * 1024 * 1024);
-        if (bytes > 0) {
-            QFile file(dir.filePath(QStringLiteral("log.txt")));
-            if (!file.open(QIODevice::WriteOnly))
+        std::vector<double> startup, close;
+        double peak = 0;
+        long long blocks = 0;
+        for (int run = 0; run < kRuns; ++run) {
+            // Each run starts from the same file.
+            QFile::remove(log);
+            if (bytes > 0 && !WriteLog(log, bytes, encoding))
                 return 1;
-            file.write(MakeLog(bytes, args.value(1, QStringLiteral("ansi"))));
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.setWorkingDirectory(dir.path());
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+            child.setProcessEnvironment(env);
+            child.start(self, {QStringLiteral("run")});
+            child.waitForFinished(-1);
+            const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+            if (child.exitCode() != 0 || figures.size() != 4)
+                return 1;
+            startup.push_back(figures[0].toDouble());
+            close.push_back(figures[1].toDouble());
+            peak = std::max(peak, figures[2].toDouble());
+            blocks = figures[3].toLongLong();
         }
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.setWorkingDirectory(dir.path());
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-        child.setProcessEnvironment(env);
-        child.start(self, args);
-        child.waitForFinished(-1);
+        std::printf("%6.0f MB %-8s memo %5lld paragraphs  start-up %6.1f (%6.1f) ms  close %6.1f "
+                    "(%6.1f) ms  peak %5.1f MB\n",
+                    args[0].toDouble(), qPrintable(encoding), blocks, Median(startup),
+                    *std::min_element(startup.begin(), startup.end()), Median(close),
+                    *std::min_element(close.begin(), close.end()), peak);
+        std::fflush(stdout);
     }
     return 0;
 }
