@@ -154,8 +154,12 @@ void EventLog::LogLine(const QString& text) {
 }
 
 void EventLog::SaveLog() {
-    if (check_.joinable())
+    // A check that is still reading a big earlier file is left to a later run's start, so that
+    // the close does not grow with the file; a new file already being written is finished.
+    if (check_.joinable()) {
+        checkOnly_.request_stop();
         check_.join();
+    }
     if (path_.empty())
         path_ = LogPath(); // never opened: where the working directory is now
     const int error = WriteUnwritten();
@@ -203,15 +207,22 @@ void EventLog::CheckEarlierFile() {
         (void)RewriteEarlierLogFile(path_, earlier_);
         return;
     }
-    check_ = std::jthread([path = path_, file = earlier_](const std::stop_token& stop) {
-        (void)RewriteEarlierLogFile(path, file, stop);
+    // A file made elsewhere shows in its first lines: its new file is then begun at once, and
+    // the close waits for it, so that the change is made in this run.
+    const bool needed = EarlierLogEndsNeedChange(earlier_);
+    checkOnly_ = std::stop_source();
+    check_ = std::jthread([path = path_, file = earlier_, stopCheck = checkOnly_.get_token(),
+                           needed](const std::stop_token& stop) {
+        (void)RewriteEarlierLogFile(path, file, stop, stopCheck, needed);
     });
 }
 
 void EventLog::FinishCheck() {
     if (check_.joinable())
         check_.join();
-    if (!earlierUnread_ || earlierChecked_ || unreadEarlierSize_ < 0)
+    // A big one is left to the next run's start, which checks it in the background.
+    if (!earlierUnread_ || earlierChecked_ || unreadEarlierSize_ < 0 ||
+        unreadEarlierSize_ > kCheckAtOnceBytes)
         return;
     try {
         const OpenedLogFile file = OpenLogFile(path_, unreadEarlierSize_);

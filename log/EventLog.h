@@ -98,8 +98,10 @@ public:
     // other lines not yet written and tried again.
     void LogLine(const QString& text);
     // Makes sure that every line is in the file, and that the earlier file's one change (its
-    // breaks made CR LF) is done. Throws Error when lines cannot be written; they are kept for a
-    // later try, and the file as it was.
+    // breaks made CR LF) is done where it has been found to be needed; a big earlier file that
+    // the background check has not read to its end by now is checked again at the next start.
+    // Throws Error when lines cannot be written; they are kept for a later try, and the file as
+    // it was.
     void SaveLog();
     // Writes the whole log text (the earlier lines as far as they can be read, and this run's) in
     // the remembered encoding to a new file in folder (made when missing), named with the date
@@ -136,6 +138,8 @@ private:
     // UTF-16 cut short in its last character: nothing can be appended until it is written anew.
     bool appendBlocked_ = false;
     QTimer retry_;
+    // Ends the background check's reading (not a new file it writes) at the close.
+    std::stop_source checkOnly_;
     std::jthread check_;
 };
 

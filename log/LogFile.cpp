@@ -84,6 +84,14 @@ QByteArray ReadAt(int fd, qint64 at, qint64 size, int& error) {
 // Stops writing a file anew that is no longer the one loaded, or that is no longer wanted.
 struct Abandoned {};
 
+// The body is checked, and written anew, a piece of about this many bytes at a time.
+constexpr qint64 kCheckPiece = 1 << 20;
+
+// Whether the body's bytes [from, to) are what writing their text gives.
+bool PieceIsNormal(const LogBody& body, qint64 from, qint64 to) {
+    return LogBodyIsNormal(body.Read(from, to), body.Encoding(), from == body.Begin());
+}
+
 } // namespace
 
 Error FileError(const char* what, const QString& name, int errorNumber) {
@@ -235,17 +243,34 @@ AppendOutcome AppendToLogFile(const std::string& path, QStringView text, bool be
     return outcome;
 }
 
-int RewriteEarlierLogFile(const std::string& path, const OpenedLogFile& file,
-                          std::stop_token stop) {
+bool EarlierLogEndsNeedChange(const OpenedLogFile& file) {
     try {
         const LogBody body(file.bytes);
-        constexpr qint64 kPiece = 1 << 20;
-        bool normal = body.EndsOnCharacter();
+        if (!body.EndsOnCharacter())
+            return true;
+        const qint64 firstEnd = body.PieceEnd(body.Begin(), body.End(), kCheckPiece);
+        if (!PieceIsNormal(body, body.Begin(), firstEnd))
+            return true;
+        const qint64 lastStart = std::max(firstEnd, body.PortionStart(body.End()));
+        return lastStart < body.End() && !PieceIsNormal(body, lastStart, body.End());
+    } catch (const Error&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+int RewriteEarlierLogFile(const std::string& path, const OpenedLogFile& file, std::stop_token stop,
+                          std::stop_token stopCheck, bool needed) {
+    try {
+        const LogBody body(file.bytes);
+        constexpr qint64 kPiece = kCheckPiece;
+        bool normal = !needed && body.EndsOnCharacter();
         for (qint64 from = body.Begin(); normal && from < body.End();) {
-            if (stop.stop_requested())
+            if (stop.stop_requested() || stopCheck.stop_requested())
                 return 0;
             const qint64 to = body.PieceEnd(from, body.End(), kPiece);
-            normal = LogBodyIsNormal(body.Read(from, to), body.Encoding(), from == body.Begin());
+            normal = PieceIsNormal(body, from, to);
             from = to;
         }
         if (normal)

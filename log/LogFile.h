@@ -74,9 +74,18 @@ AppendOutcome AppendToLogFile(const std::string& path, QStringView text, bool be
 // Where the earlier file's bytes are not what writing its text gives (lone CR or LF breaks, bytes
 // that are no UTF-8, a cut-short last character), writes the file anew through SafeReplace: its
 // text with CR LF breaks, then the bytes appended since as they are. Nothing is done when the
-// file at path is no longer the one loaded, or when stop is requested. Returns 0, or the errno
-// value that stopped the new file (the file then stays as it was).
+// file at path is no longer the one loaded, or when stop is requested; stopCheck ends only the
+// reading that decides, and lets a new file that is being written be finished. needed: the
+// change is known to be needed, and no reading decides. Returns 0, or the errno value that
+// stopped the new file (the file then stays as it was).
 int RewriteEarlierLogFile(const std::string& path, const OpenedLogFile& file,
-                          std::stop_token stop = {});
+                          std::stop_token stop = {}, std::stop_token stopCheck = {},
+                          bool needed = false);
+
+// A look of bounded cost at the earlier file: its first and its last piece of about a megabyte,
+// where a file made elsewhere (LF breaks throughout) shows at once. True when either is not what
+// writing its text gives or the body ends inside a character; false too when the bytes cannot be
+// read.
+bool EarlierLogEndsNeedChange(const OpenedLogFile& file);
 
 } // namespace zumir
