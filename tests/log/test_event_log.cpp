@@ -560,11 +560,16 @@ private slots:
         const pid_t child = ::fork();
         QVERIFY(child >= 0);
         if (child == 0) {
+            // A child never returns into the test runner, whose threads it does not have.
             ::close(ready[0]);
-            log_->OpenLog();
-            for (int i = 1; i <= 5; ++i)
-                log_->LogEvent(QStringLiteral(" Строка %1").arg(i));
-            log_->LogLine(QStringLiteral("Ошибка пакета"));
+            try {
+                log_->OpenLog();
+                for (int i = 1; i <= 5; ++i)
+                    log_->LogEvent(QStringLiteral(" Строка %1").arg(i));
+                log_->LogLine(QStringLiteral("Ошибка пакета"));
+            } catch (...) {
+                ::_exit(2);
+            }
             const char done = 1;
             (void)::write(ready[1], &done, 1);
             for (;;)
@@ -708,19 +713,31 @@ private slots:
         QVERIFY(view_.Text().startsWith(QStringLiteral("earlier\r\n------------")));
     }
 
-    // An earlier file too big to be checked before the start goes on is checked, and written
-    // anew with CR LF breaks, in the background; the lines logged meanwhile are kept.
+    // An earlier file too big to be checked before the start goes on is written anew with CR LF
+    // breaks in the background; the lines logged meanwhile are kept. A change its first or last
+    // lines show is begun at the start and finished by the close, however soon that comes.
+    void bigEarlierFileIsWrittenAnewInTheBackground_data() {
+        QTest::addColumn<bool>("lfThroughout");
+        QTest::newRow("LF breaks throughout") << true;
+        QTest::newRow("LF after the last line only") << false;
+    }
     void bigEarlierFileIsWrittenAnewInTheBackground() {
+        QFETCH(bool, lfThroughout);
         QByteArray earlier;
+        const QByteArray line = "12:00:00 " + ToAnsi(QStringLiteral("Прочитано"));
         while (earlier.size() <= (5 << 20))
-            earlier += "12:00:00 " + ToAnsi(QStringLiteral("Прочитано")) + "\n";
+            earlier += line + (lfThroughout ? "\n" : "\r\n");
+        if (!lfThroughout)
+            earlier += line + "\n";
         WriteFile(QStringLiteral("log.txt"), earlier);
         log_->OpenLog();
         for (int i = 0; i < 20; ++i)
             log_->LogEvent(QStringLiteral(" Строка %1").arg(i));
         log_->SaveLog();
         const QByteArray saved = ReadFile(QStringLiteral("log.txt"));
-        QVERIFY(saved.startsWith(QByteArray(earlier).replace("\n", "\r\n") + "------------\r\n"));
+        QByteArray expected = earlier;
+        expected.replace("\r\n", "\n").replace("\n", "\r\n");
+        QVERIFY(saved.startsWith(expected + "------------\r\n"));
         QVERIFY(saved == ToAnsi(view_.Text()));
         QCOMPARE(Entries(), QStringList{QStringLiteral("log.txt")});
     }

@@ -671,8 +671,8 @@ private slots:
     }
 
     // The error box of a close that cannot save the log offers "Закрыть" beside "ОК": the whole
-    // log goes to a file in the user's state folder, a last box says where, and the window
-    // closes.
+    // log (the earlier lines, also those the memo has not taken in, and this run's) goes to a
+    // file in the user's state folder, a last box says where, and the window closes.
     void closeWithTheLogCopied_data() {
         QTest::addColumn<bool>("stateHomeSet");
         QTest::newRow("XDG_STATE_HOME") << true;
@@ -692,9 +692,29 @@ private slots:
         const QString folder = home.filePath(stateHomeSet ? QStringLiteral("state/zumir")
                                                           : QStringLiteral(".local/state/zumir"));
 
-        FormFixture f;
+        test::ScopedPortsFolder ports;
+        test::ScopedWorkDir dir;
+        // An earlier log of more lines than the memo takes at the start, with the LF breaks of
+        // a file made elsewhere.
+        constexpr int kEarlier = 3 * MemoLogView::kLinesPerPortion;
+        QString earlier;
+        for (int i = 0; i < kEarlier; ++i)
+            earlier += QStringLiteral("%1 Прочитано\n").arg(i);
+        {
+            QFile file(QStringLiteral("log.txt"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(ToAnsi(earlier));
+        }
+        RunState state;
+        LinuxSerialSystem serial;
+        TForm1 form(state, serial);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(form.Log().View().HasOlderLines());
+        QVERIFY(!form.Memo1->toPlainText().startsWith(QStringLiteral("0 Прочитано")));
         QVERIFY(QFile::remove(QStringLiteral("log.txt")));
         QVERIFY(QDir().mkdir(QStringLiteral("log.txt")));
+
         QStringList buttons, messages;
         auto* timer = new QTimer;
         QObject::connect(timer, &QTimer::timeout, [&] {
@@ -713,7 +733,7 @@ private slots:
             }
         });
         timer->start(10);
-        f.form->windowHandle()->close();
+        form.windowHandle()->close();
         delete timer;
 
         if (hadState)
@@ -727,14 +747,19 @@ private slots:
                  qPrintable(messages[0]));
         buttons.sort();
         QCOMPARE(buttons, QStringList({QStringLiteral("Закрыть"), QStringLiteral("ОК")}));
-        QVERIFY(!f.form->isVisible());
+        QVERIFY(!form.isVisible());
         const QStringList copies = QDir(folder).entryList(QDir::Files);
         QCOMPARE(copies.size(), 1);
         const QString copy = QDir(folder).filePath(copies[0]);
         QVERIFY2(messages[1].contains(copy), qPrintable(messages[1]));
-        QCOMPARE(ReadFile(copy), ToAnsi(f.form->Log().View().Text()));
-        QCOMPARE(ExitLines(FromAnsi(ReadFile(copy)).remove(u'\r')), 1);
-        QVERIFY(FromAnsi(ReadFile(copy)).startsWith(QStringLiteral("------------\r\n")));
+        const QByteArray copied = ReadFile(copy);
+        QCOMPARE(copied, ToAnsi(form.Log().View().Text()));
+        const QString text = FromAnsi(copied);
+        QVERIFY(
+            text.startsWith(QString(earlier).replace(QStringLiteral("\n"), QStringLiteral("\r\n")) +
+                            QStringLiteral("------------\r\n")));
+        QCOMPARE(ExitLines(QString(text).remove(u'\r')), 1);
+        QVERIFY(text.endsWith(kExitWord + QStringLiteral("\r\n")));
     }
 
     // A log of one line of a megabyte: the window shows its end in paragraphs of a bounded
