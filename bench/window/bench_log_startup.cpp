@@ -21,6 +21,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -58,7 +59,7 @@ QByteArray LogUnit(const QString& encoding, QByteArray& mark) {
 }
 
 // Writes the log a few megabytes at a time, so that a big one needs no memory of its size.
-bool WriteLog(const QString& path, qint64 bytes, const QString& encoding) {
+bool WriteLog(const QString& path, qint64 bytes, const QString& encoding, bool cold) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -76,7 +77,12 @@ bool WriteLog(const QString& path, qint64 bytes, const QString& encoding) {
     }
     // On disk before the run: the run's first line syncs the file, which must not include
     // writing out this one.
-    return file.flush() && ::fsync(file.handle()) == 0;
+    if (!file.flush() || ::fsync(file.handle()) != 0)
+        return false;
+    // "cold": out of the page cache, as after a reboot, so that every byte read comes from disk.
+    if (cold)
+        (void)::posix_fadvise(file.handle(), 0, 0, POSIX_FADV_DONTNEED);
+    return true;
 }
 
 // The peak resident size of this process image. (ru_maxrss would carry the parent's peak across
@@ -134,7 +140,9 @@ int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const QString self = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath();
-    const QStringList cases = {"0", "1", "10", "500", "10 utf8", "10 utf16le", "50 oneline"};
+    const QStringList cases = {"0",          "1",          "10",
+                               "500",        "500 cold",   "10 utf8",
+                               "10 utf16le", "50 oneline", "50 oneline cold"};
     constexpr int kRuns = 5;
     std::printf("Goal: start-up and close under 300 ms each, peak under 80 MB, whatever the "
                 "log's size. Median (fastest) of %d runs; the close without its 0.5 s pause.\n",
@@ -142,7 +150,9 @@ int main(int argc, char* argv[]) {
     std::fflush(stdout);
     for (const QString& c : cases) {
         const QStringList args = c.split(u' ');
-        const QString encoding = args.value(1, QStringLiteral("ansi"));
+        const bool cold = args.last() == QLatin1String("cold");
+        const QString encoding =
+            args.size() > 1 && args[1] != QLatin1String("cold") ? args[1] : QStringLiteral("ansi");
         QTemporaryDir dir;
         // No serial ports: the probe must not add its own time.
         QDir(dir.path()).mkpath(QStringLiteral("config/zumir/ports"));
@@ -156,7 +166,7 @@ int main(int argc, char* argv[]) {
         for (int run = 0; run < kRuns; ++run) {
             // Each run starts from the same file.
             QFile::remove(log);
-            if (bytes > 0 && !WriteLog(log, bytes, encoding))
+            if (bytes > 0 && !WriteLog(log, bytes, encoding, cold))
                 return 1;
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -174,11 +184,12 @@ int main(int argc, char* argv[]) {
             peak = std::max(peak, figures[2].toDouble());
             blocks = figures[3].toLongLong();
         }
-        std::printf("%6.0f MB %-8s memo %5lld paragraphs  start-up %6.1f (%6.1f) ms  close %6.1f "
-                    "(%6.1f) ms  peak %5.1f MB\n",
-                    args[0].toDouble(), qPrintable(encoding), blocks, Median(startup),
-                    *std::min_element(startup.begin(), startup.end()), Median(close),
-                    *std::min_element(close.begin(), close.end()), peak);
+        std::printf(
+            "%6.0f MB %-8s %-4s memo %5lld paragraphs  start-up %6.1f (%6.1f) ms  close %6.1f "
+            "(%6.1f) ms  peak %5.1f MB\n",
+            args[0].toDouble(), qPrintable(encoding), cold ? "cold" : "", blocks, Median(startup),
+            *std::min_element(startup.begin(), startup.end()), Median(close),
+            *std::min_element(close.begin(), close.end()), peak);
         std::fflush(stdout);
     }
     return 0;
