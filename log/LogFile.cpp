@@ -260,8 +260,9 @@ bool EarlierLogEndsNeedChange(const OpenedLogFile& file) {
     }
 }
 
-int RewriteEarlierLogFile(const std::string& path, const OpenedLogFile& file, std::stop_token stop,
-                          std::stop_token stopCheck, bool needed) {
+int RewriteEarlierLogFile(const std::string& path, const OpenedLogFile& file,
+                          const std::stop_token& stop, const std::stop_token& stopCheck,
+                          bool needed) {
     try {
         const LogBody body(file.bytes);
         constexpr qint64 kPiece = kCheckPiece;

@@ -79,7 +79,7 @@ AppendOutcome AppendToLogFile(const std::string& path, QStringView text, bool be
 // change is known to be needed, and no reading decides. Returns 0, or the errno value that
 // stopped the new file (the file then stays as it was).
 int RewriteEarlierLogFile(const std::string& path, const OpenedLogFile& file,
-                          std::stop_token stop = {}, std::stop_token stopCheck = {},
+                          const std::stop_token& stop = {}, const std::stop_token& stopCheck = {},
                           bool needed = false);
 
 // A look of bounded cost at the earlier file: its first and its last piece of about a megabyte,

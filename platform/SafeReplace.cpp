@@ -56,7 +56,7 @@ int ResolveLinks(std::string& path) {
         if (!target.empty() && target.front() != '/') {
             const size_t slash = path.rfind('/');
             if (slash != std::string::npos)
-                target = path.substr(0, slash + 1) + target;
+                target.insert(0, path, 0, slash + 1);
         }
         path = target;
     }
