@@ -324,7 +324,7 @@ private slots:
         QVERIFY(view_.Text().startsWith(QStringLiteral("------------\r\n")));
         log_->SaveLog();
         QByteArray got(4096, '\0');
-        const ssize_t n = ::read(reader, got.data(), got.size());
+        const ssize_t n = ::read(reader, got.data(), static_cast<std::size_t>(got.size()));
         ::close(reader);
         QCOMPARE(got.left(n < 0 ? 0 : n), ToAnsi(view_.Text()));
         struct stat info {};
