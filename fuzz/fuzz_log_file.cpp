@@ -1,6 +1,11 @@
 // Any bytes as the log file found at start: decoded by their mark, the text holds CR LF breaks
-// only, and encoding it again in the encoding found decodes to the same lines' count.
+// only, and encoding it again in the encoding found decodes to the same lines' count. Loaded as
+// the start loads it (the newest portion, older portions when asked), the pieces make up exactly
+// the text of the whole decode.
 #include "log/LogCodec.h"
+#include "log/LogText.h"
+
+#include <memory>
 
 #include <QByteArray>
 #include <cstddef>
@@ -22,5 +27,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const zumir::DecodedLog reread = zumir::DecodeLog(again);
     if (reread.encoding != log.encoding || reread.text.count(u'\n') != text.count(u'\n'))
         std::abort();
+
+    zumir::LoadedLog loaded = zumir::LoadLog(std::make_shared<zumir::MemoryLogBytes>(bytes));
+    if (loaded.encoding != log.encoding)
+        std::abort();
+    QString joined;
+    if (loaded.older)
+        loaded.older->ForEachPiece([&joined](QStringView piece) { joined += piece; });
+    joined += loaded.newest;
+    if (joined != text)
+        std::abort();
+    // Taken a portion at a time, newest first, as the view scrolls up.
+    if (loaded.older) {
+        QString scrolled = loaded.newest;
+        while (!loaded.older->Empty())
+            scrolled.prepend(loaded.older->TakeNewest());
+        if (scrolled != text)
+            std::abort();
+    }
     return 0;
 }
