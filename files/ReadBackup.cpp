@@ -1,5 +1,7 @@
 #include "files/ReadBackup.h"
 
+#include "platform/WriteAll.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -13,21 +15,6 @@ namespace {
 
 // More reads than a console answers in one second; past it the folder is taken to be unusable.
 constexpr int kMostCopies = 1000;
-
-int WriteWhole(int fd, const std::uint8_t* data, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        if (n == 0)
-            return EIO;
-        done += static_cast<std::size_t>(n);
-    }
-    return ::fsync(fd) == 0 ? 0 : errno;
-}
 
 // The new name must last a power loss too.
 void SyncFolder(const QByteArray& folder) {
@@ -62,7 +49,9 @@ BackupOutcome WriteReadBackup(const QString& folder, const ImageBytes& image, in
             continue;
         if (fd < 0)
             return {QString(), errno};
-        int error = WriteWhole(fd, image.data(), image.size());
+        int error = WriteAll(fd, QByteArrayView(image.data(), kImageSize));
+        if (error == 0 && ::fsync(fd) != 0)
+            error = errno;
         if (::close(fd) != 0 && error == 0)
             error = errno;
         if (error != 0) {

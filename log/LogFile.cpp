@@ -2,6 +2,7 @@
 
 #include "platform/SafeReplace.h"
 #include "platform/SystemErrorText.h"
+#include "platform/WriteAll.h"
 
 #include <QString>
 #include <algorithm>
@@ -40,23 +41,6 @@ constexpr std::chrono::milliseconds kAppendPatience{100};
 
 FileIdentity IdentityOf(const struct stat& info) {
     return {info.st_dev, info.st_ino};
-}
-
-bool WriteAll(int fd, QByteArrayView bytes, int& error) {
-    const char* p = bytes.data();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            return false;
-        }
-        p += n;
-        left -= n;
-    }
-    return true;
 }
 
 // Up to `size` bytes from `at`, fewer at the end of the file; error is set when reading fails.
@@ -172,7 +156,7 @@ AppendOutcome AppendToLogFile(const std::string& path, QStringView text, bool be
             if (!fd.IsOpen())
                 outcome.error = errno;
             else
-                WriteAll(fd.Get(), bytes, outcome.error);
+                outcome.error = WriteAll(fd.Get(), bytes);
             return outcome;
         }
 
@@ -226,10 +210,10 @@ AppendOutcome AppendToLogFile(const std::string& path, QStringView text, bool be
             text = text.sliced(kLogLineBreak.size());
         AppendEncoded(bytes, text, outcome.encoding);
 
-        int error = 0;
-        if (!WriteAll(fd.Get(), bytes, error) || ::fdatasync(fd.Get()) != 0) {
-            if (error == 0)
-                error = errno;
+        int error = WriteAll(fd.Get(), bytes);
+        if (error == 0 && ::fdatasync(fd.Get()) != 0)
+            error = errno;
+        if (error != 0) {
             // Only what this append added goes: the file ends as it ended before.
             (void)::ftruncate(fd.Get(), static_cast<off_t>(size));
             outcome.error = error;

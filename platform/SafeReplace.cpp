@@ -1,6 +1,7 @@
 #include "platform/SafeReplace.h"
 
 #include "platform/ExclusiveFile.h"
+#include "platform/WriteAll.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,23 +21,11 @@ struct WriteFailure {
     int errorNumber;
 };
 
-void WriteAll(int fd, QByteArrayView bytes) {
-    const char* p = bytes.data();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw WriteFailure{errno};
-        }
-        p += n;
-        left -= n;
-    }
-}
-
 void Produce(int fd, const ContentProducer& produce) {
-    produce([fd](QByteArrayView piece) { WriteAll(fd, piece); });
+    produce([fd](QByteArrayView piece) {
+        if (const int error = WriteAll(fd, piece); error != 0)
+            throw WriteFailure{error};
+    });
 }
 
 // The path that writing reaches: its symbolic links followed to the last target, which need not

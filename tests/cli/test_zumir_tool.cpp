@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 using namespace zumir;
+using zumir::test::AsBytes;
 using zumir::test::ConsoleSim;
 using zumir::test::IsTimedLine;
 
@@ -31,10 +32,6 @@ namespace {
 
 const QByteArray kRead("\x33", 1);
 const QByteArray kWrite("\x05", 1);
-
-QByteArray AsBytes(const ImageBytes& image) {
-    return QByteArray(reinterpret_cast<const char*>(image.data()), kImageSize);
-}
 
 void SetName(ImageBytes& image, int row, const QString& name) {
     const QByteArray bytes = ToAnsi(name).left(kNameSize);

@@ -27,8 +27,10 @@
 #include <fcntl.h>
 
 using namespace zumir;
+using zumir::test::AsBytes;
 using zumir::test::FormFixture;
 using zumir::test::RespondToModal;
+using zumir::test::WriteFile;
 
 namespace {
 
@@ -137,16 +139,6 @@ QByteArray ReadFile(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
     return file.readAll();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray AsBytes(const ImageBytes& image) {
-    return QByteArray(reinterpret_cast<const char*>(image.data()), kImageSize);
 }
 
 // A settings file with every kind of row among its first count: codes 0, 1, 2 and unknown ones,

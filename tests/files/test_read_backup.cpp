@@ -9,20 +9,11 @@
 #include <sys/stat.h>
 
 using namespace zumir;
+using zumir::test::AsBytes;
+using zumir::test::Pattern;
 using zumir::test::ScopedWorkDir;
 
 namespace {
-
-ImageBytes Pattern(std::uint8_t seed) {
-    ImageBytes image;
-    for (int i = 0; i < kImageSize; ++i)
-        image[i] = static_cast<std::uint8_t>(seed + i * 13);
-    return image;
-}
-
-QByteArray AsBytes(const ImageBytes& image) {
-    return QByteArray(reinterpret_cast<const char*>(image.data()), kImageSize);
-}
 
 QByteArray ReadFile(const QString& path) {
     QFile file(path);

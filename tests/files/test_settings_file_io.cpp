@@ -12,26 +12,12 @@
 #include <sys/stat.h>
 
 using namespace zumir;
+using zumir::test::AsBytes;
+using zumir::test::Pattern;
 using zumir::test::ScopedWorkDir;
+using zumir::test::WriteFile;
 
 namespace {
-
-ImageBytes Pattern(std::uint8_t seed) {
-    ImageBytes image;
-    for (int i = 0; i < kImageSize; ++i)
-        image[i] = static_cast<std::uint8_t>(seed + i * 13);
-    return image;
-}
-
-QByteArray AsBytes(const ImageBytes& image) {
-    return QByteArray(reinterpret_cast<const char*>(image.data()), kImageSize);
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 QByteArray ReadFile(const QString& path) {
     QFile file(path);

@@ -34,8 +34,10 @@
 #include <sys/resource.h>
 
 using namespace zumir;
+using zumir::test::AsBytes;
 using zumir::test::FormFixture;
 using zumir::test::RespondToModal;
+using zumir::test::WriteFile;
 
 namespace {
 
@@ -121,21 +123,11 @@ std::function<void(QWidget*)> Cancel(DialogSeen* seen = nullptr) {
     };
 }
 
-QByteArray AsBytes(const ImageBytes& image) {
-    return QByteArray(reinterpret_cast<const char*>(image.data()), kImageSize);
-}
-
 QByteArray ReadFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
     return file.readAll();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 // Every address and line cell holds an integer, so the window encodes.

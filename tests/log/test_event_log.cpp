@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 using namespace zumir;
+using zumir::test::WriteFile;
 
 Q_DECLARE_METATYPE(zumir::LogEncoding)
 
@@ -35,12 +36,6 @@ QByteArray ReadFile(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray("<unreadable>");
     return file.readAll();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 QByteArray Encode(const QString& text, LogEncoding encoding) {

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 using namespace zumir;
+using zumir::test::WriteFile;
 
 namespace {
 
@@ -25,12 +26,6 @@ QByteArray ReadFile(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray("<unreadable>");
     return file.readAll();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 QStringList Entries() {

@@ -1,5 +1,7 @@
 #pragma once
 // Shared by the test programs.
+#include "model/ConfigImage.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -91,5 +93,15 @@ QStringList SplitLogLines(const QString& text);
 
 // A line that LogEvent wrote: a time text directly in front of the message.
 bool IsTimedLine(const QString& line, const QString& message);
+
+// An image whose every byte differs from its neighbours' (seed + 13 × offset), so that a shifted,
+// cut or partly old copy is told from the original.
+ImageBytes Pattern(std::uint8_t seed);
+
+// The image's 7000 bytes as a byte array.
+QByteArray AsBytes(const ImageBytes& image);
+
+// Writes the file anew with the bytes; a file that cannot be written fails the test.
+void WriteFile(const QString& path, const QByteArray& bytes);
 
 } // namespace zumir::test
