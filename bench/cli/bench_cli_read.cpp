@@ -4,6 +4,7 @@
 // - the exchanges alone, as the tool runs them, inside this process.
 // Figures only; nothing passes or fails here.
 #include "ConsoleRuns.h"
+#include "bench/BenchSupport.h"
 
 #include "platform/SerialLinux.h"
 
@@ -29,23 +30,15 @@ extern char** environ;
 
 namespace {
 
-constexpr double kWireSeconds = 7000 * 10 / 115200.0; // 0.6076 s
+using zumir::bench::Clock;
+using zumir::bench::kWireSeconds;
+using zumir::bench::Median;
+
 constexpr int kRuns = 7;
 constexpr int kMostConsoles = 8;
 
-double Clock(clockid_t id) {
-    timespec t{};
-    ::clock_gettime(id, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
 double Seconds(const timeval& t) {
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 struct Figures {
@@ -117,12 +110,9 @@ Figures RunExchanges(zumir::SerialSystem& serial, int consoles) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
-    QTemporaryDir config;
-    QTemporaryDir work;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    QDir::setCurrent(work.path());
-    const QString ports = config.filePath(QStringLiteral("zumir/ports"));
-    QDir().mkpath(ports);
+    zumir::bench::BenchPlace place;
+    const QTemporaryDir& work = place.work;
+    const QString& ports = place.ports;
 
     std::vector<std::unique_ptr<QProcess>> sims;
     for (int port = 1; port <= kMostConsoles; ++port) {

@@ -9,6 +9,7 @@
 // the line's pace; the read is paced by the simulator. Figures only; nothing passes or fails.
 #include "app/AppSetup.h"
 #include "app/Unit1.h"
+#include "bench/BenchSupport.h"
 #include "link/SerialPort.h"
 #include "log/EventLog.h"
 #include "model/RunState.h"
@@ -38,16 +39,13 @@
 
 namespace {
 
+using zumir::bench::Clock;
+using zumir::bench::kWireSeconds;
+using zumir::bench::Median;
+
 constexpr double kBytesPerSecond = 115200 / 10.0;
-constexpr double kWireSeconds = 7000 / kBytesPerSecond; // 0.6076 s
 constexpr int kRuns = 5;
 constexpr int kProbeIntervalMs = 5;
-
-double Clock(clockid_t id) {
-    timespec t{};
-    ::clock_gettime(id, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
 
 // Hands a block to the terminal no faster than the line would carry it, with the bytes handed
 // over so far as the write's progress; the command byte goes at once.
@@ -198,11 +196,6 @@ struct Sim {
     }
 };
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 double Max(const std::vector<double>& values) {
     return *std::max_element(values.begin(), values.end());
 }
@@ -216,12 +209,9 @@ bool LastLineEndsWith(TForm1& form, const QString& text) {
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir config;
-    QTemporaryDir work;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    QDir::setCurrent(work.path());
-    const QString ports = config.filePath(QStringLiteral("zumir/ports"));
-    QDir().mkpath(ports);
+    zumir::bench::BenchPlace place;
+    const QTemporaryDir& work = place.work;
+    const QString& ports = place.ports;
     QApplication app(argc, argv);
     zumir::SetUpApplication();
 

@@ -1,6 +1,7 @@
 // Times "Подключить" against zumir-console-sim sending at 115200 8N1 and measures the CPU time
 // the program uses meanwhile. Figures only; nothing passes or fails here.
 #include "app/Unit1.h"
+#include "bench/BenchSupport.h"
 #include "log/EventLog.h"
 #include "model/RunState.h"
 #include "platform/SerialLinux.h"
@@ -20,14 +21,11 @@
 
 namespace {
 
-constexpr double kWireSeconds = 7000 * 10 / 115200.0; // 0.6076 s
-constexpr int kRuns = 10;
+using zumir::bench::Clock;
+using zumir::bench::kWireSeconds;
+using zumir::bench::Median;
 
-double Clock(clockid_t id) {
-    timespec t{};
-    ::clock_gettime(id, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
+constexpr int kRuns = 10;
 
 // The machine's devices, with the wall and CPU time spent inside reads added up.
 struct ReadTimes {
@@ -79,22 +77,14 @@ private:
     zumir::LinuxSerialSystem machine_;
 };
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir config;
-    QTemporaryDir work;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-    QDir::setCurrent(work.path());
-    const QString ports = config.filePath(QStringLiteral("zumir/ports"));
-    QDir().mkpath(ports);
+    zumir::bench::BenchPlace place;
+    const QTemporaryDir& work = place.work;
+    const QString& ports = place.ports;
     QApplication app(argc, argv);
 
     QProcess sim;

@@ -5,6 +5,7 @@
 // removed after.
 #include "app/AppSetup.h"
 #include "app/Unit1.h"
+#include "bench/BenchSupport.h"
 #include "log/EventLog.h"
 #include "model/RunState.h"
 #include "platform/AnsiCodePage.h"
@@ -26,6 +27,8 @@
 #include <vector>
 
 namespace {
+
+using zumir::bench::Median;
 
 // A log as years of use leave it: runs of start lines, ports, reads, writes and exits. Or, for
 // "oneline", a single line without a break.
@@ -125,11 +128,6 @@ int RunCase(int argc, char* argv[]) {
                 static_cast<long long>(blocks));
     std::fflush(stdout);
     return 0;
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace
