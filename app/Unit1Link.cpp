@@ -14,7 +14,6 @@
 #include "model/RunState.h"
 #include "platform/ExclusiveFile.h"
 #include "platform/SerialLinux.h"
-#include "platform/SystemErrorText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -66,7 +65,7 @@ QString CauseText(const zumir::ConnectOutcome& outcome) {
         return QStringLiteral("Устройство не является последовательным портом");
     case zumir::OpenFailure::SystemError:
         return QStringLiteral("Система не открыла порт: ") +
-               zumir::SystemErrorText(outcome.error.systemError);
+               zumir::PortErrorText(outcome.error.systemError);
     }
     return {};
 }

@@ -12,7 +12,7 @@
 #include "link/SerialPort.h"
 #include "model/ImageCheck.h"
 #include "platform/Error.h"
-#include "platform/SerialLinux.h"
+#include "platform/MachineSerial.h"
 #include "platform/SystemErrorText.h"
 
 #include <QDir>
