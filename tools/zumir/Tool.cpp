@@ -9,6 +9,7 @@
 #include "files/ReadBackup.h"
 #include "files/SettingsFile.h"
 #include "link/ConsoleExchange.h"
+#include "link/ExchangeLogLines.h"
 #include "link/SerialPort.h"
 #include "model/ImageCheck.h"
 #include "platform/Error.h"
@@ -58,17 +59,19 @@ QString PortName(int port) {
     return QStringLiteral("COM%1").arg(port);
 }
 
+// A log line's cause as the rest of a message.
+QString LowerFirst(const QString& text) {
+    if (text.isEmpty())
+        return text;
+    return text.left(1).toLower() + text.mid(1);
+}
+
 // Why a console's exchange failed, for standard error; empty when it did not.
 QString ExchangeFailure(const PortExchange& exchange) {
     const QString port = PortName(exchange.Port());
-    if (exchange.Connected() && !exchange.Connected()->Opened()) {
-        if (exchange.Connected()->result == ConnectResult::NotASerialPort)
-            return QStringLiteral("%1: порт не открывается: это не последовательный порт")
-                .arg(port);
-        return QStringLiteral("%1: порт не открывается: нет устройства, нет прав или порт "
-                              "занят другой программой (zumir ports покажет порты)")
-            .arg(port);
-    }
+    if (exchange.Connected() && !exchange.Connected()->Opened())
+        return QStringLiteral("%1: порт не открывается: %2")
+            .arg(port, LowerFirst(OpenCauseText(*exchange.Connected())));
     if (exchange.ReadResult() == ReadOutcome::PacketError)
         return QStringLiteral("%1: пульт не прислал конфигурацию целиком (ошибка пакета)")
             .arg(port);
