@@ -19,6 +19,9 @@ struct WriteFailure {
     int errorNumber;
 };
 
+// The byte that writers of a shared file lock (FileAccessWindows.cpp: TryLockFile).
+constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
+
 int LastError() {
     return ErrnoFromWindowsError(::GetLastError());
 }
@@ -109,12 +112,14 @@ int SafeReplace(const QString& path, const ContentProducer& produce, SafeReplace
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
     if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return EISDIR;
+    FileHandle held;
     if (exists) {
         // Refused, as an overwrite would be, when another program holds the target without
-        // sharing or it may not be written. The handle is closed again before the rename, which
-        // Windows refuses over an open file.
-        FileHandle held(::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+        // sharing (or its writers' lock) or it may not be written. The lock stays on the old file
+        // until the new one has taken its place.
+        held.Reset(::CreateFileW(target.c_str(), GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!held.IsOpen())
             return LastError();
         if (::GetFileType(held.Get()) != FILE_TYPE_DISK) {
@@ -128,6 +133,11 @@ int SafeReplace(const QString& path, const ContentProducer& produce, SafeReplace
             }
             return 0;
         }
+        OVERLAPPED region{};
+        region.OffsetHigh = kLockOffsetHigh;
+        if (!::LockFileEx(held.Get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                          &region))
+            return EWOULDBLOCK;
     }
 
     const QFileInfo info(path);
@@ -153,8 +163,12 @@ int SafeReplace(const QString& path, const ContentProducer& produce, SafeReplace
             throw WriteFailure{LastError()};
         if (!temp.Close())
             throw WriteFailure{LastError()};
-        if (::MoveFileExW(tempName.c_str(), target.c_str(),
-                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        const DWORD how = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+        if (::MoveFileExW(tempName.c_str(), target.c_str(), how))
+            return 0;
+        // A system that will not rename over a file open here: without the lock, then.
+        held.Close();
+        if (::MoveFileExW(tempName.c_str(), target.c_str(), how))
             return 0;
         throw WriteFailure{LastError()};
     } catch (const WriteFailure& failure) {

@@ -12,6 +12,7 @@
 #include "link/ExchangeLogLines.h"
 #include "link/SerialPort.h"
 #include "model/ImageCheck.h"
+#include "platform/ConsoleText.h"
 #include "platform/Error.h"
 #include "platform/MachineSerial.h"
 #include "platform/SystemErrorText.h"
@@ -23,7 +24,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
-#include <unistd.h>
 
 namespace zumir::cli {
 namespace {
@@ -36,9 +36,7 @@ const QString kBackupFolder = QStringLiteral("backups");
 constexpr unsigned kWritePauseMs = 1;
 
 void WriteLine(std::FILE* stream, const QString& line) {
-    const QByteArray bytes = (line + u'\n').toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
-    std::fflush(stream);
+    WriteConsoleText(stream, line + u'\n');
 }
 
 // A result, to standard output.
@@ -408,7 +406,7 @@ int RunTool(const QStringList& arguments, SerialSystem& serial) {
     try {
         switch (command.kind) {
         case CommandKind::Help:
-            std::fputs(HelpText().toLocal8Bit().constData(), stdout);
+            WriteConsoleText(stdout, HelpText());
             return kExitSuccess;
         case CommandKind::Version:
             Print(QStringLiteral("zumir %1").arg(QStringLiteral(ZUMIR_VERSION)));
