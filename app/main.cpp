@@ -4,6 +4,7 @@
 #include "app/HandlerGuard.h"
 #include "app/Unit1.h"
 #include "model/RunState.h"
+#include "platform/ConsoleText.h"
 #include "platform/MachineSerial.h"
 
 #include <QApplication>
@@ -37,8 +38,7 @@ void EndOnFatal(QtMsgType type, const QMessageLogContext& context, const QString
 }
 
 void Print(std::FILE* stream, const QString& text) {
-    std::fputs(text.toUtf8().constData(), stream);
-    std::fflush(stream);
+    zumir::WriteConsoleText(stream, text);
 }
 
 } // namespace

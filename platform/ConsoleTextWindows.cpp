@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <cstdio>
+#include <fcntl.h>
 #include <io.h>
 
 #include <windows.h>
@@ -29,6 +30,8 @@ void WriteConsoleText(int fd, const QString& text) {
         }
         return;
     }
+    // Line breaks as given: the C library's text mode would make "\n" "\r\n".
+    ::_setmode(fd, _O_BINARY);
     (void)WriteAll(fd, text.toUtf8());
 }
 

@@ -1,16 +1,25 @@
 #include "platform/SerialDevice.h"
 
-#include <QRegularExpression>
+#include <QStringView>
 
 namespace zumir {
 
 int PortNumberOf(const QString& path) {
-    static const QRegularExpression pattern(QStringLiteral("^(?:\\\\\\\\\\.\\\\)?COM([0-9]{1,3})$"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = pattern.match(path);
-    if (!match.hasMatch())
+    // By hand, not by a regular expression: it runs on exchange threads too, where a regular
+    // expression's JIT stack (thread-local) has crashed Windows builds at the thread's end.
+    QStringView rest(path);
+    if (rest.startsWith(u"\\\\.\\"))
+        rest = rest.sliced(4);
+    if (rest.size() < 4 || rest.size() > 6 ||
+        !rest.first(3).startsWith(u"COM", Qt::CaseInsensitive))
         return 0;
-    return match.captured(1).toInt();
+    int number = 0;
+    for (const QChar c : rest.sliced(3)) {
+        if (c < u'0' || c > u'9')
+            return 0;
+        number = number * 10 + (c.unicode() - u'0');
+    }
+    return number;
 }
 
 std::optional<std::uint64_t> ReadTotalTimeout(const CommTimeouts& timeouts, std::size_t n) {

@@ -51,6 +51,10 @@ ScopedFilePermissions::ScopedFilePermissions() {
     changed_ = active_ = SetCapabilities(data);
 }
 
+bool ScopedFilePermissions::Supported() {
+    return true;
+}
+
 ScopedFilePermissions::~ScopedFilePermissions() {
     if (!changed_)
         return;

@@ -7,4 +7,8 @@ namespace zumir::test {
 ScopedFilePermissions::ScopedFilePermissions() = default;
 ScopedFilePermissions::~ScopedFilePermissions() = default;
 
+bool ScopedFilePermissions::Supported() {
+    return false;
+}
+
 } // namespace zumir::test

@@ -56,7 +56,7 @@ private slots:
     void readsTheConsolesImageAtLineSpeed() {
         WindowsSerialSystem system;
         ConsolePort port(system);
-        QCOMPARE(port.ConnectPort(ItemOf(kAnswers)).result, ConnectResult::Connected);
+        QCOMPARE(port.ConnectPort(ItemOf(kAnswers)).result, ConnectResult::Opened);
         ImageBytes image{};
         QElapsedTimer timer;
         timer.start();
@@ -73,7 +73,7 @@ private slots:
     void writeArrivesByteForByte() {
         WindowsSerialSystem system;
         ConsolePort port(system);
-        QCOMPARE(port.ConnectPort(ItemOf(kAnswers)).result, ConnectResult::Connected);
+        QCOMPARE(port.ConnectPort(ItemOf(kAnswers)).result, ConnectResult::Opened);
         const ImageBytes image = test::Pattern(7);
         QVERIFY(SendImage(port, image, 0));
         QTRY_COMPARE_WITH_TIMEOUT(FileBytes(SimFile(kAnswers, QStringLiteral("received.zmr"))),
@@ -85,7 +85,7 @@ private slots:
     void silentConsoleIsAPacketError() {
         WindowsSerialSystem system(std::chrono::microseconds(1));
         ConsolePort port(system);
-        QCOMPARE(port.ConnectPort(ItemOf(kSilent)).result, ConnectResult::Connected);
+        QCOMPARE(port.ConnectPort(ItemOf(kSilent)).result, ConnectResult::Opened);
         ImageBytes image{};
         QElapsedTimer timer;
         timer.start();
@@ -97,7 +97,7 @@ private slots:
     void cancelEndsAReadAtOnce() {
         WindowsSerialSystem system; // real time-outs: 70 s a read
         ConsolePort port(system);
-        QCOMPARE(port.ConnectPort(ItemOf(kSilent)).result, ConnectResult::Connected);
+        QCOMPARE(port.ConnectPort(ItemOf(kSilent)).result, ConnectResult::Opened);
         ImageBytes image{};
         ReadOutcome outcome = ReadOutcome::Received;
         QElapsedTimer timer;
@@ -122,7 +122,7 @@ private slots:
         QFETCH(int, com);
         WindowsSerialSystem system;
         ConsolePort port(system);
-        QCOMPARE(port.ConnectPort(ItemOf(com)).result, ConnectResult::Connected);
+        QCOMPARE(port.ConnectPort(ItemOf(com)).result, ConnectResult::Opened);
         ImageBytes image{};
         QCOMPARE(ReceiveImage(port, image), ReadOutcome::ControlByteError);
         QCOMPARE(FileBytes(SimFile(com, QStringLiteral("record.bin"))),
