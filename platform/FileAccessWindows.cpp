@@ -38,7 +38,8 @@ int StatusOfHandle(HANDLE h, FileStatus& status) {
         return LastError();
     status.directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     status.regular = !status.directory;
-    status.size = static_cast<qint64>((std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow);
+    status.size =
+        static_cast<qint64>((std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow);
     status.identity = {info.dwVolumeSerialNumber,
                        (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
     return 0;
@@ -101,8 +102,9 @@ int StatusOfPath(const QString& path, FileStatus& status) {
     const DWORD attributes = ::GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return LastError();
-    HANDLE h = ::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE h =
+        ::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         // Held without any sharing: what the attributes say.
         status = FileStatus{};
@@ -178,7 +180,7 @@ int TryLockFile(int fd) {
         return 0;
     const DWORD code = ::GetLastError();
     return code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING ? EWOULDBLOCK
-                                                                     : ErrnoFromWindowsError(code);
+                                                                    : ErrnoFromWindowsError(code);
 }
 
 void UnlockFile(int fd) {
