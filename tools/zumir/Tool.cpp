@@ -173,24 +173,27 @@ int Ports(SerialSystem& serial) {
     int listed = 0;
     for (int port = 1; port <= kPortCount; ++port) {
         const QString& path = PortPaths[static_cast<std::size_t>(port - 1)];
-        const QString device = DevicePathFor(path);
-        const QFileInfo info(device);
-        if (device.isEmpty() || (!info.exists() && !info.isSymLink()))
+        // What the system says is behind the port; else a link of the ports folder to a device
+        // that is not there now.
+        const std::optional<PortDescription> described = serial.Describe(path);
+        const QFileInfo info(DevicePathFor(path));
+        const bool dangling = !described && !info.filePath().isEmpty() && info.isSymLink();
+        if (!described && !dangling)
             continue;
         QString state;
         std::unique_ptr<SerialDevice> opened = serial.Open(path);
         LineSettings settings;
         if (!opened)
-            state = info.exists() ? QStringLiteral("не открывается")
-                                  : QStringLiteral("не открывается: нет устройства");
+            state = dangling ? QStringLiteral("не открывается: нет устройства")
+                             : QStringLiteral("не открывается");
         else if (!opened->GetLineSettings(settings))
             state = QStringLiteral("не открывается: это не последовательный порт");
         else
             state = QStringLiteral("открывается");
         opened.reset();
         Print(QStringLiteral("%1\t%2\t%3")
-                  .arg(PortName(port), Printable(info.isSymLink() ? info.symLinkTarget() : device),
-                       state));
+                  .arg(PortName(port),
+                       Printable(described ? described->device : info.symLinkTarget()), state));
         ++listed;
     }
     if (listed == 0)
