@@ -69,6 +69,10 @@ public:
     void FormCreate();
     // The close sequence; returns the answer to "may the window close".
     bool FormCloseQuery();
+    // A request from outside to end the program (a kill, the session's end): the exchange under
+    // way is cancelled, open dialogs are dismissed, and the close sequence runs without
+    // questions; a log that cannot be saved goes to the state folder.
+    void CloseOnRequest();
     void SpinEdit1Change();
     void StringGrid1SelectCell(int ACol, int ARow, bool& CanSelect);
     void StringGrid1DblClick();
@@ -128,7 +132,11 @@ private:
     // user's state folder, a message says where, and the window closes.
     void CloseWithLogCopy();
 
+    // The close sequence without questions, for CloseOnRequest.
+    void CloseWithoutQuestions();
+
     bool closeWithLogCopy_ = false;
+    bool closingOnRequest_ = false;
 
     zumir::RunState& state_;
     std::unique_ptr<zumir::LogView> memoLog_;

@@ -5,6 +5,7 @@
 #include "app/Unit1.h"
 #include "model/RunState.h"
 #include "platform/SerialLinux.h"
+#include "platform/StopSignals.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -78,6 +79,20 @@ int main(int argc, char* argv[]) {
                          if (window && window->isVisible() && !window->close())
                              manager.cancel();
                      });
+    // A kill or the end of the session (SIGTERM, SIGHUP) runs the close sequence without
+    // questions, so that the log keeps the run's lines and the port is released.
+    const zumir::StopSignals stopSignals(
+        {zumir::StopRequest::Terminate, zumir::StopRequest::HangUp}, [&window](zumir::StopRequest) {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [&window] {
+                    if (window)
+                        window->CloseOnRequest();
+                    else
+                        QCoreApplication::quit();
+                },
+                Qt::QueuedConnection);
+        });
     zumir::RunHandler(nullptr, [&] {
         zumir::SetUpApplication();
         window = new TForm1(state, serial);

@@ -1,6 +1,9 @@
 #pragma once
 // The progress of the exchanges on one line of standard error, redrawn in place; only when
 // standard error is a terminal, so that a script's log gets none of it.
+#include "platform/Terminal.h"
+
+#include <QString>
 #include <vector>
 
 namespace zumir::cli {
@@ -9,13 +12,17 @@ class PortExchange;
 
 class ProgressLine {
 public:
-    // Shows progress when fd is a terminal.
-    explicit ProgressLine(int fd);
+    // Shows progress when the stream is a terminal.
+    explicit ProgressLine(StandardStream stream);
 
     bool Enabled() const { return enabled_; }
     void Draw(const std::vector<PortExchange*>& exchanges);
     // Takes the line away, so that a message can follow on a clean line.
     void Clear();
+
+    // One console's part of the line: what the window's exchange window shows for it (the
+    // attempt, the bytes so far of 7000, the time left of the wait).
+    static QString ExchangeText(const PortExchange& exchange);
 
 private:
     int fd_;
