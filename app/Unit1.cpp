@@ -303,6 +303,15 @@ void TForm1::CloseOnRequest() {
     }
     closingOnRequest_ = true;
     close();
+    // A handler still under way below this call may open a box after the close (a failed load,
+    // say): it is dismissed as it comes, and the program ends once its own loop runs.
+    auto* ending = new QTimer(QCoreApplication::instance());
+    QObject::connect(ending, &QTimer::timeout, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+        QCoreApplication::exit(0);
+    });
+    ending->start(kCloseRetryMs);
 }
 
 void TForm1::CloseWithoutQuestions() {

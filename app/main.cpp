@@ -10,12 +10,17 @@
 #include <QApplication>
 #include <QPointer>
 #include <QSessionManager>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
 QtMessageHandler toolkitHandler = nullptr;
+
+// How often a stop request that came before the window was there looks for it again.
+constexpr int kStopRetryMs = 20;
 // Set while the application object connects to the display: a fatal message of the toolkit then
 // means that there is no display to show the window on.
 bool connectingDisplay = false;
@@ -80,18 +85,19 @@ int main(int argc, char* argv[]) {
                              manager.cancel();
                      });
     // A kill or the end of the session (SIGTERM, SIGHUP) runs the close sequence without
-    // questions, so that the log keeps the run's lines and the port is released.
+    // questions, so that the log keeps the run's lines and the port is released. One that comes
+    // while the window is still being built waits for it.
+    std::function<void()> closeOnRequest = [&window, &closeOnRequest] {
+        if (window)
+            window->CloseOnRequest();
+        else
+            QTimer::singleShot(kStopRetryMs, QCoreApplication::instance(), closeOnRequest);
+    };
     const zumir::StopSignals stopSignals(
-        {zumir::StopRequest::Terminate, zumir::StopRequest::HangUp}, [&window](zumir::StopRequest) {
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [&window] {
-                    if (window)
-                        window->CloseOnRequest();
-                    else
-                        QCoreApplication::quit();
-                },
-                Qt::QueuedConnection);
+        {zumir::StopRequest::Terminate, zumir::StopRequest::HangUp},
+        [&closeOnRequest](zumir::StopRequest) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), closeOnRequest,
+                                      Qt::QueuedConnection);
         });
     zumir::RunHandler(nullptr, [&] {
         zumir::SetUpApplication();

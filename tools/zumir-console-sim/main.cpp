@@ -176,9 +176,11 @@ public:
                 std::perror("poll");
                 return 1;
             }
-            ClearStaleExclusiveMode();
-            if (ready == 0)
+            // Looked at only while the line is quiet: a byte that arrived is answered at once.
+            if (ready == 0) {
+                ClearStaleExclusiveMode();
                 continue;
+            }
             std::uint8_t buffer[4096];
             const ssize_t n = ::read(master_, buffer, sizeof buffer);
             if (n < 0) {
