@@ -298,7 +298,12 @@ void TForm1::CloseOnRequest() {
             dialog->reject();
         else if (QWidget* other = QApplication::activeModalWidget(); other && other != this)
             other->close();
-        QTimer::singleShot(kCloseRetryMs, this, &TForm1::CloseOnRequest);
+        if (!closeRetry_) {
+            closeRetry_ = new QTimer(this);
+            closeRetry_->setSingleShot(true);
+            connect(closeRetry_, &QTimer::timeout, this, &TForm1::CloseOnRequest);
+        }
+        closeRetry_->start(kCloseRetryMs);
         return;
     }
     closingOnRequest_ = true;

@@ -14,6 +14,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 
 namespace zumir {
 class EventLog;
@@ -137,6 +138,8 @@ private:
 
     bool closeWithLogCopy_ = false;
     bool closingOnRequest_ = false;
+    // CloseOnRequest's next look, while something still holds the window.
+    QTimer* closeRetry_ = nullptr;
 
     zumir::RunState& state_;
     std::unique_ptr<zumir::LogView> memoLog_;

@@ -13,7 +13,6 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 
 namespace {
 
@@ -85,19 +84,20 @@ int main(int argc, char* argv[]) {
                              manager.cancel();
                      });
     // A kill or the end of the session (SIGTERM, SIGHUP) runs the close sequence without
-    // questions, so that the log keeps the run's lines and the port is released. One that comes
-    // while the window is still being built waits for it.
-    std::function<void()> closeOnRequest = [&window, &closeOnRequest] {
-        if (window)
-            window->CloseOnRequest();
-        else
-            QTimer::singleShot(kStopRetryMs, QCoreApplication::instance(), closeOnRequest);
-    };
+    // questions, so that the log keeps the run's lines and the port is released. The request
+    // starts a timer on this thread, which hands it to the window once the window is there.
+    QTimer stopRequested;
+    stopRequested.setInterval(kStopRetryMs);
+    QObject::connect(&stopRequested, &QTimer::timeout, [&window, &stopRequested] {
+        if (!window)
+            return;
+        stopRequested.stop();
+        window->CloseOnRequest();
+    });
     const zumir::StopSignals stopSignals(
         {zumir::StopRequest::Terminate, zumir::StopRequest::HangUp},
-        [&closeOnRequest](zumir::StopRequest) {
-            QMetaObject::invokeMethod(QCoreApplication::instance(), closeOnRequest,
-                                      Qt::QueuedConnection);
+        [&stopRequested](zumir::StopRequest) {
+            QMetaObject::invokeMethod(&stopRequested, "start", Qt::QueuedConnection);
         });
     zumir::RunHandler(nullptr, [&] {
         zumir::SetUpApplication();
