@@ -14,7 +14,7 @@
 #include "model/RowTypes.h"
 #include "model/RunState.h"
 #include "platform/ExclusiveFile.h"
-#include "platform/SerialLinux.h"
+#include "platform/SerialDevice.h"
 
 #include <QCheckBox>
 #include <QComboBox>

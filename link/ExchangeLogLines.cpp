@@ -1,7 +1,6 @@
 #include "link/ExchangeLogLines.h"
 
-#include "platform/SerialLinux.h"
-#include "platform/SystemErrorText.h"
+#include "platform/SerialDevice.h"
 
 namespace zumir {
 
@@ -70,7 +69,7 @@ QString OpenCauseText(const ConnectOutcome& outcome) {
         return QStringLiteral("Устройство не является последовательным портом");
     case OpenFailure::SystemError:
         return QStringLiteral("Система не открыла порт: ") +
-               SystemErrorText(outcome.error.systemError);
+               PortErrorText(outcome.error.systemError);
     }
     return {};
 }

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSysInfo>
 #include <QTest>
 
 #include <csignal>
@@ -54,6 +55,8 @@ Run RunProgram(const QStringList& arguments, const QString& platform) {
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    // Under Wine the variable reaches the program only by this name.
+    env.insert(QStringLiteral("WINEQT_QPA_PLATFORM"), platform);
     program.setProcessEnvironment(env);
     program.setWorkingDirectory(QDir::currentPath());
     program.start(QStringLiteral(ZUMIR_SETUP_PROGRAM), arguments);
@@ -70,6 +73,7 @@ Run RunProgram(const QStringList& arguments, const QString& platform) {
     return run;
 }
 
+#ifdef Q_OS_UNIX
 // The lines of a log file as the window would load them.
 QStringList FileLogLines(const QString& path) {
     QFile file(path);
@@ -77,6 +81,7 @@ QStringList FileLogLines(const QString& path) {
         return {};
     return test::SplitLogLines(DecodeLog(file.readAll()).text);
 }
+#endif
 
 } // namespace
 
@@ -202,6 +207,7 @@ private slots:
                  qPrintable(lines.last()));
     }
 
+#ifdef Q_OS_UNIX
     // A kill or the end of the session while an error box waits for an answer: the box goes,
     // the close sequence runs without a question, the log ends with the exit line and the
     // program ends as after "Закрыть".
@@ -237,6 +243,7 @@ private slots:
         QVERIFY2(test::IsTimedLine(lines.last(), QStringLiteral(">>ВЫХОД")),
                  qPrintable(lines.join(u'|')));
     }
+#endif
 
     // The icon is drawn, not only named: the window shows its own picture.
     void windowIconIsDrawn() {
@@ -281,6 +288,8 @@ private slots:
     void noDisplayFailsWithAMessage() {
         QFETCH(QStringList, arguments);
         QFETCH(QString, platform);
+        if (QSysInfo::kernelType() == QStringLiteral("winnt"))
+            QSKIP("a Windows session always has its display");
         test::ScopedWorkDir dir;
         const Run run = RunProgram(arguments, platform);
         QVERIFY(!run.crashed);

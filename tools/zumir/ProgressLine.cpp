@@ -1,7 +1,8 @@
 #include "ProgressLine.h"
 
 #include "ConsoleRuns.h"
-#include "platform/WriteAll.h"
+#include "platform/ConsoleText.h"
+#include "platform/FileAccess.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -54,8 +55,7 @@ QString ProgressLine::ExchangeText(const PortExchange& exchange) {
     return {};
 }
 
-ProgressLine::ProgressLine(StandardStream stream)
-    : fd_(DescriptorOf(stream)), enabled_(IsTerminal(stream)) {}
+ProgressLine::ProgressLine(int fd) : fd_(fd), enabled_(IsTerminal(fd)) {}
 
 void ProgressLine::Draw(const std::vector<PortExchange*>& exchanges) {
     if (!enabled_)
@@ -65,14 +65,14 @@ void ProgressLine::Draw(const std::vector<PortExchange*>& exchanges) {
         parts << QStringLiteral("COM%1: %2").arg(exchange->Port()).arg(ExchangeText(*exchange));
     // Back to the start of the line, the text, then the rest of the line cleared. A terminal
     // that takes nothing more gets no progress; nothing is lost.
-    WriteAll(fd_, "\r" + parts.join(QStringLiteral(";  ")).toUtf8() + "\x1b[K");
+    WriteConsoleText(fd_, u'\r' + parts.join(QStringLiteral(";  ")) + QStringLiteral("\x1b[K"));
     shown_ = true;
 }
 
 void ProgressLine::Clear() {
     if (!shown_)
         return;
-    WriteAll(fd_, "\r\x1b[K");
+    WriteConsoleText(fd_, QStringLiteral("\r\x1b[K"));
     shown_ = false;
 }
 

@@ -1,8 +1,6 @@
 #pragma once
 // The progress of the exchanges on one line of standard error, redrawn in place; only when
 // standard error is a terminal, so that a script's log gets none of it.
-#include "platform/Terminal.h"
-
 #include <QString>
 #include <vector>
 
@@ -12,8 +10,8 @@ class PortExchange;
 
 class ProgressLine {
 public:
-    // Shows progress when the stream is a terminal.
-    explicit ProgressLine(StandardStream stream);
+    // Shows progress when fd is a terminal.
+    explicit ProgressLine(int fd);
 
     bool Enabled() const { return enabled_; }
     void Draw(const std::vector<PortExchange*>& exchanges);

@@ -13,8 +13,9 @@
 #include "link/ExchangeLogLines.h"
 #include "link/SerialPort.h"
 #include "model/ImageCheck.h"
+#include "platform/ConsoleText.h"
 #include "platform/Error.h"
-#include "platform/SerialLinux.h"
+#include "platform/MachineSerial.h"
 #include "platform/SystemErrorText.h"
 
 #include <QDir>
@@ -39,9 +40,7 @@ const QString kBackupFolder = QStringLiteral("backups");
 constexpr unsigned kWritePauseMs = 1;
 
 void WriteLine(std::FILE* stream, const QString& line) {
-    const QByteArray bytes = (line + u'\n').toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
-    std::fflush(stream);
+    WriteConsoleText(stream, line + u'\n');
 }
 
 // A result, to standard output.
@@ -322,7 +321,7 @@ int Read(const Command& command, SerialSystem& serial, StopFlag& stop) {
     bool failed = false;
     QJsonArray files;
     QJsonArray failures;
-    ProgressLine progress(StandardStream::Error);
+    ProgressLine progress(STDERR_FILENO);
     RunAtOnce(
         Pointers(exchanges),
         [&](std::size_t i) {
@@ -438,7 +437,7 @@ int Write(const Command& command, SerialSystem& serial, StopFlag& stop) {
     QString backup;
     int backupError = 0;
     std::optional<QString> refused;
-    ProgressLine progress(StandardStream::Error);
+    ProgressLine progress(STDERR_FILENO);
     RunAtOnce(
         {&exchange},
         [&](std::size_t) {
@@ -526,7 +525,7 @@ bool LoadSources(const Command& command, SerialSystem& serial, StopFlag& stop,
     if (!OpenLog(log))
         return false;
     bool loaded = true;
-    ProgressLine progress(StandardStream::Error);
+    ProgressLine progress(STDERR_FILENO);
     RunAtOnce(
         Pointers(exchanges),
         [&](std::size_t i) {
@@ -634,7 +633,7 @@ int RunTool(const QStringList& arguments, SerialSystem& serial, StopFlag& stop) 
         int code = kExitUsage;
         switch (command.kind) {
         case CommandKind::Help:
-            PrintBytes(CommandHelpText(command.helpTopic).toLocal8Bit());
+            WriteConsoleText(stdout, CommandHelpText(command.helpTopic));
             return kExitSuccess;
         case CommandKind::Version:
             Print(QStringLiteral("zumir %1").arg(QStringLiteral(ZUMIR_VERSION)));

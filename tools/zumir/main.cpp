@@ -3,8 +3,8 @@
 #include "ConsoleRuns.h"
 #include "Tool.h"
 
+#include "platform/MachineSerial.h"
 #include "platform/Regional.h"
-#include "platform/SerialLinux.h"
 #include "platform/StopSignals.h"
 
 #include <QCoreApplication>
@@ -12,12 +12,12 @@
 int main(int argc, char* argv[]) {
     const QCoreApplication application(argc, argv);
     zumir::UseRegionalFormats();
-    zumir::LinuxSerialSystem serial;
+    const std::unique_ptr<zumir::SerialSystem> serial = zumir::MachineSerialSystem();
     // Ctrl+C and a kill end the exchanges under way as "Отмена" would: what was read is kept,
     // logged and named, the ports are closed, and the exit code tells which signal it was.
     zumir::cli::StopFlag stop;
     const zumir::StopSignals stopSignals(
         {zumir::StopRequest::Interrupt, zumir::StopRequest::Terminate},
         [&stop](zumir::StopRequest request) { stop.Request(zumir::ExitCodeOf(request)); });
-    return zumir::cli::RunTool(QCoreApplication::arguments().mid(1), serial, stop);
+    return zumir::cli::RunTool(QCoreApplication::arguments().mid(1), *serial, stop);
 }
