@@ -9,9 +9,11 @@
 #include "link/SerialPort.h"
 #include "log/EventLog.h"
 #include "model/ConfigImage.h"
+#include "model/ImageCheck.h"
 #include "model/ImageConversions.h"
 #include "model/RowTypes.h"
 #include "model/RunState.h"
+#include "platform/Error.h"
 #include "platform/ExclusiveFile.h"
 #include "platform/SerialLinux.h"
 #include "platform/SystemErrorText.h"
@@ -71,6 +73,24 @@ QString CauseText(const zumir::ConnectOutcome& outcome) {
     return {};
 }
 
+// The line after "Ошибка пакета" that says why a whole answer was refused; null when none came
+// whole.
+QString ReadFaultText(const zumir::ReadFault& fault) {
+    if (fault.overrun)
+        return QStringLiteral("Ответ пульта длиннее 7000 байт: его начало сдвинуто");
+    if (fault.image)
+        return QStringLiteral("Ответ пульта не принят: ") + zumir::ImageFaultText(*fault.image);
+    return {};
+}
+
+// Refuses, before anything is sent, an image the console cannot take: the same check and text as
+// the command line's write.
+void CheckBeforeSending(const zumir::ImageBytes& image) {
+    if (const std::optional<zumir::ImageFault> fault = zumir::FindImageFault(image))
+        throw zumir::Error(QStringLiteral("Конфигурация не записана в пульт: %1.")
+                               .arg(zumir::ImageFaultText(*fault)));
+}
+
 } // namespace
 
 void TForm1::ProbePorts() {
@@ -113,9 +133,10 @@ void TForm1::ConnectConsole() {
 
 bool TForm1::ReadConsole() {
     // The worker fills the image while this thread only waits: no handler runs meanwhile.
+    zumir::ReadFault fault;
     const zumir::ReadOutcome outcome =
-        exchange_->Run(zumir::ExchangeKind::Read, [this](zumir::ExchangeProgress& progress) {
-            return zumir::ReceiveImage(*port_, state_.ConfigImage, &progress);
+        exchange_->Run(zumir::ExchangeKind::Read, [&](zumir::ExchangeProgress& progress) {
+            return zumir::ReceiveImage(*port_, state_.ConfigImage, &progress, &fault);
         });
     switch (outcome) {
     case zumir::ReadOutcome::Received:
@@ -123,6 +144,8 @@ bool TForm1::ReadConsole() {
         return true;
     case zumir::ReadOutcome::PacketError:
         Log().LogLine(QStringLiteral("Ошибка пакета"));
+        if (const QString cause = ReadFaultText(fault); !cause.isNull())
+            Log().LogLine(cause);
         return false;
     case zumir::ReadOutcome::ControlByteError:
         Log().LogLine(QStringLiteral("Ошибка контрольного байта"));
@@ -159,6 +182,7 @@ void TForm1::Button1Click() {
     // Encoded before anything goes out: a cell that fails must not leave the console waiting
     // for a block after its write command.
     zumir::EncodeImage(state_.ConfigImage, state_.RowTypes, *this);
+    CheckBeforeSending(state_.ConfigImage);
     // On failure the edits were not written: the table stays for another try. The bar showed
     // the bytes leaving the line while the write ran; both lines follow once the last has left.
     if (!SendImageReported(*exchange_, *port_, Log(), state_.ConfigImage, 0))

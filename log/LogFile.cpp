@@ -9,9 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace zumir {
@@ -19,25 +17,13 @@ namespace {
 
 const char kLogFileName[] = "log.txt";
 
-// Another process appends for a moment; a lock held longer than `patience` is a program that
-// keeps the file to itself. Tried often: a process that appends line after line takes the lock
-// again soon after it lets it go.
-int LockBriefly(int fd, std::chrono::milliseconds patience) {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            return 0;
-        const int error = errno;
-        if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline)
-            return error;
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-}
-
 // The start waits longer than a line does: it happens once, and a line that finds the file held
 // is kept and tried again.
 constexpr std::chrono::milliseconds kOpenPatience{1000};
 constexpr std::chrono::milliseconds kAppendPatience{100};
+// The rewrite of an earlier file takes the lock last, for a moment, while appends let it go
+// after each line.
+constexpr std::chrono::milliseconds kRewritePatience{1000};
 
 FileIdentity IdentityOf(const struct stat& info) {
     return {info.st_dev, info.st_ino};
@@ -123,13 +109,13 @@ OpenedLogFile OpenLogFile(const std::string& path, qint64 size) {
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.IsOpen())
         FailLogOpen(errno);
-    if (const int error = LockBriefly(fd.Get(), kOpenPatience))
+    if (const int error = LockWithin(fd.Get(), kOpenPatience))
         FailLogOpen(error);
     struct stat info {};
     if (::fstat(fd.Get(), &info) != 0)
         FailLogRead(errno);
     // Only to learn that no other program keeps it: the bytes up to here never change.
-    ::flock(fd.Get(), LOCK_UN);
+    Unlock(fd.Get());
     OpenedLogFile opened;
     opened.identity = IdentityOf(info);
     const qint64 length = size >= 0 ? std::min<qint64>(size, info.st_size) : info.st_size;
@@ -170,7 +156,7 @@ AppendOutcome AppendToLogFile(const std::string& path, QStringView text, bool be
             outcome.error = errno;
             return outcome;
         }
-        if (const int error = LockBriefly(fd.Get(), kAppendPatience)) {
+        if (const int error = LockWithin(fd.Get(), kAppendPatience)) {
             outcome.error = error;
             return outcome;
         }
@@ -260,12 +246,22 @@ int RewriteEarlierLogFile(const std::string& path, const OpenedLogFile& file,
         }
         if (normal)
             return 0;
+        if (!IsOwnRegularFile(path.c_str()))
+            return EPERM;
 
-        const LogEncoding encoding = body.Encoding();
-        const auto produce = [&](const ByteSink& sink) {
+        // Only a regular file of this user is written anew: through a link the file of another
+        // name would change (a shell's start-up file, say), and another user's file would
+        // become this user's.
+        const auto stillTheLoadedFile = [&] {
             struct stat named {};
-            if (::stat(path.c_str(), &named) != 0 || IdentityOf(named) != file.identity)
+            if (!IsOwnRegularFile(path.c_str()) || ::stat(path.c_str(), &named) != 0 ||
+                IdentityOf(named) != file.identity)
                 throw Abandoned{};
+        };
+        const LogEncoding encoding = body.Encoding();
+        // The bulk is written while other runs go on appending: the lock is not held.
+        const auto produce = [&](const ByteSink& sink) {
+            stillTheLoadedFile();
             QByteArray out = LogMark(encoding);
             // A lone last byte of UTF-16 after the mark alone is a character of its own.
             if (body.Begin() == body.End())
@@ -278,17 +274,16 @@ int RewriteEarlierLogFile(const std::string& path, const OpenedLogFile& file,
                 out.resize(0);
             });
             sink(out);
-            // The lines appended since, this run's and any other's, as they are. The lock that
-            // SafeReplace holds keeps appends off until the new file has taken the name.
+        };
+        // Under the lock, for a moment: the lines appended since, this run's and any other's, as
+        // they are. Appends wait for the new file to take the name and then go to it.
+        SafeReplaceOptions options;
+        options.finish = [&](const ByteSink& sink) {
+            stillTheLoadedFile();
             file.bytes->ReadToEnd(file.bytes->Size(), sink);
         };
-        const QString name = QString::fromLocal8Bit(path.c_str());
-        for (int attempt = 0;; ++attempt) {
-            const int error = SafeReplace(name, produce);
-            if (error != EWOULDBLOCK || attempt >= 100 || stop.stop_requested())
-                return error;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        options.lockPatience = kRewritePatience;
+        return SafeReplace(QString::fromLocal8Bit(path.c_str()), produce, options);
     } catch (const Abandoned&) {
         return 0;
     } catch (const Error&) {

@@ -157,10 +157,12 @@ int SafeReplace(const QString& path, const ContentProducer& produce, SafeReplace
     if (!regular && !options.writeIntoNonRegular)
         return EINVAL;
     UniqueFd held;
+    const bool lockLater = static_cast<bool>(options.finish);
     if (exists) {
         // Refused, as an overwrite would be, when another program holds the target or it may not
         // be written. The lock stays on the old file until the new one has taken its place.
-        held = OpenWithoutSharing(target.c_str(), O_WRONLY | O_NONBLOCK);
+        held = lockLater ? UniqueFd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC))
+                         : OpenWithoutSharing(target.c_str(), O_WRONLY | O_NONBLOCK);
         if (!held.IsOpen())
             return errno;
     }
@@ -188,6 +190,15 @@ int SafeReplace(const QString& path, const ContentProducer& produce, SafeReplace
         // On disk before it takes the old file's place, so that a crash leaves one or the other.
         if (::fdatasync(temp.Get()) != 0)
             throw WriteFailure{errno};
+        if (lockLater) {
+            if (held.IsOpen()) {
+                if (const int error = LockWithin(held.Get(), options.lockPatience))
+                    throw WriteFailure{error};
+            }
+            Produce(temp.Get(), options.finish);
+            if (::fdatasync(temp.Get()) != 0)
+                throw WriteFailure{errno};
+        }
         if (::close(temp.Release()) != 0)
             throw WriteFailure{errno};
         if (::rename(tempName.c_str(), target.c_str()) == 0)

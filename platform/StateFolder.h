@@ -8,4 +8,9 @@ namespace zumir {
 // an absolute path, else "~/.local/state/zumir". Not made here.
 QString ProgramStateFolder();
 
+// The system's folder for temporary files: "$TMPDIR" when that is set to an absolute path, else
+// "/tmp". Shared with other users: make files in it only as new ones, never into a folder made
+// there.
+QString SystemTemporaryFolder();
+
 } // namespace zumir

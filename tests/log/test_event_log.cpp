@@ -348,7 +348,9 @@ private slots:
         QVERIFY(!QFile::exists(moved.File(QStringLiteral("log.txt"))));
     }
 
-    void lockedFileStopsTheLoad() {
+    // A file another program holds is not loaded, but the start lines are logged all the same:
+    // they are kept until the file can be had.
+    void lockedFileIsNotLoaded() {
         WriteFile(QStringLiteral("log.txt"), QByteArray("earlier\r\n"));
         view_.SetText(QStringLiteral("Memo1"));
         LockHolder other(QStringLiteral("log.txt"));
@@ -362,7 +364,12 @@ private slots:
             QVERIFY2(error.Message().contains(QStringLiteral("занят")),
                      qPrintable(error.Message()));
         }
-        QCOMPARE(view_.Text(), QString());
+        const QStringList lines = test::SplitLogLines(view_.Text());
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], QStringLiteral("------------"));
+        QVERIFY(test::IsTimedLine(lines[2], kEntry));
+        QVERIFY(log_->HasUnwrittenLines());
+        QCOMPARE(ReadFile(QStringLiteral("log.txt")), QByteArray("earlier\r\n"));
         QCOMPARE(log_->RememberedLogEncoding(), LogEncoding::Ansi);
     }
 
@@ -399,10 +406,12 @@ private slots:
         const QString rest = utf8 ? QString::fromUtf8(saved.mid(expectedPrefix.size()))
                                   : FromAnsi(saved.mid(expectedPrefix.size()));
         const QStringList lines = rest.split(QStringLiteral("\r\n"));
-        QCOMPARE(lines.size(), 3); // two exit lines and the final break
-        QVERIFY(lines[0].endsWith(kExitWord));
-        QVERIFY(lines[1].endsWith(kExitWord));
-        QCOMPARE(lines[2], QString());
+        QCOMPARE(lines.size(), 6); // the start lines, two exit lines and the final break
+        QCOMPARE(lines[0], QStringLiteral("------------"));
+        QVERIFY(test::IsTimedLine(lines[2], kEntry));
+        QVERIFY(lines[3].endsWith(kExitWord));
+        QVERIFY(lines[4].endsWith(kExitWord));
+        QCOMPARE(lines[5], QString());
     }
 
     // In a folder that takes no new file beside "log.txt" the lines are still appended to it.

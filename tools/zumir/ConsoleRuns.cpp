@@ -44,7 +44,8 @@ bool PortExchange::Connect() {
 
 bool PortExchange::Read() {
     Enter(Stage::Reading);
-    read_ = ReceiveImage(consolePort_, image_);
+    ReadFault fault;
+    read_ = ReceiveImage(consolePort_, image_, nullptr, &fault);
     readAt_ = QDateTime::currentDateTime();
     switch (*read_) {
     case ReadOutcome::Received:
@@ -52,6 +53,11 @@ bool PortExchange::Read() {
         return true;
     case ReadOutcome::PacketError:
         LogPlain(QStringLiteral("Ошибка пакета"));
+        // As the window says it.
+        if (fault.overrun)
+            LogPlain(QStringLiteral("Ответ пульта длиннее 7000 байт: его начало сдвинуто"));
+        else if (fault.image)
+            LogPlain(QStringLiteral("Ответ пульта не принят: ") + ImageFaultText(*fault.image));
         break;
     case ReadOutcome::ControlByteError:
         LogPlain(QStringLiteral("Ошибка контрольного байта"));
