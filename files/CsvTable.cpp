@@ -6,7 +6,7 @@
 #include "model/ImageConversions.h"
 #include "model/IntegerText.h"
 #include "platform/AnsiCodePage.h"
-#include "platform/ExclusiveFile.h"
+#include "platform/FileAccess.h"
 #include "platform/SafeReplace.h"
 
 #include <QRegularExpression>
@@ -15,11 +15,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <fcntl.h>
 #include <memory>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace zumir {
 namespace {
@@ -461,29 +458,20 @@ bool ReadCsvTableFile(const QString& path, QByteArray& bytes) {
     if (HoldsWildcard(path))
         return false;
     // Non-blocking only so that a named pipe cannot hang the open; it is refused below.
-    const UniqueFd file = OpenWithoutSharing(path, O_RDONLY | O_NONBLOCK);
+    const UniqueFd file = OpenWithoutSharing(path, O_RDONLY | kOpenNoWait);
     if (!file.IsOpen())
         return false;
-    struct stat info {};
-    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+    FileStatus info;
+    if (StatusOfFile(file.Get(), info) != 0 || !info.regular)
         return false;
 
     QByteArray read;
     const qsizetype limit = kMaxCsvFileSize + 1;
-    read.resize(std::min<qsizetype>(limit, static_cast<qsizetype>(info.st_size)));
-    qsizetype done = 0;
-    while (done < read.size()) {
-        const ssize_t n = ::pread(file.Get(), read.data() + done,
-                                  static_cast<std::size_t>(read.size() - done), done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            break; // the file shrank meanwhile
-        done += n;
-    }
-    read.truncate(done);
+    read.resize(std::min<qsizetype>(limit, static_cast<qsizetype>(info.size)));
+    qint64 done = 0;
+    if (ReadAt(file.Get(), 0, read.data(), read.size(), done) != 0)
+        return false;
+    read.truncate(static_cast<qsizetype>(done)); // the file may have shrunk meanwhile
     bytes = read;
     return true;
 }

@@ -1,15 +1,13 @@
 #include "files/SettingsFile.h"
 
 #include "platform/AnsiCodePage.h"
+#include "platform/FileAccess.h"
 #include "platform/SafeReplace.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace zumir {
 bool HoldsWildcard(const QString& path) {
@@ -25,24 +23,16 @@ bool ReadSettingsFile(const QString& path, ImageBytes& image, UniqueFd* keepOpen
     if (HoldsWildcard(path))
         return false;
     // Non-blocking only so that a named pipe cannot hang the open; it is refused below.
-    UniqueFd file = OpenWithoutSharing(path, O_RDONLY | O_NONBLOCK);
+    UniqueFd file = OpenWithoutSharing(path, O_RDONLY | kOpenNoWait);
     if (!file.IsOpen())
         return false;
-    struct stat info {};
-    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+    FileStatus info;
+    if (StatusOfFile(file.Get(), info) != 0 || !info.regular)
         return false; // a folder or a device is no file that can be opened for loading
 
     // Up to 7000 bytes from the start of the file; a read error keeps what arrived before it.
-    std::size_t done = 0;
-    while (done < image.size()) {
-        const ssize_t n =
-            ::pread(file.Get(), image.data() + done, image.size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
+    qint64 done = 0;
+    ReadAt(file.Get(), 0, reinterpret_cast<char*>(image.data()), qint64(image.size()), done);
     if (keepOpen)
         *keepOpen = std::move(file);
     return true;

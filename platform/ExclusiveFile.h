@@ -2,7 +2,6 @@
 // Opening a file "without sharing": the closest Linux has is an exclusive flock that another
 // program's open of the same file with a lock of its own runs into.
 #include <QString>
-#include <chrono>
 
 namespace zumir {
 
@@ -32,16 +31,5 @@ private:
 UniqueFd OpenWithoutSharing(const QString& path, int flags, unsigned mode = 0666);
 // The same for a path in the file system's own bytes.
 UniqueFd OpenWithoutSharing(const char* path, int flags, unsigned mode = 0666);
-
-// Takes the exclusive lock of an open file, waiting up to patience for another holder that keeps
-// it for a moment (tried often: a process that appends line after line takes it again soon after
-// it lets it go). Returns 0, or the errno value (EWOULDBLOCK: still held).
-int LockWithin(int fd, std::chrono::milliseconds patience);
-// Lets the lock go before the file is closed.
-void Unlock(int fd);
-
-// Whether the path itself (a symbolic link not followed) is a regular file of this user: the
-// only kind of file a program may write anew whole under the same name.
-bool IsOwnRegularFile(const char* path);
 
 } // namespace zumir

@@ -344,6 +344,7 @@ private slots:
         const QStringList lines = test::LogLines();
         QCOMPARE(lines.size(), linesBefore + 1);
         QVERIFY(test::IsTimedLine(lines.last(), QStringLiteral("->Ошибка записи")));
+        other.Reset(); // on Windows no one, the test neither, reads a file held without sharing
         QCOMPARE(ReadFile(fx.workDir.File("t.csv")), old);
         QVERIFY(!QDir(fx.workDir.Path()).exists(QStringLiteral("nowhere")));
     }

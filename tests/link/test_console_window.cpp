@@ -1289,11 +1289,13 @@ private slots:
         QVERIFY2(shown.contains(QRegularExpression(
                      QStringLiteral("Ожидание прекратится через 5 мин (4[5-9]|50) с"))),
                  qPrintable(shown));
+        // The read's lines, then that the operator ended it: not a console that never answered.
         const QStringList added = NewLines(lines);
-        QCOMPARE(added.size(), 3);
+        QCOMPARE(added.size(), 4);
         QCOMPARE(added[0], QStringLiteral("\\\\.\\COM2"));
         QCOMPARE(added[1], QStringLiteral("Ошибка пакета"));
         QVERIFY(test::IsTimedLine(added[2], QStringLiteral(" Ошибка чтения")));
+        QCOMPARE(added[3], QStringLiteral("Отменено оператором"));
         QVERIFY(!line.IsOpen());
         QVERIFY(!form.Port().PortIsOpen());
         // Ended by the cancel: one read, cut short, and no further attempts.
@@ -1338,8 +1340,9 @@ private slots:
         QVERIFY(form.isVisible());
         QVERIFY(!QApplication::activeModalWidget());
         const QStringList added = NewLines(lines);
-        QCOMPARE(added.size(), 3);
+        QCOMPARE(added.size(), 4);
         QCOMPARE(added[1], QStringLiteral("Ошибка пакета"));
+        QCOMPARE(added[3], QStringLiteral("Отменено оператором"));
         QCOMPARE(line.opens, opens + 1);
         QVERIFY(test::Snapshot(form) == before);
     }
@@ -1444,8 +1447,9 @@ private slots:
         QVERIFY2(!shown.contains(QStringLiteral("попытка")), qPrintable(shown));
         QCOMPARE(bar, 3000);
         const QStringList added = NewLines(lines);
-        QCOMPARE(added.size(), 1);
+        QCOMPARE(added.size(), 2);
         QVERIFY(test::IsTimedLine(added[0], QStringLiteral(" Ошибка записи")));
+        QCOMPARE(added[1], QStringLiteral("Отменено оператором"));
         QVERIFY(line.NowMs() - start < qint64(WriteTimeLimitMs(kImageSize + 1)));
         QVERIFY(!line.IsOpen());
         QVERIFY(!form.Port().PortIsOpen());
@@ -1507,11 +1511,12 @@ private slots:
         // Cancelled while the second attempt waited: the first one's answer was refused.
         QVERIFY2(shown.contains(QStringLiteral("попытка 2 из 5")), qPrintable(shown));
         const QStringList added = NewLines(lines);
-        QCOMPARE(added.size(), 4);
+        QCOMPARE(added.size(), 5);
         QCOMPARE(added[0], QStringLiteral("\\\\.\\COM1"));
         QCOMPARE(added[1], QStringLiteral("Ошибка пакета"));
         QCOMPARE(added[2], cause);
         QVERIFY(test::IsTimedLine(added[3], QStringLiteral(" Ошибка чтения")));
+        QCOMPARE(added[4], QStringLiteral("Отменено оператором"));
         QVERIFY(test::Snapshot(form) == before);
         QVERIFY(!form.CheckBox1->isVisible());
         QVERIFY(!QDir(QStringLiteral("backups")).exists());

@@ -3,8 +3,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace zumir {
@@ -47,27 +45,6 @@ UniqueFd OpenWithoutSharing(const char* path, int flags, unsigned mode) {
         errno = saved;
     }
     return fd;
-}
-
-int LockWithin(int fd, std::chrono::milliseconds patience) {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            return 0;
-        const int error = errno;
-        if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline)
-            return error;
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-}
-
-void Unlock(int fd) {
-    ::flock(fd, LOCK_UN);
-}
-
-bool IsOwnRegularFile(const char* path) {
-    struct stat info {};
-    return ::lstat(path, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
 }
 
 } // namespace zumir
