@@ -309,6 +309,38 @@ private slots:
                  writtenFile.endsWith(QStringLiteral("new.txt")) ? 2 : 1);
     }
 
+    // An earlier file with LF breaks that is not this user's own regular file under the name (a
+    // link to a shell's start-up file, a file of another user) keeps its bytes: nothing writes it
+    // anew, and this run's lines go after them.
+    void earlierFileNotOursKeepsItsBytes_data() {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("a link to another file") << true;
+        QTest::newRow("a file of another user") << false;
+    }
+    void earlierFileNotOursKeepsItsBytes() {
+        QFETCH(bool, link);
+        const QByteArray earlier("export A=1\nexport B=2\n");
+        const QString target = link ? QStringLiteral("profile") : QStringLiteral("log.txt");
+        WriteFile(target, earlier);
+        if (link) {
+            QVERIFY(QFile::link(target, QStringLiteral("log.txt")));
+        } else {
+            if (::geteuid() != 0)
+                QSKIP("giving the file to another user needs root");
+            QVERIFY(::chown("log.txt", test::kNobody, test::kNobody) == 0);
+        }
+        log_->OpenLog();
+        log_->LogEvent(kExitWord);
+        log_->SaveLog();
+        const QByteArray saved = ReadFile(target);
+        QVERIFY2(saved.startsWith(earlier), saved.constData());
+        const QStringList lines = test::SplitLogLines(FromAnsi(saved.mid(earlier.size())));
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[0], QStringLiteral("------------"));
+        QVERIFY(lines[3].endsWith(kExitWord));
+        QCOMPARE(QFileInfo(QStringLiteral("log.txt")).isSymLink(), link);
+    }
+
     // A link to a pipe or a device is written into, never replaced by a file.
     void saveIntoAPipe() {
         QVERIFY(::mkfifo("pipe", 0600) == 0);
