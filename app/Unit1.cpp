@@ -18,9 +18,11 @@
 #include "platform/Sleep.h"
 #include "platform/StateFolder.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -45,6 +48,9 @@ QFont FontOfHeight(const QFont& base, int points) {
     font.setPointSize(points);
     return font;
 }
+
+// How often a close requested from outside looks again whether the window is free to close.
+constexpr int kCloseRetryMs = 20;
 
 const QString kWindowCaption = QStringLiteral("Настройка пульта ЗУМИР V 1.3");
 
@@ -310,7 +316,60 @@ void TForm1::CloseWithLogCopy() {
                                     .arg(path));
 }
 
+void TForm1::CloseOnRequest() {
+    // Whatever holds the window now ends first: the exchange through the port's cancel, a box or
+    // dialog as its Escape would end it. Then the close runs from the window's own loop.
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (exchange_->Running() || modal) {
+        if (exchange_->Running())
+            port_->Cancel();
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+        else if (QWidget* other = QApplication::activeModalWidget(); other && other != this)
+            other->close();
+        if (!closeRetry_) {
+            closeRetry_ = new QTimer(this);
+            closeRetry_->setSingleShot(true);
+            connect(closeRetry_, &QTimer::timeout, this, &TForm1::CloseOnRequest);
+        }
+        closeRetry_->start(kCloseRetryMs);
+        return;
+    }
+    closingOnRequest_ = true;
+    close();
+    // A handler still under way below this call may open a box after the close (a failed load,
+    // say): it is dismissed as it comes, and the program ends once its own loop runs.
+    auto* ending = new QTimer(QCoreApplication::instance());
+    QObject::connect(ending, &QTimer::timeout, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+        QCoreApplication::exit(0);
+    });
+    ending->start(kCloseRetryMs);
+}
+
+void TForm1::CloseWithoutQuestions() {
+    log_->LogEvent(zumir::FromAnsi(QByteArray(">>\xC2\xDB\xD5\xCE\xC4")));
+    try {
+        log_->SaveLog();
+    } catch (const zumir::Error&) {
+        // Nobody is there to answer a box: the whole log goes where a later run can find it.
+        try {
+            log_->SaveCopy(zumir::ProgramStateFolder());
+        } catch (const zumir::Error&) {
+            // Nothing more can be done for the log on the way out.
+        }
+    }
+}
+
 void TForm1::closeEvent(QCloseEvent* event) {
+    if (closingOnRequest_ && !exchange_->Running()) {
+        CloseWithoutQuestions();
+        // The port's exclusive mode ends with its close, before the process does.
+        port_->ClosePort();
+        event->accept();
+        return;
+    }
     if (exchange_->Running()) {
         event->ignore();
         return;

@@ -14,6 +14,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QTimer;
 
 namespace zumir {
 class EventLog;
@@ -69,6 +70,10 @@ public:
     void FormCreate();
     // The close sequence; returns the answer to "may the window close".
     bool FormCloseQuery();
+    // A request from outside to end the program (a kill, the session's end): the exchange under
+    // way is cancelled, open dialogs are dismissed, and the close sequence runs without
+    // questions; a log that cannot be saved goes to the state folder.
+    void CloseOnRequest();
     void SpinEdit1Change();
     void StringGrid1SelectCell(int ACol, int ARow, bool& CanSelect);
     void StringGrid1DblClick();
@@ -128,7 +133,13 @@ private:
     // user's state folder, a message says where, and the window closes.
     void CloseWithLogCopy();
 
+    // The close sequence without questions, for CloseOnRequest.
+    void CloseWithoutQuestions();
+
     bool closeWithLogCopy_ = false;
+    bool closingOnRequest_ = false;
+    // CloseOnRequest's next look, while something still holds the window.
+    QTimer* closeRetry_ = nullptr;
 
     zumir::RunState& state_;
     std::unique_ptr<zumir::LogView> memoLog_;
