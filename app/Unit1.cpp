@@ -31,6 +31,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -229,9 +230,18 @@ void TForm1::ConnectHandlers() {
 }
 
 void TForm1::FormCreate() {
-    log_->OpenLog();
+    // The window is built whatever the log file does: an earlier file that cannot be had is
+    // reported once the rest of the start is done, and the log keeps its lines until it can.
+    std::optional<zumir::Error> logFault;
+    try {
+        log_->OpenLog();
+    } catch (const zumir::Error& error) {
+        logFault = error;
+    }
     ProbePorts();
     ResetTable();
+    if (logFault)
+        throw *logFault;
 }
 
 void TForm1::MarkContentKept() {
@@ -280,11 +290,30 @@ bool TForm1::FormCloseQuery() {
 }
 
 void TForm1::CloseWithLogCopy() {
-    const QString path = log_->SaveCopy(zumir::ProgramStateFolder());
+    // The way out always closes: the user's state folder, else a new file of its own in the
+    // system's temporary folder (shared, so no folder is made there), else the lines are lost.
+    const QString stateFolder = zumir::ProgramStateFolder();
+    const QString temporaryFolder = zumir::SystemTemporaryFolder();
+    QString path;
+    try {
+        path = log_->SaveCopy(stateFolder);
+    } catch (const zumir::Error&) {
+        try {
+            path = log_->SaveCopy(temporaryFolder, QStringLiteral("zumir-log_"));
+        } catch (const zumir::Error&) {
+        }
+    }
+    closeWithLogCopy_ = true;
+    if (path.isEmpty()) {
+        zumir::ShowMessageBox(
+            this, QStringLiteral("Журнал не удалось записать ни в файл \"log.txt\", ни в папку "
+                                 "\"%1\", ни в папку \"%2\". Строки этого запуска потеряны.")
+                      .arg(stateFolder, temporaryFolder));
+        return;
+    }
     zumir::ShowMessageBox(this, QStringLiteral("Журнал не удалось записать в файл \"log.txt\". "
                                                "Весь журнал сохранён в файле \"%1\".")
                                     .arg(path));
-    closeWithLogCopy_ = true;
 }
 
 void TForm1::CloseOnRequest() {

@@ -6,6 +6,7 @@
 #include "files/SettingsFile.h"
 #include "log/EventLog.h"
 #include "model/ConfigImage.h"
+#include "model/ImageCheck.h"
 #include "model/ImageConversions.h"
 #include "model/RowTypes.h"
 #include "model/RunState.h"
@@ -37,6 +38,11 @@ bool LoadNamedFile(const QString& path, zumir::RunState& state, zumir::EventLog&
         return false;
     }
     zumir::DecodeImage(state.ConfigImage, state.RowTypes, window);
+    // Shown as it is, as a file of this format always was: the operator learns that it would
+    // not go to a console as it stands.
+    if (const std::optional<zumir::ImageFault> fault = zumir::FindImageFault(state.ConfigImage))
+        log.LogLine(QStringLiteral("Файл настроек не годится для пульта: ") +
+                    zumir::ImageFaultText(*fault));
     return true;
 }
 
