@@ -154,18 +154,25 @@ private slots:
         QVERIFY(timer.elapsed() < 5000);
     }
 
+    // A wrong control byte is told as such; stray bytes before the answer leave one more byte
+    // after its 7000th, which makes the read a packet error (read again, at a fiftieth of the
+    // time: 1.4 s instead of 70 s a read).
     void faultyAnswers_data() {
         QTest::addColumn<int>("com");
-        QTest::newRow("wrong control byte") << kBadControl;
-        QTest::newRow("stray bytes before the answer") << kStray;
+        QTest::addColumn<int>("unitMicroseconds");
+        QTest::addColumn<ReadOutcome>("outcome");
+        QTest::newRow("wrong control byte") << kBadControl << 1000 << ReadOutcome::ControlByteError;
+        QTest::newRow("stray bytes before the answer") << kStray << 20 << ReadOutcome::PacketError;
     }
     void faultyAnswers() {
         QFETCH(int, com);
-        WindowsSerialSystem system;
+        QFETCH(int, unitMicroseconds);
+        QFETCH(ReadOutcome, outcome);
+        WindowsSerialSystem system{std::chrono::microseconds(unitMicroseconds)};
         ConsolePort port(system);
         QCOMPARE(port.ConnectPort(ItemOf(com)).result, ConnectResult::Opened);
         ImageBytes image{};
-        QCOMPARE(ReceiveImage(port, image), ReadOutcome::ControlByteError);
+        QCOMPARE(ReceiveImage(port, image), outcome);
         QCOMPARE(FileBytes(SimFile(com, QStringLiteral("record.bin"))),
                  QByteArray(1, char(kReadCommand)));
     }
