@@ -21,16 +21,44 @@ QString SettingsDialogFolder() {
     return FromAnsi(ToAnsi(QDir::currentPath()));
 }
 
-bool ReadSettingsFile(const QString& path, ImageBytes& image, UniqueFd* keepOpen) {
-    if (HoldsWildcard(path))
-        return false;
+UniqueFd OpenFileToRead(const QString& path, FileReadReport& report) {
+    report = {};
+    if (HoldsWildcard(path)) {
+        report.error = EINVAL;
+        return {};
+    }
     // Non-blocking only so that a named pipe cannot hang the open; it is refused below.
     UniqueFd file = OpenWithoutSharing(path, O_RDONLY | O_NONBLOCK);
+    if (!file.IsOpen()) {
+        report.error = errno;
+        return {};
+    }
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0) {
+        report.error = errno;
+        return {};
+    }
+    // A folder or a device is no file that can be opened for loading.
+    if (S_ISDIR(info.st_mode)) {
+        report.error = EISDIR;
+        return {};
+    }
+    if (!S_ISREG(info.st_mode)) {
+        report.notAFile = true;
+        return {};
+    }
+    report.size = static_cast<qint64>(info.st_size);
+    return file;
+}
+
+bool ReadSettingsFile(const QString& path, ImageBytes& image, UniqueFd* keepOpen,
+                      FileReadReport* report) {
+    FileReadReport found;
+    UniqueFd file = OpenFileToRead(path, found);
+    if (report)
+        *report = found;
     if (!file.IsOpen())
         return false;
-    struct stat info {};
-    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
-        return false; // a folder or a device is no file that can be opened for loading
 
     // Up to 7000 bytes from the start of the file; a read error keeps what arrived before it.
     std::size_t done = 0;

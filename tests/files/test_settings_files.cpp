@@ -520,7 +520,8 @@ private slots:
                            }
                        });
         QVERIFY(!dialogShown);
-        QCOMPARE(message, QStringLiteral("'1a' is not a valid integer value"));
+        QCOMPARE(message, QStringLiteral("Значение «1a» в строке 2, столбце «Адрес», не является "
+                                         "целым числом."));
         QCOMPARE(QDir(fx.workDir.Path()).entryList(QDir::Files), filesBefore);
         QCOMPARE(test::LogLines().size(), linesBefore);
         QCOMPARE(int(fx.state.ConfigImage[AddressOffset(1)]), 7);

@@ -19,6 +19,7 @@
 
 #include "app/PortList.h"
 #include "app/SpinEdit.h"
+#include "app/StringGrid.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -1004,7 +1005,8 @@ private slots:
         const QString message =
             CaptureErrorBox([&] { QTest::mouseClick(form.Button1, Qt::LeftButton); });
 
-        QCOMPARE(message, QStringLiteral("'q5' is not a valid integer value"));
+        QCOMPARE(message, QStringLiteral("Значение «q5» в строке 3, столбце «Адрес», не является "
+                                         "целым числом."));
         QCOMPARE(test::LogLines().size(), lines);
         QVERIFY(fx.form->Port().PortIsOpen());
         QCOMPARE(ShownCells(form), cells);
@@ -1017,19 +1019,22 @@ private slots:
         QCOMPARE(sim.Received(), kRead + kWrite + expected);
     }
 
-    // Numbers the console cannot hold are refused by "Записать в файл" and "Записать" alike, before
-    // any dialog and before any byte goes out; the integer rules' other forms pass in range.
+    // Cells the console cannot take are marked in the table as they are, and refused by "Записать
+    // в файл" and "Записать" alike, before any dialog and before any byte goes out, with a Russian
+    // box that names the cell; the cell is current and has the keyboard after it. The integer
+    // rules' other forms pass in range.
     void numbersOutOfRangeAreRefused_data() {
         QTest::addColumn<int>("col");
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("offset"); // the byte the cell fills
         QTest::addColumn<int>("byte");   // -1: refused
-        QTest::addColumn<QString>("range");
+        QTest::addColumn<QString>("fault");
         const int address = kAddressColumn;
         const int line = kLineColumn;
-        const QString addresses = QStringLiteral("от 0 до 255");
-        const QString lines = QStringLiteral("от 1 до 256");
+        const QString addresses = QStringLiteral("вне допустимого диапазона: от 0 до 255.");
+        const QString lines = QStringLiteral("вне допустимого диапазона: от 1 до 256.");
+        const QString integer = QStringLiteral("не является целым числом.");
         QTest::newRow("address 300")
             << address << 2 << "300" << AddressOffset(2) << -1 << addresses;
         QTest::newRow("address -1") << address << 4 << "-1" << AddressOffset(4) << -1 << addresses;
@@ -1037,9 +1042,13 @@ private slots:
             << address << 5 << "256" << AddressOffset(5) << -1 << addresses;
         QTest::newRow("address 0x100")
             << address << 1 << "0x100" << AddressOffset(1) << -1 << addresses;
+        QTest::newRow("address abc") << address << 4 << "abc" << AddressOffset(4) << -1 << integer;
+        QTest::newRow("address empty") << address << 2 << "" << AddressOffset(2) << -1 << integer;
         QTest::newRow("line 0") << line << 1 << "0" << LineCodeOffset(1) << -1 << lines;
         QTest::newRow("line 257") << line << 4 << "257" << LineCodeOffset(4) << -1 << lines;
         QTest::newRow("line -1") << line << 2 << "-1" << LineCodeOffset(2) << -1 << lines;
+        QTest::newRow("line 1.5") << line << 4 << "1.5" << LineCodeOffset(4) << -1 << integer;
+        QTest::newRow("line empty") << line << 1 << "" << LineCodeOffset(1) << -1 << integer;
         QTest::newRow("address $FF") << address << 2 << "$FF" << AddressOffset(2) << 255 << "";
         QTest::newRow("address 0x0") << address << 3 << "0x0" << AddressOffset(3) << 0 << "";
         QTest::newRow("address +7") << address << 5 << "+7" << AddressOffset(5) << 7 << "";
@@ -1056,7 +1065,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, offset);
         QFETCH(int, byte);
-        QFETCH(QString, range);
+        QFETCH(QString, fault);
         ScopedPortsFolder ports;
         zumir::test::ScopedWorkDir simDir;
         ConsoleSim sim(ports.Path(), 1, simDir.Path());
@@ -1068,6 +1077,19 @@ private slots:
         form.Cells().SetText(col, row, text);
         const QList<QStringList> cells = ShownCells(form);
         const qsizetype lines = test::LogLines().size();
+        const QModelIndex cell = form.Cells().index(row, col);
+        const QString columnName =
+            col == kAddressColumn ? QStringLiteral("Адрес") : QStringLiteral("Линия");
+        // The table marks what the save and the write will refuse, and only that.
+        QCOMPARE(form.Cells().data(cell, AddressTableModel::CellFaultRole).toBool(), byte < 0);
+        const QString tip = form.Cells().data(cell, Qt::ToolTipRole).toString();
+        if (byte < 0)
+            QVERIFY2(tip.contains(columnName) &&
+                         tip.contains(col == kAddressColumn ? QStringLiteral("от 0 до 255")
+                                                            : QStringLiteral("от 1 до 256")),
+                     qPrintable(tip));
+        else
+            QVERIFY(tip.isEmpty());
 
         // "Записать в файл": the error box instead of the dialog, or the dialog and the file.
         QString message;
@@ -1085,14 +1107,21 @@ private slots:
         const QString saved = fx.workDir.File(QStringLiteral("cell.zmr"));
         if (byte < 0) {
             QVERIFY(!dialogShown);
-            QCOMPARE(message, QStringLiteral("Значение «%1» в строке %2, столбце «%3», вне "
-                                             "допустимого диапазона: %4.")
+            QCOMPARE(message, QStringLiteral("Значение «%1» в строке %2, столбце «%3», %4")
                                   .arg(text)
                                   .arg(row)
-                                  .arg(col == kAddressColumn ? QStringLiteral("Адрес")
-                                                             : QStringLiteral("Линия"))
-                                  .arg(range));
+                                  .arg(columnName, fault));
             QVERIFY(!QFile::exists(saved));
+            // The faulty cell is current, in view and has the keyboard: F2 edits it.
+            QCOMPARE(form.StringGrid1->Col(), col);
+            QCOMPARE(form.StringGrid1->Row(), row);
+            QVERIFY(!form.StringGrid1->CellRect(col, row).isEmpty());
+            QTRY_COMPARE(QApplication::focusWidget(), form.StringGrid1);
+            QTest::keyClick(form.StringGrid1, Qt::Key_F2);
+            QVERIFY(form.StringGrid1->EditorMode());
+            QCOMPARE(form.StringGrid1->Editor()->text(), text);
+            QTest::keyClick(form.StringGrid1->Editor(), Qt::Key_Return);
+            QCOMPARE(ShownCells(form), cells);
         } else {
             QVERIFY(dialogShown);
             QVERIFY(message.isNull());
@@ -1102,6 +1131,7 @@ private slots:
         }
 
         // "Записать": refused before the write command, the port and the table kept.
+        form.ComboBox1->setFocus();
         const QString writeMessage =
             CaptureErrorBox([&] { QTest::mouseClick(form.Button1, Qt::LeftButton); });
         if (byte < 0) {
@@ -1110,6 +1140,9 @@ private slots:
             QVERIFY(form.Port().PortIsOpen());
             QCOMPARE(ShownCells(form), cells);
             QCOMPARE(test::LogLines().size(), lines);
+            QCOMPARE(form.StringGrid1->Col(), col);
+            QCOMPARE(form.StringGrid1->Row(), row);
+            QTRY_COMPARE(QApplication::focusWidget(), form.StringGrid1);
         } else {
             QVERIFY(writeMessage.isNull());
             QVERIFY(sim.WaitFor(QStringLiteral("received image")));
