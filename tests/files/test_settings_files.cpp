@@ -95,7 +95,7 @@ std::function<void(QWidget*)> Choose(const QString& name, DialogSeen* seen = nul
                 ++replace->asked;
                 replace->text = box->text();
                 for (QAbstractButton* button : box->buttons())
-                    replace->buttons << button->text().remove(u'&');
+                    replace->buttons << button->text();
             }
             QTest::mouseClick(box->button(answer), Qt::LeftButton);
         });
@@ -239,7 +239,10 @@ private slots:
         QCOMPARE(loaded.types[99], 9);
         QCOMPARE(loaded.rows, expected.rows);
         QVERIFY(loaded == expected);
-        QCOMPARE(test::LogLines().size(), linesBefore); // success is not logged
+        // The load says which file it took.
+        QCOMPARE(test::LogLines().size(), linesBefore + 1);
+        QVERIFY(test::IsTimedLine(test::LogLines().last(),
+                                  QStringLiteral("Загружено из файла pult.zmr")));
     }
 
     void savedFileIsTheEncodedImage() {
@@ -258,12 +261,16 @@ private slots:
         QCOMPARE(file.size(), kImageSize);
         QCOMPARE(file, AsBytes(fx.state.ConfigImage));
         QCOMPARE(int(quint8(file[kControlByteOffset])), 0x34);
+        // No button count shown ("--"): 0, whatever the image held.
         QCOMPARE(int(quint8(file[kButtonCountOffset])), 0);
         QCOMPARE(int(quint8(file[1])), 0);
         QCOMPARE(int(quint8(file[0])), 1);
         for (int i = kUnusedOffset; i < kImageSize; ++i)
             QCOMPARE(quint8(file[i]), quint8(i));
-        QCOMPARE(test::LogLines().size(), linesBefore);
+        // The save says which file it wrote.
+        QCOMPARE(test::LogLines().size(), linesBefore + 1);
+        QVERIFY(
+            test::IsTimedLine(test::LogLines().last(), QStringLiteral("Сохранено в файл old.zmr")));
     }
 
     // A short file replaces the start of the image only, and the window shows the mixture.
@@ -290,6 +297,13 @@ private slots:
                  QString::number(before[AddressOffset(1)]));
         QVERIFY(fx.form->CheckBox2->isChecked());
         QCOMPARE(fx.form->Edit1->text(), QStringLiteral("42"));
+        // The log says what was loaded and that the file was short.
+        const QStringList lines = test::LogLines();
+        QVERIFY(test::IsTimedLine(lines[lines.size() - 2],
+                                  QStringLiteral("Загружено из файла short.zmr")));
+        QCOMPARE(lines.last(), QStringLiteral("Размер файла %1 — 100 байт, а не 7000: остальные "
+                                              "байты образа остались прежними")
+                                   .arg(fx.workDir.File("short.zmr")));
     }
 
     // Nothing in a loaded file is tested: a control byte other than 0x34 loads; only the first
@@ -346,13 +360,16 @@ private slots:
     void loadOpenFailure_data() {
         QTest::addColumn<QString>("typed"); // empty: the dialog is cancelled
         QTest::addColumn<bool>("locked");
-        QTest::newRow("cancelled") << QString() << false;
-        QTest::newRow("missing") << "missing.zmr" << false;
-        QTest::newRow("held by another program") << "held.zmr" << true;
+        QTest::addColumn<QString>("cause"); // %1: the file's path
+        QTest::newRow("cancelled") << QString() << false << QStringLiteral("Файл не выбран");
+        QTest::newRow("missing") << "missing.zmr" << false << QStringLiteral("Нет файла %1");
+        QTest::newRow("held by another program")
+            << "held.zmr" << true << QStringLiteral("Файл %1 занят другой программой");
     }
     void loadOpenFailure() {
         QFETCH(QString, typed);
         QFETCH(bool, locked);
+        QFETCH(QString, cause);
         FormFixture fx;
         ShowConfiguration(*fx.form);
         for (int i = 0; i < kImageSize; ++i)
@@ -371,12 +388,13 @@ private slots:
         const QString timeAfter = TimeText();
 
         const QStringList lines = test::LogLines();
-        QCOMPARE(lines.size(), linesBefore.size() + 1);
+        QCOMPARE(lines.size(), linesBefore.size() + 2);
         QCOMPARE(lines.mid(0, linesBefore.size()), linesBefore);
-        const QString added = lines.last();
+        const QString added = lines[linesBefore.size()];
         QVERIFY2(added == timeBefore + QStringLiteral("->Ошибка открытия") ||
                      added == timeAfter + QStringLiteral("->Ошибка открытия"),
                  qPrintable(added));
+        QCOMPARE(lines.last(), cause.arg(fx.workDir.File(typed)));
         QVERIFY(fx.state.ConfigImage == imageBefore);
         QVERIFY(test::Snapshot(*fx.form) == shownBefore);
     }
@@ -444,15 +462,21 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("locked");
         QTest::addColumn<bool>("fileSizeLimit");
-        QTest::newRow("parent is a file") << "plain/old.zmr" << false << false;
-        QTest::newRow("missing folder") << "nowhere/old.zmr" << false << false;
-        QTest::newRow("held by another program") << "old.zmr" << true << false;
-        QTest::newRow("write falls short") << "old.zmr" << false << true;
+        QTest::addColumn<QString>("cause"); // %1: the file's path
+        const QString noFolder = QStringLiteral("Нет папки для файла %1");
+        QTest::newRow("parent is a file") << "plain/old.zmr" << false << false << noFolder;
+        QTest::newRow("missing folder") << "nowhere/old.zmr" << false << false << noFolder;
+        QTest::newRow("held by another program")
+            << "old.zmr" << true << false << QStringLiteral("Файл %1 занят другой программой");
+        QTest::newRow("write falls short")
+            << "old.zmr" << false << true
+            << QStringLiteral("Файл %1 не записан: файл слишком велик");
     }
     void saveFailure() {
         QFETCH(QString, typed);
         QFETCH(bool, locked);
         QFETCH(bool, fileSizeLimit);
+        QFETCH(QString, cause);
         FormFixture fx;
         FillValidTable(*fx.form);
         const QByteArray old(5000, '\x66');
@@ -482,10 +506,12 @@ private slots:
 
         QVERIFY(error.isNull());
         const QStringList lines = test::LogLines();
-        QCOMPARE(lines.size(), linesBefore.size() + 1);
-        QVERIFY2(lines.last() == timeBefore + QStringLiteral("->Ошибка записи") ||
-                     lines.last() == timeAfter + QStringLiteral("->Ошибка записи"),
-                 qPrintable(lines.last()));
+        QCOMPARE(lines.size(), linesBefore.size() + 2);
+        const QString failed = lines[linesBefore.size()];
+        QVERIFY2(failed == timeBefore + QStringLiteral("->Ошибка записи") ||
+                     failed == timeAfter + QStringLiteral("->Ошибка записи"),
+                 qPrintable(failed));
+        QCOMPARE(lines.last(), cause.arg(fx.workDir.File(typed)));
         QCOMPARE(ReadFile(fx.workDir.File("old.zmr")), old);
         QCOMPARE(ReadFile(fx.workDir.File("plain")), old);
         const QStringList files = QDir(fx.workDir.Path()).entryList(QDir::Files | QDir::Hidden);
@@ -551,7 +577,8 @@ private slots:
         QVERIFY2(no.text.contains(QStringLiteral("old.zmr")) &&
                      no.text.contains(QStringLiteral("существует")),
                  qPrintable(no.text));
-        QCOMPARE(no.buttons, QStringList({QStringLiteral("Да"), QStringLiteral("Нет")}));
+        // With mnemonics: Alt with the letter, or the letter alone.
+        QCOMPARE(no.buttons, QStringList({QStringLiteral("&Да"), QStringLiteral("&Нет")}));
         QVERIFY(no.dialogStayed);
         QCOMPARE(ReadFile(path), old);
 

@@ -713,6 +713,83 @@ private slots:
         QCOMPARE(test::ShownTitle(form), caption);
     }
 
+    // A console that reports 12 buttons, saved to a file and loaded back: nothing changes, the
+    // button count included, while a write still sends 0 there. The title names the port and the
+    // file, and ends in "*" while edits are not kept; the log names the files.
+    void buttonCountAndTitleThroughReadSaveAndLoad() {
+        ScopedPortsFolder ports;
+        zumir::test::ScopedWorkDir simDir;
+        ConsoleSim sim(ports.Path(), 3, simDir.Path());
+        QVERIFY(sim.Ready());
+        FormFixture fx;
+        TForm1& form = *fx.form;
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const QString caption = QStringLiteral("Настройка пульта ЗУМИР V 1.3");
+        const auto typeInto = [&](int col, int row, const QString& text) {
+            // The keyboard back in the window after a dialog.
+            form.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            // From the type cell, so that the click selects the cell rather than edits it.
+            QTest::mouseClick(form.StringGrid1->viewport(), Qt::LeftButton, {},
+                              form.StringGrid1->CellRect(kTypeColumn, row).center());
+            QTest::mouseClick(form.StringGrid1->viewport(), Qt::LeftButton, {},
+                              form.StringGrid1->CellRect(col, row).center());
+            for (const QChar ch : text)
+                QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(),
+                                    Qt::Key(ch.toUpper().unicode()), QString(ch), Qt::NoModifier);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        };
+        QCOMPARE(test::ShownTitle(form), caption);
+
+        Connect(form, 2);
+        QCOMPARE(form.Edit1->text(), QStringLiteral("12"));
+        QCOMPARE(test::ShownTitle(form), caption + QStringLiteral(" — COM3"));
+        const test::ShownConfiguration read = test::Snapshot(form);
+
+        // Saved as read: the file keeps the 12 buttons.
+        qsizetype lines = test::LogLines().size();
+        RespondToModal([&] { QTest::mouseClick(form.Button4, Qt::LeftButton); },
+                       Choose(QStringLiteral("pult3.zmr")));
+        const QByteArray saved = ReadBytes(fx.workDir.File(QStringLiteral("pult3.zmr")));
+        QCOMPARE(saved.size(), kImageSize);
+        QCOMPARE(int(quint8(saved[kButtonCountOffset])), sim::kSampleButtonCount);
+        QCOMPARE(NewLines(lines).size(), 1);
+        QVERIFY(
+            test::IsTimedLine(NewLines(lines)[0], QStringLiteral("Сохранено в файл pult3.zmr")));
+        QCOMPARE(test::ShownTitle(form), caption + QStringLiteral(" — COM3 — pult3.zmr"));
+
+        // An edit shows at once; undone, the "*" goes.
+        typeInto(kAddressColumn, 2, QStringLiteral("99"));
+        QTRY_COMPARE(test::ShownTitle(form), caption + QStringLiteral(" — COM3 — pult3.zmr*"));
+        typeInto(kAddressColumn, 2, read.rows[1][1]);
+        QTRY_COMPARE(test::ShownTitle(form), caption + QStringLiteral(" — COM3 — pult3.zmr"));
+        typeInto(kNameColumn, 1, QStringLiteral("Другое"));
+        QTRY_COMPARE(test::ShownTitle(form), caption + QStringLiteral(" — COM3 — pult3.zmr*"));
+
+        // Loaded back: the window as read, the button count included.
+        lines = test::LogLines().size();
+        RespondToModal([&] { QTest::mouseClick(form.Button3, Qt::LeftButton); },
+                       Choose(QStringLiteral("pult3.zmr")));
+        QCOMPARE(test::Snapshot(form), read);
+        QCOMPARE(NewLines(lines).size(), 1);
+        QVERIFY(
+            test::IsTimedLine(NewLines(lines)[0], QStringLiteral("Загружено из файла pult3.zmr")));
+        QCOMPARE(test::ShownTitle(form), caption + QStringLiteral(" — COM3 — pult3.zmr"));
+
+        // "Отключить": the port leaves the title, the file stays.
+        QTest::mouseClick(form.Button6, Qt::LeftButton);
+        QCOMPARE(test::ShownTitle(form), caption + QStringLiteral(" — pult3.zmr"));
+
+        // A read replaces the table: no file any more. The write sends no button count.
+        Connect(form, 2);
+        QCOMPARE(test::ShownTitle(form), caption + QStringLiteral(" — COM3"));
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        QVERIFY(sim.WaitFor(QStringLiteral("received image")));
+        QCOMPARE(int(quint8(sim.SavedImage().at(kButtonCountOffset))), 0);
+        QCOMPARE(test::ShownTitle(form), caption);
+    }
+
     // Every read that succeeds keeps what the console sent in "backups" beside "log.txt", byte
     // for byte, named by the time and the port; nothing more is logged.
     void readLeavesItsBackup() {
@@ -1187,8 +1264,9 @@ private slots:
                        [](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
 
         const QStringList added = NewLines(lines);
-        QCOMPARE(added.size(), 1);
+        QCOMPARE(added.size(), 2);
         QVERIFY(test::IsTimedLine(added[0], QStringLiteral("->Ошибка открытия")));
+        QCOMPARE(added[1], QStringLiteral("Файл не выбран"));
         QCOMPARE(AsBytes(fx.state.ConfigImage), image);
         QVERIFY(fx.form->Port().PortIsOpen());
         // Nothing went out: the next byte the console hears is a write command with its block.
