@@ -25,10 +25,16 @@ QFont WindowFont() {
     return font;
 }
 
+QIcon ProgramIcon() {
+    QIcon icon(QStringLiteral(":/icons/zumir-setup.svg"));
+    icon.addFile(QStringLiteral(":/icons/zumir-setup.png"));
+    return icon;
+}
+
 void SetUpApplication() {
     UseRegionalFormats();
     QApplication::setApplicationName(QStringLiteral("zumir-setup"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/zumir-setup.svg")));
+    QApplication::setWindowIcon(ProgramIcon());
 
     // Every text the operator sees is Russian, the toolkit's own too, whatever the locale.
     // The application object owns the translator, so it lives exactly as long as the toolkit uses

@@ -1,7 +1,7 @@
 #include "app/PortList.h"
 
 #include "link/SerialPort.h"
-#include "platform/SerialLinux.h"
+#include "platform/MachineSerial.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

@@ -55,7 +55,7 @@ const QString kWindowCaption = QStringLiteral("Настройка пульта �
 TForm1::TForm1(zumir::RunState& state, zumir::SerialSystem& serial, QWidget* parent)
     : QWidget(parent), state_(state), port_(std::make_unique<zumir::ConsolePort>(serial)) {
     setWindowTitle(kWindowCaption);
-    setWindowIcon(QIcon(QStringLiteral(":/icons/zumir-setup.svg")));
+    setWindowIcon(zumir::ProgramIcon());
     resize(592, 661);
     // Before the controls, which take it over; Edit1 and SpinEdit1 derive theirs from it.
     setFont(zumir::WindowFont());

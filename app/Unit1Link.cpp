@@ -6,6 +6,7 @@
 #include "app/SettingsDialog.h"
 #include "files/ReadBackup.h"
 #include "link/ConsoleExchange.h"
+#include "link/ExchangeLogLines.h"
 #include "link/SerialPort.h"
 #include "log/EventLog.h"
 #include "model/ConfigImage.h"
@@ -13,62 +14,39 @@
 #include "model/RowTypes.h"
 #include "model/RunState.h"
 #include "platform/ExclusiveFile.h"
-#include "platform/SerialLinux.h"
-#include "platform/SystemErrorText.h"
+#include "platform/SerialDevice.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QProgressBar>
-#include <QStringList>
 
 namespace {
 
-// The write exchange off the user-interface thread, as the operator sees it fail: the port is
-// closed by then. Without a port there is nothing to wait for, and nothing to show.
-bool SendImageReported(zumir::ExchangeRunner& exchange, zumir::ConsolePort& port,
-                       zumir::EventLog& log, const zumir::ImageBytes& image, unsigned pauseMs) {
-    const bool sent =
-        port.PortIsOpen() &&
-        exchange.Run(zumir::ExchangeKind::Write, [&](zumir::ExchangeProgress& progress) {
-            return zumir::SendImage(port, image, pauseMs, &progress);
-        });
-    if (sent)
-        return true;
-    log.LogEvent(QStringLiteral(" Ошибка записи"));
-    return false;
+// Logs how a step of an exchange ended, in the lines the tool logs for it too.
+void LogExchange(zumir::EventLog& log, const zumir::ExchangeReport& report) {
+    for (const zumir::ExchangeLogLine& line : zumir::ExchangeLogLines(report)) {
+        if (line.timed)
+            log.LogEvent(line.text);
+        else
+            log.LogLine(line.text);
+    }
 }
 
-const QString kNoPermissionText =
-    QStringLiteral("Нет прав на доступ к порту: добавьте пользователя в группу dialout и войдите "
-                   "заново");
-
-// The line after " Ошибка открытия порта" that says why; null where the field shows the cause
-// already (no port chosen).
-QString CauseText(const zumir::ConnectOutcome& outcome) {
-    if (outcome.result == zumir::ConnectResult::NoPortChosen)
-        return {};
-    switch (outcome.error.cause) {
-    case zumir::OpenFailure::NoDevice:
-        return QStringLiteral("Нет устройства для порта COM%1")
-            .arg(zumir::PortNumberOf(outcome.devicePath));
-    case zumir::OpenFailure::Held: {
-        QStringList holders;
-        for (const zumir::PortHolder& holder : outcome.error.holders)
-            holders << QStringLiteral("%1 (PID %2)").arg(holder.name).arg(holder.pid);
-        const QString text = QStringLiteral("Порт занят другой программой");
-        return holders.isEmpty() ? text : text + QStringLiteral(": ") + holders.join(u", ");
-    }
-    case zumir::OpenFailure::NoPermission:
-        return kNoPermissionText;
-    case zumir::OpenFailure::NotASerialPort:
-        return QStringLiteral("Устройство не является последовательным портом");
-    case zumir::OpenFailure::SystemError:
-        return QStringLiteral("Система не открыла порт: ") +
-               zumir::SystemErrorText(outcome.error.systemError);
-    }
-    return {};
+// The write exchange off the user-interface thread, logged as it ended; on failure the port is
+// closed by then. Without a port there is nothing to wait for, and nothing to show.
+bool SendImageReported(zumir::ExchangeRunner& exchange, zumir::ConsolePort& port,
+                       zumir::EventLog& log, const zumir::ImageBytes& image, unsigned pauseMs,
+                       zumir::ExchangeReport::Step step) {
+    // Without a port nothing ran: a cancel left over from an earlier exchange is not this one's.
+    const bool ran = port.PortIsOpen();
+    const bool sent =
+        ran && exchange.Run(zumir::ExchangeKind::Write, [&](zumir::ExchangeProgress& progress) {
+            return zumir::SendImage(port, image, pauseMs, &progress);
+        });
+    LogExchange(log, zumir::ExchangeReport::Written(step, sent, ran && port.Cancelled()));
+    return sent;
 }
 
 } // namespace
@@ -81,7 +59,7 @@ void TForm1::ProbePorts() {
         log_->LogEvent(QStringLiteral(" COM%1").arg(number));
     // Ports that are there but refuse this user: say once how to get them.
     if (scan.opened.empty() && !scan.denied.empty())
-        log_->LogLine(kNoPermissionText);
+        log_->LogLine(zumir::NoPermissionText());
     portList_->Refresh();
     portList_->ChooseRemembered();
 }
@@ -92,15 +70,10 @@ void TForm1::ConnectConsole() {
     const zumir::ConnectOutcome connected =
         exchange_->Run(zumir::ExchangeKind::Quiet,
                        [&](zumir::ExchangeProgress&) { return port_->ConnectPort(itemIndex); });
-    if (!connected.Opened()) {
-        Log().LogEvent(QStringLiteral(" Ошибка открытия порта"));
-        if (const QString cause = CauseText(connected); !cause.isNull())
-            Log().LogLine(cause);
+    LogExchange(Log(), zumir::ExchangeReport::Connected(connected));
+    if (!connected.Opened())
         return;
-    }
-    Log().LogLine(connected.devicePath);
     if (ReadConsole()) {
-        Log().LogEvent(QStringLiteral(" Прочитано"));
         KeepReadBackup();
         CheckBox1->setVisible(true);
         // The table now comes from the console, no longer from a file.
@@ -108,7 +81,6 @@ void TForm1::ConnectConsole() {
         MarkContentKept();
         zumir::RememberPort(zumir::PortNumberOf(connected.devicePath));
     } else {
-        Log().LogEvent(QStringLiteral(" Ошибка чтения"));
         port_->ClosePort();
     }
 }
@@ -119,18 +91,11 @@ bool TForm1::ReadConsole() {
         exchange_->Run(zumir::ExchangeKind::Read, [this](zumir::ExchangeProgress& progress) {
             return zumir::ReceiveImage(*port_, state_.ConfigImage, &progress);
         });
-    switch (outcome) {
-    case zumir::ReadOutcome::Received:
+    const zumir::ExchangeReport report = zumir::ExchangeReport::Read(outcome, port_->Cancelled());
+    if (report.Succeeded())
         zumir::DecodeImage(state_.ConfigImage, state_.RowTypes, *this);
-        return true;
-    case zumir::ReadOutcome::PacketError:
-        Log().LogLine(QStringLiteral("Ошибка пакета"));
-        return false;
-    case zumir::ReadOutcome::ControlByteError:
-        Log().LogLine(QStringLiteral("Ошибка контрольного байта"));
-        return false;
-    }
-    return false;
+    LogExchange(Log(), report);
+    return report.Succeeded();
 }
 
 void TForm1::KeepReadBackup() {
@@ -163,10 +128,9 @@ void TForm1::Button1Click() {
     EncodeWindow(EncodeFor::Console);
     // On failure the edits were not written: the table stays for another try. The bar showed
     // the bytes leaving the line while the write ran; both lines follow once the last has left.
-    if (!SendImageReported(*exchange_, *port_, Log(), state_.ConfigImage, 0))
+    if (!SendImageReported(*exchange_, *port_, Log(), state_.ConfigImage, 0,
+                           zumir::ExchangeReport::Step::WriteTable))
         return;
-    Log().LogEvent(QStringLiteral(" Передано"));
-    Log().LogEvent(QStringLiteral(" Записано"));
     ResetTable();
     // What was written is in the console; the reset table is the start of new work.
     fileName_.clear();
@@ -179,6 +143,6 @@ void TForm1::Button2Click() {
     if (!zumir::LoadSettingsFileInto(OpenDialog1, Log(), state_.ConfigImage, &file))
         return;
     state_.ConfigImage[zumir::kThisConsoleSecondOffset] = 1;
-    if (SendImageReported(*exchange_, *port_, Log(), state_.ConfigImage, 1))
-        Log().LogEvent(QStringLiteral(" Записано"));
+    SendImageReported(*exchange_, *port_, Log(), state_.ConfigImage, 1,
+                      zumir::ExchangeReport::Step::WriteFile);
 }

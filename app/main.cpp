@@ -4,7 +4,8 @@
 #include "app/HandlerGuard.h"
 #include "app/Unit1.h"
 #include "model/RunState.h"
-#include "platform/SerialLinux.h"
+#include "platform/ConsoleText.h"
+#include "platform/MachineSerial.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -37,8 +38,7 @@ void EndOnFatal(QtMsgType type, const QMessageLogContext& context, const QString
 }
 
 void Print(std::FILE* stream, const QString& text) {
-    std::fputs(text.toUtf8().constData(), stream);
-    std::fflush(stream);
+    zumir::WriteConsoleText(stream, text);
 }
 
 } // namespace
@@ -48,7 +48,8 @@ int main(int argc, char* argv[]) {
     // Before the application, so that they outlive every window: the run's state and the
     // machine's serial devices.
     zumir::RunState state;
-    zumir::LinuxSerialSystem serial;
+    const std::unique_ptr<zumir::SerialSystem> machineSerial = zumir::MachineSerialSystem();
+    zumir::SerialSystem& serial = *machineSerial;
     // --help and --version are answered before the toolkit looks for a display.
     QStringList given;
     for (int i = 0; i < argc; ++i)

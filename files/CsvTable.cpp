@@ -6,7 +6,7 @@
 #include "model/ImageConversions.h"
 #include "model/IntegerText.h"
 #include "model/NameCharacters.h"
-#include "platform/ExclusiveFile.h"
+#include "platform/FileAccess.h"
 #include "platform/SafeReplace.h"
 
 #include <QRegularExpression>
@@ -17,7 +17,6 @@
 #include <cerrno>
 #include <memory>
 #include <optional>
-#include <unistd.h>
 
 namespace zumir {
 namespace {
@@ -414,23 +413,14 @@ bool ReadCsvTableFile(const QString& path, QByteArray& bytes, FileReadReport* re
 
     QByteArray read;
     const qsizetype limit = kMaxCsvFileSize + 1;
-    read.resize(std::min<qsizetype>(limit, found.size));
-    qsizetype done = 0;
-    while (done < read.size()) {
-        const ssize_t n = ::pread(file.Get(), read.data() + done,
-                                  static_cast<std::size_t>(read.size() - done), done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            if (report)
-                report->error = errno;
-            return false;
-        }
-        if (n == 0)
-            break; // the file shrank meanwhile
-        done += n;
+    read.resize(std::min<qsizetype>(limit, static_cast<qsizetype>(found.size)));
+    qint64 done = 0;
+    if (const int failed = ReadAt(file.Get(), 0, read.data(), read.size(), done); failed != 0) {
+        if (report)
+            report->error = failed;
+        return false;
     }
-    read.truncate(done);
+    read.truncate(static_cast<qsizetype>(done)); // the file may have shrunk meanwhile
     bytes = read;
     return true;
 }

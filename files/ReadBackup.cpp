@@ -1,29 +1,18 @@
 #include "files/ReadBackup.h"
 
+#include "platform/FileAccess.h"
 #include "platform/WriteAll.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace zumir {
 namespace {
 
 // More reads than a console answers in one second; past it the folder is taken to be unusable.
 constexpr int kMostCopies = 1000;
-
-// The new name must last a power loss too.
-void SyncFolder(const QByteArray& folder) {
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
 
 } // namespace
 
@@ -37,28 +26,27 @@ QString BackupFileName(const QDateTime& at, int portNumber, int copy) {
 
 BackupOutcome WriteReadBackup(const QString& folder, const ImageBytes& image, int portNumber,
                               const QDateTime& at) {
-    const QByteArray folderBytes = QFile::encodeName(folder);
-    if (::mkdir(folderBytes.constData(), 0777) != 0 && errno != EEXIST)
-        return {QString(), errno};
+    if (const int error = MakeFolder(folder); error != 0 && error != EEXIST)
+        return {QString(), error};
     for (int copy = 1; copy <= kMostCopies; ++copy) {
         const QString path = QDir(folder).filePath(BackupFileName(at, portNumber, copy));
-        const QByteArray pathBytes = QFile::encodeName(path);
         // O_EXCL: a name that exists, even as a dangling link, is never written through.
-        const int fd = ::open(pathBytes.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno == EEXIST)
+        UniqueFd fd = OpenFile(path, O_WRONLY | O_CREAT | O_EXCL);
+        if (!fd.IsOpen() && errno == EEXIST)
             continue;
-        if (fd < 0)
+        if (!fd.IsOpen())
             return {QString(), errno};
-        int error = WriteAll(fd, QByteArrayView(image.data(), kImageSize));
-        if (error == 0 && ::fsync(fd) != 0)
-            error = errno;
-        if (::close(fd) != 0 && error == 0)
-            error = errno;
+        int error = WriteAll(fd.Get(), QByteArrayView(image.data(), kImageSize));
+        if (error == 0)
+            error = SyncFile(fd.Get());
+        if (const int closed = CloseFile(fd); closed != 0 && error == 0)
+            error = closed;
         if (error != 0) {
-            ::unlink(pathBytes.constData());
+            RemoveFile(path);
             return {QString(), error};
         }
-        SyncFolder(folderBytes);
+        // The new name must last a power loss too.
+        SyncFolder(folder);
         return {path, 0};
     }
     return {QString(), EEXIST};

@@ -1,15 +1,13 @@
 #include "files/SettingsFile.h"
 
 #include "platform/AnsiCodePage.h"
+#include "platform/FileAccess.h"
 #include "platform/SafeReplace.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace zumir {
 bool HoldsWildcard(const QString& path) {
@@ -28,26 +26,26 @@ UniqueFd OpenFileToRead(const QString& path, FileReadReport& report) {
         return {};
     }
     // Non-blocking only so that a named pipe cannot hang the open; it is refused below.
-    UniqueFd file = OpenWithoutSharing(path, O_RDONLY | O_NONBLOCK);
+    UniqueFd file = OpenWithoutSharing(path, O_RDONLY | kOpenNoWait);
     if (!file.IsOpen()) {
         report.error = errno;
         return {};
     }
-    struct stat info {};
-    if (::fstat(file.Get(), &info) != 0) {
-        report.error = errno;
+    FileStatus info;
+    if (const int failed = StatusOfFile(file.Get(), info); failed != 0) {
+        report.error = failed;
         return {};
     }
     // A folder or a device is no file that can be opened for loading.
-    if (S_ISDIR(info.st_mode)) {
+    if (info.directory) {
         report.error = EISDIR;
         return {};
     }
-    if (!S_ISREG(info.st_mode)) {
+    if (!info.regular) {
         report.notAFile = true;
         return {};
     }
-    report.size = static_cast<qint64>(info.st_size);
+    report.size = info.size;
     return file;
 }
 
@@ -61,16 +59,8 @@ bool ReadSettingsFile(const QString& path, ImageBytes& image, UniqueFd* keepOpen
         return false;
 
     // Up to 7000 bytes from the start of the file; a read error keeps what arrived before it.
-    std::size_t done = 0;
-    while (done < image.size()) {
-        const ssize_t n =
-            ::pread(file.Get(), image.data() + done, image.size() - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
+    qint64 done = 0;
+    ReadAt(file.Get(), 0, reinterpret_cast<char*>(image.data()), qint64(image.size()), done);
     if (keepOpen)
         *keepOpen = std::move(file);
     return true;

@@ -1,16 +1,14 @@
 #include "log/EventLog.h"
 
+#include "platform/FileAccess.h"
 #include "platform/Regional.h"
 #include "platform/SafeReplace.h"
+#include "platform/WriteAll.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QDir>
 #include <cerrno>
-#include <fcntl.h>
-#include <filesystem>
-#include <sys/stat.h>
-#include <system_error>
-#include <unistd.h>
 #include <utility>
 
 namespace zumir {
@@ -22,16 +20,15 @@ constexpr qint64 kCheckAtOnceBytes = 4 << 20;
 
 // "log.txt" in the working directory, as a path that stays where it is when the working
 // directory moves.
-std::string LogPath() {
-    std::error_code error;
-    const std::filesystem::path folder = std::filesystem::current_path(error);
-    return error ? std::string("log.txt") : (folder / "log.txt").string();
+QString LogPath() {
+    const QString folder = QDir::currentPath();
+    return folder.isEmpty() ? QStringLiteral("log.txt") : folder + QStringLiteral("/log.txt");
 }
 
 // "log.txt" counts when it is a regular file, directly or behind symbolic links.
-bool LogFileExists(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+bool LogFileExists(const QString& path) {
+    FileStatus info;
+    return StatusOfPath(path, info) == 0 && info.regular;
 }
 
 // Encodes pieces of text into a file, a megabyte at a time.
@@ -48,26 +45,15 @@ public:
     // Returns 0 or the errno value of the first failed write.
     int Finish() {
         Flush();
-        if (error_ == 0 && ::fdatasync(fd_) != 0)
-            error_ = errno;
+        if (error_ == 0)
+            error_ = SyncFile(fd_);
         return error_;
     }
 
 private:
     void Flush() {
-        const char* p = buffer_.constData();
-        qsizetype left = buffer_.size();
-        while (error_ == 0 && left > 0) {
-            const ssize_t n = ::write(fd_, p, static_cast<size_t>(left));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                error_ = errno;
-            else {
-                p += n;
-                left -= n;
-            }
-        }
+        if (error_ == 0)
+            error_ = WriteAll(fd_, buffer_);
         buffer_.resize(0);
     }
 
@@ -121,7 +107,7 @@ void EventLog::OpenLog(const QString& entryMessage) {
     earlierChecked_ = false;
     appendBlocked_ = false;
     path_ = LogPath();
-    RemoveStaleTemporaries(QString::fromLocal8Bit(path_.c_str()));
+    RemoveStaleTemporaries(path_);
     if (LogFileExists(path_)) {
         earlierUnread_ = true; // until its text is in the view
         OpenedLogFile file = OpenLogFile(path_);
@@ -160,7 +146,7 @@ void EventLog::SaveLog() {
         checkOnly_.request_stop();
         check_.join();
     }
-    if (path_.empty())
+    if (path_.isEmpty())
         path_ = LogPath(); // never opened: where the working directory is now
     const int error = WriteUnwritten();
     FinishCheck();
@@ -169,7 +155,7 @@ void EventLog::SaveLog() {
 }
 
 int EventLog::WriteUnwritten() {
-    if (unwritten_.isEmpty() || path_.empty())
+    if (unwritten_.isEmpty() || path_.isEmpty())
         return 0;
     if (appendBlocked_) {
         if (const int error = RewriteEarlierLogFile(path_, earlier_)) {
@@ -235,10 +221,10 @@ void EventLog::FinishCheck() {
 }
 
 QString EventLog::SaveCopy(const QString& folder) {
-    std::error_code made;
-    std::filesystem::create_directories(folder.toLocal8Bit().toStdString(), made);
-    if (made)
-        throw FileError("Не удаётся создать папку", folder, made.value());
+    if (!QDir().mkpath(folder)) {
+        const int error = MakeFolder(folder);
+        throw FileError("Не удаётся создать папку", folder, error != 0 ? error : EIO);
+    }
 
     const QString stamp =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
@@ -247,8 +233,7 @@ QString EventLog::SaveCopy(const QString& folder) {
     for (int n = 1; !fd.IsOpen(); ++n) {
         name = QStringLiteral("%1/log_%2%3.txt")
                    .arg(folder, stamp, n > 1 ? QStringLiteral("-%1").arg(n) : QString());
-        fd = UniqueFd(
-            ::open(name.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        fd = OpenFile(name, O_WRONLY | O_CREAT | O_EXCL);
         if (!fd.IsOpen() && (errno != EEXIST || n >= 1000))
             throw FileError("Не удаётся записать файл", name, errno);
     }
@@ -275,15 +260,15 @@ QString EventLog::SaveCopy(const QString& folder) {
         view_.ForEachPiece([&](QStringView piece) { writer.Add(piece); });
     } catch (...) {
         fd.Reset();
-        ::unlink(name.toLocal8Bit().constData());
+        RemoveFile(name);
         throw;
     }
     int error = writer.Finish();
-    if (error == 0 && ::close(fd.Release()) != 0)
-        error = errno;
+    if (const int closed = CloseFile(fd); error == 0)
+        error = closed;
     if (error != 0) {
         fd.Reset();
-        ::unlink(name.toLocal8Bit().constData());
+        RemoveFile(name);
         throw FileError("Не удаётся записать файл", name, error);
     }
     return name;

@@ -123,7 +123,7 @@ private:
     LogView& view_;
     LogEncoding rememberedEncoding_ = LogEncoding::Ansi;
     // "log.txt" in the working directory of OpenLog; empty before it.
-    std::string path_;
+    QString path_;
     // Lines logged but not yet in the file, as the view took them.
     QString unwritten_;
     bool unwrittenBeginsLine_ = true;

@@ -8,11 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 namespace zumir {
 namespace {
@@ -25,9 +21,9 @@ const char kLogFileName[] = "log.txt";
 int LockBriefly(int fd, std::chrono::milliseconds patience) {
     const auto deadline = std::chrono::steady_clock::now() + patience;
     for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        const int error = TryLockFile(fd);
+        if (error == 0)
             return 0;
-        const int error = errno;
         if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline)
             return error;
         std::this_thread::sleep_for(std::chrono::microseconds(500));
@@ -39,29 +35,12 @@ int LockBriefly(int fd, std::chrono::milliseconds patience) {
 constexpr std::chrono::milliseconds kOpenPatience{1000};
 constexpr std::chrono::milliseconds kAppendPatience{100};
 
-FileIdentity IdentityOf(const struct stat& info) {
-    return {info.st_dev, info.st_ino};
-}
-
 // Up to `size` bytes from `at`, fewer at the end of the file; error is set when reading fails.
 QByteArray ReadAt(int fd, qint64 at, qint64 size, int& error) {
     QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
-    qsizetype filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t n =
-            ::pread(fd, bytes.data() + filled, static_cast<size_t>(bytes.size() - filled),
-                    static_cast<off_t>(at + filled));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            break;
-        }
-        if (n == 0)
-            break;
-        filled += n;
-    }
-    bytes.truncate(filled);
+    qint64 filled = 0;
+    error = zumir::ReadAt(fd, at, bytes.data(), size, filled);
+    bytes.truncate(static_cast<qsizetype>(filled));
     return bytes;
 }
 
@@ -119,38 +98,38 @@ void FileLogBytes::ReadToEnd(qint64 at, const std::function<void(QByteArrayView)
     }
 }
 
-OpenedLogFile OpenLogFile(const std::string& path, qint64 size) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+OpenedLogFile OpenLogFile(const QString& path, qint64 size) {
+    UniqueFd fd = OpenFile(path, O_RDONLY);
     if (!fd.IsOpen())
         FailLogOpen(errno);
     if (const int error = LockBriefly(fd.Get(), kOpenPatience))
         FailLogOpen(error);
-    struct stat info {};
-    if (::fstat(fd.Get(), &info) != 0)
-        FailLogRead(errno);
+    FileStatus info;
+    if (const int error = StatusOfFile(fd.Get(), info))
+        FailLogRead(error);
     // Only to learn that no other program keeps it: the bytes up to here never change.
-    ::flock(fd.Get(), LOCK_UN);
+    UnlockFile(fd.Get());
     OpenedLogFile opened;
-    opened.identity = IdentityOf(info);
-    const qint64 length = size >= 0 ? std::min<qint64>(size, info.st_size) : info.st_size;
+    opened.identity = info.identity;
+    const qint64 length = size >= 0 ? std::min<qint64>(size, info.size) : info.size;
     opened.bytes = std::make_shared<const FileLogBytes>(std::move(fd), length);
     return opened;
 }
 
-AppendOutcome AppendToLogFile(const std::string& path, QStringView text, bool beginsLine,
+AppendOutcome AppendToLogFile(const QString& path, QStringView text, bool beginsLine,
                               LogEncoding encoding) {
     AppendOutcome outcome;
     outcome.encoding = encoding;
     for (int attempt = 0; attempt < 5; ++attempt) {
-        struct stat named {};
-        const bool exists = ::stat(path.c_str(), &named) == 0;
-        if (exists && S_ISDIR(named.st_mode)) {
+        FileStatus named;
+        const bool exists = StatusOfPath(path, named) == 0;
+        if (exists && named.directory) {
             outcome.error = EISDIR;
             return outcome;
         }
-        if (exists && !S_ISREG(named.st_mode)) {
+        if (exists && !named.regular) {
             // A pipe or a device holds no earlier text and is never waited on.
-            const UniqueFd fd(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+            const UniqueFd fd = OpenFile(path, O_WRONLY | kOpenNoWait);
             QByteArray bytes;
             AppendEncoded(bytes, text, encoding);
             if (!fd.IsOpen())
@@ -161,10 +140,10 @@ AppendOutcome AppendToLogFile(const std::string& path, QStringView text, bool be
         }
 
         bool readable = true;
-        UniqueFd fd(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+        UniqueFd fd = OpenFile(path, O_RDWR | O_APPEND | O_CREAT);
         if (!fd.IsOpen() && errno == EACCES) {
             readable = false;
-            fd = UniqueFd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+            fd = OpenFile(path, O_WRONLY | O_APPEND | O_CREAT);
         }
         if (!fd.IsOpen()) {
             outcome.error = errno;
@@ -174,16 +153,16 @@ AppendOutcome AppendToLogFile(const std::string& path, QStringView text, bool be
             outcome.error = error;
             return outcome;
         }
-        struct stat held {};
-        if (::fstat(fd.Get(), &held) != 0) {
-            outcome.error = errno;
+        FileStatus held;
+        if (const int error = StatusOfFile(fd.Get(), held)) {
+            outcome.error = error;
             return outcome;
         }
         // Written anew by another process between the open and the lock: append to the new one.
-        if (::stat(path.c_str(), &named) != 0 || IdentityOf(named) != IdentityOf(held))
+        if (StatusOfPath(path, named) != 0 || named.identity != held.identity)
             continue;
 
-        const qint64 size = held.st_size;
+        const qint64 size = held.size;
         QByteArray bytes;
         bool endsWithBreak = true;
         if (size == 0) {
@@ -211,16 +190,16 @@ AppendOutcome AppendToLogFile(const std::string& path, QStringView text, bool be
         AppendEncoded(bytes, text, outcome.encoding);
 
         int error = WriteAll(fd.Get(), bytes);
-        if (error == 0 && ::fdatasync(fd.Get()) != 0)
-            error = errno;
+        if (error == 0)
+            error = SyncFile(fd.Get());
         if (error != 0) {
             // Only what this append added goes: the file ends as it ended before.
-            (void)::ftruncate(fd.Get(), static_cast<off_t>(size));
+            (void)TruncateFile(fd.Get(), size);
             outcome.error = error;
             return outcome;
         }
         outcome.sizeBefore = size;
-        outcome.identity = IdentityOf(held);
+        outcome.identity = held.identity;
         return outcome;
     }
     outcome.error = EAGAIN;
@@ -244,7 +223,7 @@ bool EarlierLogEndsNeedChange(const OpenedLogFile& file) {
     }
 }
 
-int RewriteEarlierLogFile(const std::string& path, const OpenedLogFile& file,
+int RewriteEarlierLogFile(const QString& path, const OpenedLogFile& file,
                           const std::stop_token& stop, const std::stop_token& stopCheck,
                           bool needed) {
     try {
@@ -263,8 +242,8 @@ int RewriteEarlierLogFile(const std::string& path, const OpenedLogFile& file,
 
         const LogEncoding encoding = body.Encoding();
         const auto produce = [&](const ByteSink& sink) {
-            struct stat named {};
-            if (::stat(path.c_str(), &named) != 0 || IdentityOf(named) != file.identity)
+            FileStatus named;
+            if (StatusOfPath(path, named) != 0 || named.identity != file.identity)
                 throw Abandoned{};
             QByteArray out = LogMark(encoding);
             // A lone last byte of UTF-16 after the mark alone is a character of its own.
@@ -282,9 +261,8 @@ int RewriteEarlierLogFile(const std::string& path, const OpenedLogFile& file,
             // SafeReplace holds keeps appends off until the new file has taken the name.
             file.bytes->ReadToEnd(file.bytes->Size(), sink);
         };
-        const QString name = QString::fromLocal8Bit(path.c_str());
         for (int attempt = 0;; ++attempt) {
-            const int error = SafeReplace(name, produce);
+            const int error = SafeReplace(path, produce);
             if (error != EWOULDBLOCK || attempt >= 100 || stop.stop_requested())
                 return error;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -3,13 +3,12 @@
 // change an earlier file may need. Nothing here writes over bytes already in the file.
 #include "log/LogText.h"
 #include "platform/Error.h"
-#include "platform/ExclusiveFile.h"
+#include "platform/FileAccess.h"
 
 #include <QStringView>
 #include <memory>
 #include <stop_token>
 #include <string>
-#include <sys/types.h>
 
 namespace zumir {
 
@@ -20,13 +19,6 @@ Error FileError(const char* what, const QString& name, int errorNumber);
 [[noreturn]] void FailLogOpen(int errorNumber);
 [[noreturn]] void FailLogRead(int errorNumber);
 [[noreturn]] void FailLogWrite(int errorNumber);
-
-// Which file a path led to.
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
 
 // The bytes an open log file had when it was opened. Later appends lie beyond them, and a file
 // written anew takes the name but not this file, so they never change.
@@ -51,7 +43,7 @@ struct OpenedLogFile {
 // Opens the log file for reading: its bytes as they are now, or only the first `size` of them.
 // Refused, as a file held without sharing is, when another program keeps a lock on it longer
 // than an append takes. Throws Error.
-OpenedLogFile OpenLogFile(const std::string& path, qint64 size = -1);
+OpenedLogFile OpenLogFile(const QString& path, qint64 size = -1);
 
 struct AppendOutcome {
     // 0, or the errno value of the step that failed; then nothing was added.
@@ -68,7 +60,7 @@ struct AppendOutcome {
 // part-way is taken back. beginsLine: the text's first line begins a line of its own, so a file
 // that ends inside a line gets a break first. Takes the file's lock for the append only, and
 // waits for it briefly. A pipe or a device is written into as it stands.
-AppendOutcome AppendToLogFile(const std::string& path, QStringView text, bool beginsLine,
+AppendOutcome AppendToLogFile(const QString& path, QStringView text, bool beginsLine,
                               LogEncoding encoding);
 
 // Where the earlier file's bytes are not what writing its text gives (lone CR or LF breaks, bytes
@@ -78,7 +70,7 @@ AppendOutcome AppendToLogFile(const std::string& path, QStringView text, bool be
 // reading that decides, and lets a new file that is being written be finished. needed: the
 // change is known to be needed, and no reading decides. Returns 0, or the errno value that
 // stopped the new file (the file then stays as it was).
-int RewriteEarlierLogFile(const std::string& path, const OpenedLogFile& file,
+int RewriteEarlierLogFile(const QString& path, const OpenedLogFile& file,
                           const std::stop_token& stop = {}, const std::stop_token& stopCheck = {},
                           bool needed = false);
 

@@ -39,6 +39,10 @@ struct SafeReplaceOptions {
 std::string TemporaryName(const std::string& targetName, long pid, int attempt,
                           std::size_t maxLength);
 
+// The process whose temporary for a target named targetName the file name is, or 0 when it is
+// none.
+long TemporaryOwner(const std::string& name, const std::string& targetName);
+
 // Removes the temporary files that SafeReplace left beside the target (links followed as it
 // follows them) in processes that no longer run: a process killed while it saved leaves one.
 // Temporaries of running processes, and every other file, stay.

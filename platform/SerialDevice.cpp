@@ -1,40 +1,25 @@
 #include "platform/SerialDevice.h"
 
-#include <cerrno>
-#include <sys/eventfd.h>
-#include <unistd.h>
+#include <QStringView>
 
 namespace zumir {
 
-TransferControl::TransferControl() : wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
-
-TransferControl::~TransferControl() {
-    if (wake_ >= 0)
-        ::close(wake_);
-}
-
-void TransferControl::Cancel() {
-    cancelled_.store(true);
-    if (wake_ < 0)
-        return;
-    const std::uint64_t one = 1;
-    // A full counter is still readable: the wake-up is never lost.
-    while (::write(wake_, &one, sizeof one) < 0 && errno == EINTR) {
+int PortNumberOf(const QString& path) {
+    // By hand, not by a regular expression: it runs on exchange threads too, where a regular
+    // expression's JIT stack (thread-local) has crashed Windows builds at the thread's end.
+    QStringView rest(path);
+    if (rest.startsWith(u"\\\\.\\"))
+        rest = rest.sliced(4);
+    if (rest.size() < 4 || rest.size() > 6 ||
+        !rest.first(3).startsWith(u"COM", Qt::CaseInsensitive))
+        return 0;
+    int number = 0;
+    for (const QChar c : rest.sliced(3)) {
+        if (c < u'0' || c > u'9')
+            return 0;
+        number = number * 10 + (c.unicode() - u'0');
     }
-}
-
-bool TransferControl::Cancelled() const {
-    return cancelled_.load();
-}
-
-void TransferControl::Reset() {
-    if (wake_ >= 0) {
-        std::uint64_t count = 0;
-        while (::read(wake_, &count, sizeof count) < 0 && errno == EINTR) {
-        }
-    }
-    cancelled_.store(false);
-    progress_.store(0);
+    return number;
 }
 
 std::optional<std::uint64_t> ReadTotalTimeout(const CommTimeouts& timeouts, std::size_t n) {

@@ -8,8 +8,11 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <termios.h>
 #include <vector>
+
+// NativeLineRecord: the port's own line settings record (termios on Linux, DCB on Windows); the
+// build puts this platform's folder on the include path.
+#include "NativeLine.h"
 
 namespace zumir {
 
@@ -20,7 +23,7 @@ struct LineSettings {
     std::uint8_t ByteSize = 8;
     std::uint8_t Parity = 0;   // 0 none, 1 odd, 2 even
     std::uint8_t StopBits = 0; // 0 one stop bit, 2 two
-    termios Native{};
+    NativeLineRecord Native{};
 };
 
 // The time-out record of a port, in milliseconds. A read of n bytes ends at the latest after
@@ -38,6 +41,9 @@ struct CommTimeouts {
 // An interval time-out of this value with both totals zero makes a read return at once with
 // what has already arrived.
 constexpr std::uint32_t kMaxTimeout = 0xFFFFFFFFu;
+
+// The port number n of "\\.\COMn" (or plain "COMn"), 0 when the text names no port.
+int PortNumberOf(const QString& path);
 
 // The total time-out of a read of n bytes in milliseconds; none when the read waits for ever.
 std::optional<std::uint64_t> ReadTotalTimeout(const CommTimeouts& timeouts, std::size_t n);
@@ -58,9 +64,14 @@ public:
     void Reset();
     // A descriptor that becomes readable once cancelled: waits poll it beside the port, so that
     // Cancel wakes them at once. -1 when the system gave none; waits then look at Cancelled()
-    // at least every kCancelPollMs.
+    // at least every kCancelPollMs. On Windows always -1: there WakeEvent() is the event that
+    // Cancel sets, for waits on several handles.
     int WakeHandle() const { return wake_; }
+    void* WakeEvent() const { return event_; }
     static constexpr int kCancelPollMs = 20;
+    // Waits up to milliseconds for Cancel; true when cancelled. For waits that have nothing
+    // else to watch.
+    bool WaitCancelled(int milliseconds) const;
 
     // Bytes received by the read, or bytes that have left the line for the write, under way.
     std::size_t Progress() const { return progress_.load(std::memory_order_relaxed); }
@@ -68,6 +79,7 @@ public:
 
 private:
     int wake_ = -1;
+    void* event_ = nullptr;
     std::atomic<bool> cancelled_{false};
     std::atomic<std::size_t> progress_{0};
 };
@@ -123,9 +135,12 @@ struct OpenError {
     // For Held: the programs that have the device open, as far as the system shows them to this
     // user; often none.
     std::vector<PortHolder> holders;
-    // For SystemError: the errno value.
+    // For SystemError: the system's error number (errno on Linux, GetLastError() on Windows).
     int systemError = 0;
 };
+
+// The reason for OpenError::systemError in Russian, lower case, without a final full stop.
+QString PortErrorText(int systemError);
 
 // What the system says the device behind a port is. Every field may be empty.
 struct PortDescription {

@@ -1,5 +1,8 @@
 #include "platform/SerialLinux.h"
 
+#include "platform/MachineSerial.h"
+#include "platform/SystemErrorText.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -476,15 +479,6 @@ QString ProgramName(const QString& processDir) {
 
 } // namespace
 
-int PortNumberOf(const QString& path) {
-    static const QRegularExpression pattern(QStringLiteral("^(?:\\\\\\\\\\.\\\\)?COM([0-9]{1,3})$"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = pattern.match(path);
-    if (!match.hasMatch())
-        return 0;
-    return match.captured(1).toInt();
-}
-
 QString ConfigFolder() {
     QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (base.isEmpty() || !QDir::isAbsolutePath(base))
@@ -596,6 +590,14 @@ void DescribeTerminal(const QString& deviceName, PortDescription& description,
         }
         dir = QFileInfo(dir).path();
     }
+}
+
+QString PortErrorText(int systemError) {
+    return SystemErrorText(systemError);
+}
+
+std::unique_ptr<SerialSystem> MachineSerialSystem() {
+    return std::make_unique<LinuxSerialSystem>();
 }
 
 std::unique_ptr<SerialDevice> LinuxSerialSystem::Open(const QString& path, OpenError* error) {

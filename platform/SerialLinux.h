@@ -1,5 +1,6 @@
 #pragma once
 // The serial devices of a Linux machine behind the Windows port names.
+#include "platform/MachineSerial.h"
 #include "platform/SerialDevice.h"
 
 #include <QString>
@@ -10,13 +11,6 @@
 
 namespace zumir {
 
-// The port number n of "\\.\COMn" (or plain "COMn"), 0 when the text names no port.
-int PortNumberOf(const QString& path);
-
-// The program's own settings folder: $XDG_CONFIG_HOME/zumir, or ~/.config/zumir when the
-// variable is unset or not an absolute path. Worked out afresh at each call.
-QString ConfigFolder();
-
 // The ports folder, "ports" in ConfigFolder().
 QString PortsFolder();
 
@@ -25,11 +19,6 @@ QString PortsFolder();
 // sysDir is 0) is left out, as it can never open.
 QStringList MachineSerialDevices(const QString& devDir = QStringLiteral("/dev"),
                                  const QString& sysDir = QStringLiteral("/sys/class/tty"));
-
-// The device file for a port path: the entry COMn of the ports folder when that folder exists
-// and holds any entry (empty when n is out of range), otherwise the n-th of
-// MachineSerialDevices worked out now. Empty when the port has no device.
-QString DevicePathFor(const QString& path);
 
 // The programs other than this one that have devicePath open, in the order of their process
 // ids. Only what the system shows this user: another user's processes are left out. A device node

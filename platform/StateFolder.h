@@ -5,7 +5,8 @@
 namespace zumir {
 
 // The program's folder in the user's state folder: "$XDG_STATE_HOME/zumir" when that is set to
-// an absolute path, else "~/.local/state/zumir". Not made here.
+// an absolute path, else "~/.local/state/zumir"; on Windows "%LOCALAPPDATA%\zumir". Not made
+// here.
 QString ProgramStateFolder();
 
 } // namespace zumir

@@ -22,8 +22,6 @@ QString SystemErrorText(int errorNumber) {
         return QStringLiteral("часть пути не является папкой");
     case ENOSPC:
         return QStringLiteral("недостаточно места на диске");
-    case EDQUOT:
-        return QStringLiteral("превышена дисковая квота");
     case EFBIG:
         return QStringLiteral("файл слишком велик");
     case EROFS:
@@ -46,10 +44,8 @@ QString SystemErrorText(int errorNumber) {
         return QStringLiteral("файлы находятся на разных дисках");
     case EINVAL:
         return QStringLiteral("недопустимый аргумент");
-    case ESTALE:
-        return QStringLiteral("файл на сетевом диске больше не доступен");
     default:
-        return QStringLiteral("системная ошибка %1").arg(errorNumber);
+        return NativeSystemErrorText(errorNumber);
     }
 }
 

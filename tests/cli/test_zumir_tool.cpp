@@ -327,15 +327,20 @@ void TestZumirTool::readFailures_data() {
 
     QTest::newRow("no device") << false << QStringList()
                                << QStringList{QStringLiteral("read"), QStringLiteral("COM9")}
-                               << QStringLiteral("zumir: COM9: порт не открывается")
-                               << QStringList{QStringLiteral("~ Ошибка открытия порта")}
+                               << QStringLiteral("zumir: COM9: порт не открывается: нет "
+                                                 "устройства для порта COM9")
+                               << QStringList{QStringLiteral("~ Ошибка открытия порта"),
+                                              QStringLiteral("Нет устройства для порта COM9")}
                                << QStringList();
     QTest::newRow("port held by another program")
         << true << QStringList{QStringLiteral("--hold")}
         << QStringList{QStringLiteral("read"), QStringLiteral("COM1"), QStringLiteral("-o"),
                        QStringLiteral("a.zmr")}
-        << QStringLiteral("zumir: COM1: порт не открывается")
-        << QStringList{QStringLiteral("~ Ошибка открытия порта")} << QStringList();
+        << QStringLiteral("zumir: COM1: порт не открывается: порт занят другой программой: "
+                          "zumir-console-sim (PID %pid)")
+        << QStringList{QStringLiteral("~ Ошибка открытия порта"),
+                       QStringLiteral("Порт занят другой программой: zumir-console-sim (PID %pid)")}
+        << QStringList();
     QTest::newRow("wrong control byte")
         << true << QStringList{QStringLiteral("--bad-control")}
         << QStringList{QStringLiteral("read"), QStringLiteral("COM1"), QStringLiteral("-o"),
@@ -349,10 +354,12 @@ void TestZumirTool::readFailures_data() {
                                 << QStringList{QStringLiteral("read"), QStringLiteral("COM1"),
                                                QStringLiteral("COM9"), QStringLiteral("-d"),
                                                QStringLiteral("out")}
-                                << QStringLiteral("zumir: COM9: порт не открывается")
+                                << QStringLiteral("zumir: COM9: порт не открывается: нет "
+                                                  "устройства для порта COM9")
                                 << QStringList{QStringLiteral("\\\\.\\COM1"),
                                                QStringLiteral("~ Прочитано"),
-                                               QStringLiteral("~ Ошибка открытия порта")}
+                                               QStringLiteral("~ Ошибка открытия порта"),
+                                               QStringLiteral("Нет устройства для порта COM9")}
                                 << QStringList{QStringLiteral("out")};
 }
 
@@ -368,6 +375,11 @@ void TestZumirTool::readFailures() {
     if (withSim) {
         sim = place.Sim(1, simOptions);
         QVERIFY(sim->Ready());
+        // "%pid" stands for the simulator's process id.
+        const QString pid = QString::number(sim->Pid());
+        message.replace(QStringLiteral("%pid"), pid);
+        for (QString& line : logged)
+            line.replace(QStringLiteral("%pid"), pid);
     }
     const ToolRun run = place.Run(arguments);
     QCOMPARE(run.code, 1);
@@ -655,16 +667,16 @@ void TestZumirTool::logKeepsItsEncoding() {
 
     const ToolRun run = place.Run({QStringLiteral("show"), QStringLiteral("COM4")});
     QCOMPARE(run.code, 1);
-    QCOMPARE(run.err.trimmed(), QStringLiteral("zumir: COM4: порт не открывается: нет "
-                                               "устройства, нет прав или порт занят другой "
-                                               "программой (zumir ports покажет порты)"));
+    QCOMPARE(run.err.trimmed(),
+             QStringLiteral("zumir: COM4: порт не открывается: нет устройства для порта COM4"));
     LogEncoding found = LogEncoding::Ansi;
     const QStringList log = place.LogLines(&found);
     QCOMPARE(static_cast<int>(found), encoding);
     QCOMPARE(log.mid(0, 2),
              (QStringList{QStringLiteral("Прежняя строка"), QStringLiteral("последняя")}));
     CheckRunStart(log, 2, QStringLiteral("show COM4"));
-    CheckLines(log.mid(5), {QStringLiteral("~ Ошибка открытия порта")});
+    CheckLines(log.mid(5), {QStringLiteral("~ Ошибка открытия порта"),
+                            QStringLiteral("Нет устройства для порта COM4")});
     // The window's rule for a file whose last line had no break: it never gets one.
     const QByteArray bytes = ReadAll(place.Work(QStringLiteral("log.txt")));
     const QString whole = DecodeLog(bytes).text;

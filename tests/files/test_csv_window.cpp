@@ -351,6 +351,7 @@ private slots:
         QCOMPARE(lines.size(), linesBefore + 2);
         QVERIFY(test::IsTimedLine(lines[linesBefore], QStringLiteral("->Ошибка записи")));
         QCOMPARE(lines.last(), cause.arg(fx.workDir.File(typed)));
+        other.Reset(); // on Windows no one, the test neither, reads a file held without sharing
         QCOMPARE(ReadFile(fx.workDir.File("t.csv")), old);
         QVERIFY(!QDir(fx.workDir.Path()).exists(QStringLiteral("nowhere")));
     }

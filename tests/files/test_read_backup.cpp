@@ -95,13 +95,15 @@ private slots:
             QFile file(folder);
             QVERIFY(file.open(QIODevice::WriteOnly));
         } else {
+            if (!test::ScopedFilePermissions::Supported())
+                QSKIP("this system cannot make a folder refuse its owner here");
             QVERIFY(QDir().mkdir(folder));
             QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
         }
         BackupOutcome kept;
         {
             test::ScopedFilePermissions permissions;
-            QVERIFY(permissions.Active());
+            QVERIFY(obstacle == "file" || permissions.Active());
             kept = WriteReadBackup(folder, Pattern(1), 2, kAt);
         }
         QVERIFY(!kept.Written());

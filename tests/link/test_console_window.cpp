@@ -1365,11 +1365,13 @@ private slots:
         QVERIFY2(shown.contains(QRegularExpression(
                      QStringLiteral("Ожидание прекратится через 5 мин (4[5-9]|50) с"))),
                  qPrintable(shown));
+        // The read's lines, then that the operator ended it: not a console that never answered.
         const QStringList added = NewLines(lines);
-        QCOMPARE(added.size(), 3);
+        QCOMPARE(added.size(), 4);
         QCOMPARE(added[0], QStringLiteral("\\\\.\\COM2"));
         QCOMPARE(added[1], QStringLiteral("Ошибка пакета"));
         QVERIFY(test::IsTimedLine(added[2], QStringLiteral(" Ошибка чтения")));
+        QCOMPARE(added[3], QStringLiteral("Отменено оператором"));
         QVERIFY(!line.IsOpen());
         QVERIFY(!form.Port().PortIsOpen());
         // Ended by the cancel: one read, cut short, and no further attempts.
@@ -1414,8 +1416,9 @@ private slots:
         QVERIFY(form.isVisible());
         QVERIFY(!QApplication::activeModalWidget());
         const QStringList added = NewLines(lines);
-        QCOMPARE(added.size(), 3);
+        QCOMPARE(added.size(), 4);
         QCOMPARE(added[1], QStringLiteral("Ошибка пакета"));
+        QCOMPARE(added[3], QStringLiteral("Отменено оператором"));
         QCOMPARE(line.opens, opens + 1);
         QVERIFY(test::Snapshot(form) == before);
     }
@@ -1520,8 +1523,9 @@ private slots:
         QVERIFY2(!shown.contains(QStringLiteral("попытка")), qPrintable(shown));
         QCOMPARE(bar, 3000);
         const QStringList added = NewLines(lines);
-        QCOMPARE(added.size(), 1);
+        QCOMPARE(added.size(), 2);
         QVERIFY(test::IsTimedLine(added[0], QStringLiteral(" Ошибка записи")));
+        QCOMPARE(added[1], QStringLiteral("Отменено оператором"));
         QVERIFY(line.NowMs() - start < qint64(WriteTimeLimitMs(kImageSize + 1)));
         QVERIFY(!line.IsOpen());
         QVERIFY(!form.Port().PortIsOpen());

@@ -8,6 +8,8 @@
 
 #include <QTest>
 
+#include <cstring>
+
 #include <thread>
 
 using namespace zumir;
@@ -106,8 +108,12 @@ private slots:
         line.settings.ByteSize = 7;
         line.settings.Parity = 2;
         line.settings.StopBits = 2;
-        line.settings.Native.c_cflag = CRTSCTS | CLOCAL | CS7;
-        line.settings.Native.c_cc[VSTART] = 0x11;
+        // The port's own record (flow control and all), recognisable byte for byte.
+        NativeLineRecord own;
+        auto* ownBytes = reinterpret_cast<unsigned char*>(&own);
+        for (std::size_t i = 0; i < sizeof own; ++i)
+            ownBytes[i] = static_cast<unsigned char>(i * 7 + 1);
+        line.settings.Native = own;
         line.timeoutsAtOpen = {3, 0, 25, 4, 5};
 
         const ConnectOutcome outcome = fx.port.ConnectPort(2);
@@ -121,8 +127,7 @@ private slots:
         QCOMPARE(int(line.settings.Parity), 0);
         QCOMPARE(int(line.settings.StopBits), 0);
         // Everything else as the port reported it.
-        QCOMPARE(line.settings.Native.c_cflag, tcflag_t(CRTSCTS | CLOCAL | CS7));
-        QCOMPARE(int(line.settings.Native.c_cc[VSTART]), 0x11);
+        QVERIFY(std::memcmp(&line.settings.Native, &own, sizeof own) == 0);
         QCOMPARE(line.timeouts.ReadTotalTimeoutMultiplier, 10u);
         QCOMPARE(line.timeouts.ReadIntervalTimeout, 3u);
         QCOMPARE(line.timeouts.ReadTotalTimeoutConstant, 25u);

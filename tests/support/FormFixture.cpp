@@ -112,7 +112,7 @@ QString CaptureErrorBox(const std::function<void()>& action) {
 }
 
 FormFixture::FormFixture(bool show) {
-    Create(machine, show);
+    Create(*machine, show);
 }
 
 FormFixture::FormFixture(SerialSystem& serial, bool show) {

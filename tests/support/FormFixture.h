@@ -3,7 +3,7 @@
 // driven from the test.
 #include "app/Unit1.h"
 #include "model/RunState.h"
-#include "platform/SerialLinux.h"
+#include "platform/MachineSerial.h"
 #include "tests/support/TestSupport.h"
 
 #include <QList>
@@ -74,7 +74,7 @@ struct FormFixture {
     // A ports folder of its own unless the test has already put one in place.
     std::optional<ScopedPortsFolder> portsFolder;
     // The machine's serial devices, for a window given no other serial system.
-    LinuxSerialSystem machine;
+    std::unique_ptr<SerialSystem> machine = MachineSerialSystem();
     // The test's run state, as at program start; it outlives the window.
     RunState state;
     std::unique_ptr<TForm1> form;

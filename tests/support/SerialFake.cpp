@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cstring>
 #include <limits>
-#include <poll.h>
 
 namespace zumir {
 
@@ -81,11 +80,8 @@ bool FakeSerialLine::WaitUntil(std::int64_t untilMs, const TransferControl& cont
     while (nowMs_ < untilMs) {
         if (control.Cancelled())
             return false;
-        const int wake = control.WakeHandle();
-        pollfd p{wake, POLLIN, 0};
-        const std::int64_t slice = std::min<std::int64_t>(
-            untilMs - nowMs_, wake >= 0 ? 1000 : TransferControl::kCancelPollMs);
-        ::poll(&p, wake >= 0 ? 1 : 0, static_cast<int>(slice));
+        const std::int64_t slice = std::min<std::int64_t>(untilMs - nowMs_, 1000);
+        control.WaitCancelled(static_cast<int>(slice));
         const std::int64_t waited =
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
         nowMs_ = std::min(untilMs, startMs + waited);

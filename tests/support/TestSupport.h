@@ -37,6 +37,9 @@ public:
     ScopedFilePermissions& operator=(const ScopedFilePermissions&) = delete;
     // Whether the thread now obeys them.
     bool Active() const { return active_; }
+    // Whether this system can make the thread obey them at all: not on Windows, where tests run
+    // under Wine as a user whom the Unix permissions do not stop.
+    static bool Supported();
 
 private:
     unsigned saved_[2] = {0, 0};

@@ -643,6 +643,9 @@ private slots:
             return [&asked, key, modifiers](QWidget* modal) {
                 QVERIFY(qobject_cast<QMessageBox*>(modal));
                 ++asked;
+                // Shortcuts go to the active window: the box, once it is.
+                if (!QTest::qWaitForWindowActive(modal))
+                    qWarning("the question is not active");
                 // A Cyrillic key: its code is the letter, as a keyboard layout gives it.
                 QTest::sendKeyEvent(QTest::Click, modal, key, QString(QChar(char16_t(key))),
                                     modifiers);

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSysInfo>
 #include <QTest>
 
 #include <fcntl.h>
@@ -52,6 +53,8 @@ Run RunProgram(const QStringList& arguments, const QString& platform) {
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    // Under Wine the variable reaches the program only by this name.
+    env.insert(QStringLiteral("WINEQT_QPA_PLATFORM"), platform);
     program.setProcessEnvironment(env);
     program.setWorkingDirectory(QDir::currentPath());
     program.start(QStringLiteral(ZUMIR_SETUP_PROGRAM), arguments);
@@ -185,6 +188,10 @@ private slots:
     void fileThatCannotBeOpened() {
         QFETCH(QString, kind);
         QFETCH(QString, cause);
+        // Devices and permission bits as Linux has them.
+        if ((kind == u"device" || kind == u"unreadable") &&
+            QSysInfo::kernelType() != QLatin1String("linux"))
+            QSKIP("a Linux file system case");
         FormFixture f;
         QString path = f.workDir.File(QStringLiteral("pult.zmr"));
         UniqueFd holder;
@@ -258,6 +265,8 @@ private slots:
     void noDisplayFailsWithAMessage() {
         QFETCH(QStringList, arguments);
         QFETCH(QString, platform);
+        if (QSysInfo::kernelType() == QStringLiteral("winnt"))
+            QSKIP("a Windows session always has its display");
         test::ScopedWorkDir dir;
         const Run run = RunProgram(arguments, platform);
         QVERIFY(!run.crashed);

@@ -1,6 +1,7 @@
 #include "ConsoleRuns.h"
 
 #include "ProgressLine.h"
+#include "link/ExchangeLogLines.h"
 #include "platform/Regional.h"
 
 #include <condition_variable>
@@ -22,9 +23,10 @@ std::chrono::steady_clock::duration PortExchange::StageTime() const {
     return std::chrono::steady_clock::now().time_since_epoch() - since;
 }
 
-void PortExchange::LogTimed(const QString& message) {
+void PortExchange::Log(const ExchangeReport& report) {
     // The time is the moment of the event, not of the moment the lines reach the log.
-    lines_ << TimeText() + message;
+    for (const ExchangeLogLine& line : ExchangeLogLines(report))
+        lines_ << (line.timed ? TimeText() + line.text : line.text);
 }
 
 void PortExchange::LogPlain(const QString& text) {
@@ -34,43 +36,26 @@ void PortExchange::LogPlain(const QString& text) {
 bool PortExchange::Connect() {
     Enter(Stage::Connecting);
     connected_ = consolePort_.ConnectPort(port_ - 1);
-    if (!connected_->Opened()) {
-        LogTimed(QStringLiteral(" Ошибка открытия порта"));
-        return false;
-    }
-    LogPlain(connected_->devicePath);
-    return true;
+    Log(ExchangeReport::Connected(*connected_));
+    return connected_->Opened();
 }
 
 bool PortExchange::Read() {
     Enter(Stage::Reading);
-    read_ = ReceiveImage(consolePort_, image_);
+    read_ = ReceiveImage(consolePort_, image_, &progress_);
     readAt_ = QDateTime::currentDateTime();
-    switch (*read_) {
-    case ReadOutcome::Received:
-        LogTimed(QStringLiteral(" Прочитано"));
-        return true;
-    case ReadOutcome::PacketError:
-        LogPlain(QStringLiteral("Ошибка пакета"));
-        break;
-    case ReadOutcome::ControlByteError:
-        LogPlain(QStringLiteral("Ошибка контрольного байта"));
-        break;
-    }
-    LogTimed(QStringLiteral(" Ошибка чтения"));
-    consolePort_.ClosePort();
-    return false;
+    const ExchangeReport report = ExchangeReport::Read(*read_, consolePort_.Cancelled());
+    Log(report);
+    if (!report.Succeeded())
+        consolePort_.ClosePort();
+    return report.Succeeded();
 }
 
 bool PortExchange::Write(const ImageBytes& image, unsigned pauseMs) {
     Enter(Stage::Writing);
-    written_ = SendImage(consolePort_, image, pauseMs);
-    if (*written_) {
-        LogTimed(QStringLiteral(" Передано"));
-        LogTimed(QStringLiteral(" Записано"));
-    } else {
-        LogTimed(QStringLiteral(" Ошибка записи"));
-    }
+    written_ = SendImage(consolePort_, image, pauseMs, &progress_);
+    Log(ExchangeReport::Written(ExchangeReport::Step::WriteTable, *written_,
+                                consolePort_.Cancelled()));
     consolePort_.ClosePort();
     return *written_;
 }

@@ -14,6 +14,10 @@
 #include <optional>
 #include <vector>
 
+namespace zumir {
+struct ExchangeReport;
+}
+
 namespace zumir::cli {
 
 class ProgressLine;
@@ -66,13 +70,14 @@ public:
 
 private:
     void Enter(Stage stage);
-    void LogTimed(const QString& message);
+    void Log(const ExchangeReport& report);
 
     int port_;
     ConsolePort consolePort_;
     std::optional<ConnectOutcome> connected_;
     std::optional<ReadOutcome> read_;
     std::optional<bool> written_;
+    ExchangeProgress progress_;
     ImageBytes image_{};
     QDateTime readAt_;
     QStringList lines_;

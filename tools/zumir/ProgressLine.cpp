@@ -1,26 +1,15 @@
 #include "ProgressLine.h"
 
 #include "ConsoleRuns.h"
+#include "platform/ConsoleText.h"
+#include "platform/FileAccess.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-#include <unistd.h>
-
 namespace zumir::cli {
 namespace {
-
-void WriteAll(int fd, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n =
-            ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (n <= 0)
-            return; // a terminal that takes nothing more gets no progress; nothing is lost
-        done += n;
-    }
-}
 
 QString StageText(const PortExchange& exchange) {
     using Stage = PortExchange::Stage;
@@ -45,7 +34,7 @@ QString StageText(const PortExchange& exchange) {
 
 } // namespace
 
-ProgressLine::ProgressLine(int fd) : fd_(fd), enabled_(::isatty(fd) == 1) {}
+ProgressLine::ProgressLine(int fd) : fd_(fd), enabled_(IsTerminal(fd)) {}
 
 void ProgressLine::Draw(const std::vector<PortExchange*>& exchanges) {
     if (!enabled_)
@@ -54,14 +43,15 @@ void ProgressLine::Draw(const std::vector<PortExchange*>& exchanges) {
     for (const PortExchange* exchange : exchanges)
         parts << QStringLiteral("COM%1: %2").arg(exchange->Port()).arg(StageText(*exchange));
     // Back to the start of the line, the text, then the rest of the line cleared.
-    WriteAll(fd_, "\r" + parts.join(QStringLiteral("  ")).toUtf8() + "\x1b[K");
+    // A terminal that takes nothing more gets no progress; nothing is lost.
+    WriteConsoleText(fd_, u'\r' + parts.join(QStringLiteral("  ")) + QStringLiteral("\x1b[K"));
     shown_ = true;
 }
 
 void ProgressLine::Clear() {
     if (!shown_)
         return;
-    WriteAll(fd_, "\r\x1b[K");
+    WriteConsoleText(fd_, QStringLiteral("\r\x1b[K"));
     shown_ = false;
 }
 

@@ -9,10 +9,12 @@
 #include "files/ReadBackup.h"
 #include "files/SettingsFile.h"
 #include "link/ConsoleExchange.h"
+#include "link/ExchangeLogLines.h"
 #include "link/SerialPort.h"
 #include "model/ImageCheck.h"
+#include "platform/ConsoleText.h"
 #include "platform/Error.h"
-#include "platform/SerialLinux.h"
+#include "platform/MachineSerial.h"
 #include "platform/SystemErrorText.h"
 
 #include <QDir>
@@ -22,7 +24,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
-#include <unistd.h>
 
 namespace zumir::cli {
 namespace {
@@ -35,9 +36,7 @@ const QString kBackupFolder = QStringLiteral("backups");
 constexpr unsigned kWritePauseMs = 1;
 
 void WriteLine(std::FILE* stream, const QString& line) {
-    const QByteArray bytes = (line + u'\n').toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
-    std::fflush(stream);
+    WriteConsoleText(stream, line + u'\n');
 }
 
 // A result, to standard output.
@@ -58,17 +57,19 @@ QString PortName(int port) {
     return QStringLiteral("COM%1").arg(port);
 }
 
+// A log line's cause as the rest of a message.
+QString LowerFirst(const QString& text) {
+    if (text.isEmpty())
+        return text;
+    return text.left(1).toLower() + text.mid(1);
+}
+
 // Why a console's exchange failed, for standard error; empty when it did not.
 QString ExchangeFailure(const PortExchange& exchange) {
     const QString port = PortName(exchange.Port());
-    if (exchange.Connected() && !exchange.Connected()->Opened()) {
-        if (exchange.Connected()->result == ConnectResult::NotASerialPort)
-            return QStringLiteral("%1: порт не открывается: это не последовательный порт")
-                .arg(port);
-        return QStringLiteral("%1: порт не открывается: нет устройства, нет прав или порт "
-                              "занят другой программой (zumir ports покажет порты)")
-            .arg(port);
-    }
+    if (exchange.Connected() && !exchange.Connected()->Opened())
+        return QStringLiteral("%1: порт не открывается: %2")
+            .arg(port, LowerFirst(OpenCauseText(*exchange.Connected())));
     if (exchange.ReadResult() == ReadOutcome::PacketError)
         return QStringLiteral("%1: пульт не прислал конфигурацию целиком (ошибка пакета)")
             .arg(port);
@@ -405,7 +406,7 @@ int RunTool(const QStringList& arguments, SerialSystem& serial) {
     try {
         switch (command.kind) {
         case CommandKind::Help:
-            std::fputs(HelpText().toLocal8Bit().constData(), stdout);
+            WriteConsoleText(stdout, HelpText());
             return kExitSuccess;
         case CommandKind::Version:
             Print(QStringLiteral("zumir %1").arg(QStringLiteral(ZUMIR_VERSION)));

@@ -2,14 +2,14 @@
 // once. No display is needed.
 #include "Tool.h"
 
+#include "platform/MachineSerial.h"
 #include "platform/Regional.h"
-#include "platform/SerialLinux.h"
 
 #include <QCoreApplication>
 
 int main(int argc, char* argv[]) {
     const QCoreApplication application(argc, argv);
     zumir::UseRegionalFormats();
-    zumir::LinuxSerialSystem serial;
-    return zumir::cli::RunTool(QCoreApplication::arguments().mid(1), serial);
+    const std::unique_ptr<zumir::SerialSystem> serial = zumir::MachineSerialSystem();
+    return zumir::cli::RunTool(QCoreApplication::arguments().mid(1), *serial);
 }

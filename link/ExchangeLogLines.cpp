@@ -1,0 +1,129 @@
+#include "link/ExchangeLogLines.h"
+
+#include "platform/SerialDevice.h"
+
+namespace zumir {
+
+ExchangeReport ExchangeReport::Connected(const ConnectOutcome& outcome) {
+    ExchangeReport report;
+    report.step = Step::Connect;
+    report.connect = outcome;
+    return report;
+}
+
+ExchangeReport ExchangeReport::Read(ReadOutcome outcome, bool cancelled) {
+    ExchangeReport report;
+    report.step = Step::Read;
+    report.read = outcome;
+    report.cancelled = cancelled;
+    return report;
+}
+
+ExchangeReport ExchangeReport::Written(Step step, bool written, bool cancelled) {
+    ExchangeReport report;
+    report.step = step;
+    report.written = written;
+    report.cancelled = cancelled;
+    return report;
+}
+
+bool ExchangeReport::Succeeded() const {
+    switch (step) {
+    case Step::Connect:
+        return connect.Opened();
+    case Step::Read:
+        return read == ReadOutcome::Received;
+    case Step::WriteTable:
+    case Step::WriteFile:
+        return written;
+    }
+    return false;
+}
+
+QString NoPermissionText() {
+    return QStringLiteral("Нет прав на доступ к порту: добавьте пользователя в группу dialout и "
+                          "войдите заново");
+}
+
+QString CancelledText() {
+    return QStringLiteral("Отменено оператором");
+}
+
+QString OpenCauseText(const ConnectOutcome& outcome) {
+    if (outcome.result == ConnectResult::NoPortChosen)
+        return {};
+    switch (outcome.error.cause) {
+    case OpenFailure::NoDevice:
+        return QStringLiteral("Нет устройства для порта COM%1")
+            .arg(PortNumberOf(outcome.devicePath));
+    case OpenFailure::Held: {
+        QStringList holders;
+        for (const PortHolder& holder : outcome.error.holders)
+            holders << QStringLiteral("%1 (PID %2)").arg(holder.name).arg(holder.pid);
+        const QString text = QStringLiteral("Порт занят другой программой");
+        return holders.isEmpty() ? text : text + QStringLiteral(": ") + holders.join(u", ");
+    }
+    case OpenFailure::NoPermission:
+        return NoPermissionText();
+    case OpenFailure::NotASerialPort:
+        return QStringLiteral("Устройство не является последовательным портом");
+    case OpenFailure::SystemError:
+        return QStringLiteral("Система не открыла порт: ") +
+               PortErrorText(outcome.error.systemError);
+    }
+    return {};
+}
+
+std::vector<ExchangeLogLine> ExchangeLogLines(const ExchangeReport& report) {
+    std::vector<ExchangeLogLine> lines;
+    const auto timed = [&](const QString& text) { lines.push_back({true, text}); };
+    const auto plain = [&](const QString& text) { lines.push_back({false, text}); };
+    const auto details = [&] {
+        for (const QString& detail : report.details)
+            plain(detail);
+    };
+
+    switch (report.step) {
+    case ExchangeReport::Step::Connect:
+        if (report.connect.Opened()) {
+            plain(report.connect.devicePath);
+            return lines;
+        }
+        timed(QStringLiteral(" Ошибка открытия порта"));
+        if (const QString cause = OpenCauseText(report.connect); !cause.isNull())
+            plain(cause);
+        details();
+        break;
+    case ExchangeReport::Step::Read:
+        switch (report.read) {
+        case ReadOutcome::Received:
+            timed(QStringLiteral(" Прочитано"));
+            return lines;
+        case ReadOutcome::PacketError:
+            plain(QStringLiteral("Ошибка пакета"));
+            break;
+        case ReadOutcome::ControlByteError:
+            plain(QStringLiteral("Ошибка контрольного байта"));
+            break;
+        }
+        details();
+        timed(QStringLiteral(" Ошибка чтения"));
+        break;
+    case ExchangeReport::Step::WriteTable:
+    case ExchangeReport::Step::WriteFile:
+        if (report.written) {
+            if (report.step == ExchangeReport::Step::WriteTable)
+                timed(QStringLiteral(" Передано"));
+            timed(QStringLiteral(" Записано"));
+            return lines;
+        }
+        timed(QStringLiteral(" Ошибка записи"));
+        details();
+        break;
+    }
+    if (report.cancelled)
+        plain(CancelledText());
+    return lines;
+}
+
+} // namespace zumir

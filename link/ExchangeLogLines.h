@@ -1,0 +1,76 @@
+#pragma once
+// The event log's lines for the end of each step of an exchange with the console: connecting,
+// reading, writing. The window and the command-line tool both log exactly these, so that one
+// outcome reads the same in "log.txt" whichever program left it.
+#include "link/ConsoleExchange.h"
+#include "link/SerialPort.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace zumir {
+
+// One line of the log: timed (the time in front, EventLog::LogEvent) or plain (EventLog::LogLine).
+struct ExchangeLogLine {
+    bool timed = false;
+    // For a timed line, the message after the time.
+    QString text;
+
+    bool operator==(const ExchangeLogLine&) const = default;
+};
+
+// How a step of an exchange ended, as the log tells it. Built through the named constructors;
+// details are added by the caller where it knows more than the outcome says.
+struct ExchangeReport {
+    enum class Step {
+        Connect,
+        Read,
+        // "Записать": the table's image, " Передано" before " Записано".
+        WriteTable,
+        // A settings file sent as it is: " Записано" alone.
+        WriteFile,
+    };
+
+    Step step = Step::Connect;
+    // Connect.
+    ConnectOutcome connect;
+    // Read.
+    ReadOutcome read = ReadOutcome::PacketError;
+    // WriteTable, WriteFile: whether the whole image left the line.
+    bool written = false;
+    // The operator (or a signal) cancelled the port's transfer during this step.
+    bool cancelled = false;
+    // Plain lines that say more about a failure (a fault found in the image, say); they follow
+    // the outcome's first line. Not logged for a step that succeeded.
+    QStringList details;
+
+    static ExchangeReport Connected(const ConnectOutcome& outcome);
+    static ExchangeReport Read(ReadOutcome outcome, bool cancelled);
+    static ExchangeReport Written(Step step, bool written, bool cancelled);
+
+    bool Succeeded() const;
+};
+
+// The lines a step leaves, in their order:
+// - connect: the device path (plain); or " Ошибка открытия порта" (timed) and the cause (plain,
+//   OpenCauseText) when there is one;
+// - read: " Прочитано" (timed); or "Ошибка пакета" / "Ошибка контрольного байта" (plain), the
+//   details, " Ошибка чтения" (timed);
+// - write: " Передано" (timed, the table's write only) and " Записано" (timed); or
+//   " Ошибка записи" (timed) and the details.
+// A failed step that was cancelled ends with "Отменено оператором" (plain): the console did not
+// fail to answer, the operator stopped the wait.
+std::vector<ExchangeLogLine> ExchangeLogLines(const ExchangeReport& report);
+
+// The plain line after " Ошибка открытия порта" that says why the port did not open; null where
+// nothing more is to be said (no port chosen: the port field shows it).
+QString OpenCauseText(const ConnectOutcome& outcome);
+
+// The cause for a port of which the user may open none: how to get the right.
+QString NoPermissionText();
+
+// The line after a read or write that the operator cancelled.
+QString CancelledText();
+
+} // namespace zumir

@@ -1,0 +1,104 @@
+#include "platform/FileAccess.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zumir {
+namespace {
+
+void Fill(const struct stat& info, FileStatus& status) {
+    status.directory = S_ISDIR(info.st_mode);
+    status.regular = S_ISREG(info.st_mode);
+    status.size = static_cast<qint64>(info.st_size);
+    status.identity = {static_cast<std::uint64_t>(info.st_dev),
+                       static_cast<std::uint64_t>(info.st_ino)};
+}
+
+} // namespace
+
+UniqueFd OpenFile(const QString& path, int flags, unsigned mode) {
+    return UniqueFd(
+        ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC, static_cast<mode_t>(mode)));
+}
+
+int StatusOfPath(const QString& path, FileStatus& status) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return errno;
+    Fill(info, status);
+    return 0;
+}
+
+int StatusOfFile(int fd, FileStatus& status) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return errno;
+    Fill(info, status);
+    return 0;
+}
+
+int ReadAt(int fd, qint64 at, char* buffer, qint64 size, qint64& got) {
+    got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, buffer + got, static_cast<size_t>(size - got),
+                                  static_cast<off_t>(at + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            break;
+        got += n;
+    }
+    return 0;
+}
+
+int SyncFile(int fd) {
+    return ::fdatasync(fd) == 0 ? 0 : errno;
+}
+
+void SyncFolder(const QString& folder) {
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+int TruncateFile(int fd, qint64 size) {
+    return ::ftruncate(fd, static_cast<off_t>(size)) == 0 ? 0 : errno;
+}
+
+int CloseFile(UniqueFd& fd) {
+    if (!fd.IsOpen())
+        return 0;
+    return ::close(fd.Release()) == 0 ? 0 : errno;
+}
+
+int TryLockFile(int fd) {
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+}
+
+void UnlockFile(int fd) {
+    ::flock(fd, LOCK_UN);
+}
+
+int MakeFolder(const QString& path) {
+    return ::mkdir(QFile::encodeName(path).constData(), 0777) == 0 ? 0 : errno;
+}
+
+int RemoveFile(const QString& path) {
+    return ::unlink(QFile::encodeName(path).constData()) == 0 ? 0 : errno;
+}
+
+bool IsTerminal(int fd) {
+    return ::isatty(fd) == 1;
+}
+
+} // namespace zumir

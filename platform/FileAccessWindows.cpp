@@ -1,0 +1,210 @@
+#include "platform/FileAccess.h"
+
+#include "platform/ErrnoWindows.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#include <sys/stat.h>
+
+#include <windows.h>
+
+namespace zumir {
+namespace {
+
+HANDLE HandleOf(int fd) {
+    return reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+}
+
+int LastError() {
+    return ErrnoFromWindowsError(::GetLastError());
+}
+
+std::wstring Wide(const QString& path) {
+    return QDir::toNativeSeparators(path).toStdWString();
+}
+
+int StatusOfHandle(HANDLE h, FileStatus& status) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (::GetFileType(h) != FILE_TYPE_DISK) {
+        status = FileStatus{};
+        return 0; // a console, a pipe or a device
+    }
+    if (!::GetFileInformationByHandle(h, &info))
+        return LastError();
+    status.directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    status.regular = !status.directory;
+    status.size =
+        static_cast<qint64>((std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow);
+    status.identity = {info.dwVolumeSerialNumber,
+                       (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+    return 0;
+}
+
+// The byte that the lock takes: far beyond any data, so that the lock keeps other writers of the
+// log waiting while readers (Windows locks bytes against every access) read on.
+constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
+
+} // namespace
+
+int OpenWithShare(const QString& path, int flags, unsigned long share) {
+    DWORD access = 0;
+    switch (flags & (O_RDONLY | O_WRONLY | O_RDWR)) {
+    case O_WRONLY:
+        access = GENERIC_WRITE;
+        break;
+    case O_RDWR:
+        access = GENERIC_READ | GENERIC_WRITE;
+        break;
+    default:
+        access = GENERIC_READ;
+        break;
+    }
+    DWORD disposition = OPEN_EXISTING;
+    if ((flags & O_CREAT) && (flags & O_EXCL))
+        disposition = CREATE_NEW;
+    else if ((flags & O_CREAT) && (flags & O_TRUNC))
+        disposition = CREATE_ALWAYS;
+    else if (flags & O_CREAT)
+        disposition = OPEN_ALWAYS;
+    else if (flags & O_TRUNC)
+        disposition = TRUNCATE_EXISTING;
+    const HANDLE h = ::CreateFileW(Wide(path).c_str(), access, share, nullptr, disposition,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        errno = LastError();
+        return -1;
+    }
+    // The C library's descriptor over the handle: binary, and appending where asked.
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h),
+                                     (flags & (O_APPEND | O_RDONLY | O_WRONLY | O_RDWR)) |
+                                         _O_BINARY | _O_NOINHERIT);
+    if (fd < 0) {
+        ::CloseHandle(h);
+        errno = EMFILE;
+    }
+    return fd;
+}
+
+UniqueFd OpenFile(const QString& path, int flags, unsigned /*mode*/) {
+    // Shared for reading, writing and deleting, as a Linux open is: a file open here can still
+    // be replaced by a rename.
+    return UniqueFd(
+        OpenWithShare(path, flags, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
+}
+
+int StatusOfPath(const QString& path, FileStatus& status) {
+    const std::wstring wide = Wide(path);
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return LastError();
+    HANDLE h =
+        ::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        // Held without any sharing: what the attributes say.
+        status = FileStatus{};
+        status.directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        status.regular = !status.directory;
+        return 0;
+    }
+    const int error = StatusOfHandle(h, status);
+    ::CloseHandle(h);
+    return error;
+}
+
+int StatusOfFile(int fd, FileStatus& status) {
+    const HANDLE h = HandleOf(fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return EBADF;
+    return StatusOfHandle(h, status);
+}
+
+int ReadAt(int fd, qint64 at, char* buffer, qint64 size, qint64& got) {
+    got = 0;
+    const HANDLE h = HandleOf(fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return EBADF;
+    while (got < size) {
+        // A read at an offset that leaves the file position alone, as pread does.
+        OVERLAPPED at_offset{};
+        const auto offset = static_cast<std::uint64_t>(at + got);
+        at_offset.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+        at_offset.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        const DWORD want = static_cast<DWORD>(std::min<qint64>(size - got, qint64{1} << 30));
+        DWORD n = 0;
+        if (!::ReadFile(h, buffer + got, want, &n, &at_offset)) {
+            if (::GetLastError() == ERROR_HANDLE_EOF)
+                break;
+            return LastError();
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    return 0;
+}
+
+int SyncFile(int fd) {
+    const HANDLE h = HandleOf(fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return EBADF;
+    return ::FlushFileBuffers(h) ? 0 : LastError();
+}
+
+void SyncFolder(const QString& /*folder*/) {
+    // NTFS keeps a new name with the file's own flush.
+}
+
+int TruncateFile(int fd, qint64 size) {
+    return ::_chsize_s(fd, size);
+}
+
+int CloseFile(UniqueFd& fd) {
+    if (!fd.IsOpen())
+        return 0;
+    return ::_close(fd.Release()) == 0 ? 0 : errno;
+}
+
+int TryLockFile(int fd) {
+    const HANDLE h = HandleOf(fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return EBADF;
+    OVERLAPPED region{};
+    region.OffsetHigh = kLockOffsetHigh;
+    if (::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &region))
+        return 0;
+    const DWORD code = ::GetLastError();
+    return code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING ? EWOULDBLOCK
+                                                                    : ErrnoFromWindowsError(code);
+}
+
+void UnlockFile(int fd) {
+    const HANDLE h = HandleOf(fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    OVERLAPPED region{};
+    region.OffsetHigh = kLockOffsetHigh;
+    ::UnlockFileEx(h, 0, 1, 0, &region);
+}
+
+int MakeFolder(const QString& path) {
+    if (::CreateDirectoryW(Wide(path).c_str(), nullptr))
+        return 0;
+    return LastError();
+}
+
+int RemoveFile(const QString& path) {
+    return ::DeleteFileW(Wide(path).c_str()) ? 0 : LastError();
+}
+
+bool IsTerminal(int fd) {
+    DWORD mode = 0;
+    return ::GetConsoleMode(HandleOf(fd), &mode) != 0;
+}
+
+} // namespace zumir

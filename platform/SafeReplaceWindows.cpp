@@ -1,0 +1,185 @@
+#include "platform/SafeReplace.h"
+
+#include "platform/ErrnoWindows.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+
+#include <windows.h>
+
+namespace zumir {
+namespace {
+
+// A failed step, carried out of the producer to the routine that cleans up.
+struct WriteFailure {
+    int errorNumber;
+};
+
+// The byte that writers of a shared file lock (FileAccessWindows.cpp: TryLockFile).
+constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
+
+int LastError() {
+    return ErrnoFromWindowsError(::GetLastError());
+}
+
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle() { Close(); }
+    HANDLE Get() const { return h_; }
+    bool IsOpen() const { return h_ != INVALID_HANDLE_VALUE; }
+    void Reset(HANDLE h) {
+        Close();
+        h_ = h;
+    }
+    bool Close() {
+        const bool ok = !IsOpen() || ::CloseHandle(h_);
+        h_ = INVALID_HANDLE_VALUE;
+        return ok;
+    }
+
+private:
+    HANDLE h_;
+};
+
+void Produce(HANDLE file, const ContentProducer& produce) {
+    produce([file](QByteArrayView piece) {
+        const char* p = piece.data();
+        qsizetype left = piece.size();
+        while (left > 0) {
+            const DWORD want = static_cast<DWORD>(std::min<qsizetype>(left, 1 << 30));
+            DWORD wrote = 0;
+            if (!::WriteFile(file, p, want, &wrote, nullptr))
+                throw WriteFailure{LastError()};
+            if (wrote == 0)
+                throw WriteFailure{EIO};
+            p += wrote;
+            left -= wrote;
+        }
+    });
+}
+
+std::wstring Wide(const QString& path) {
+    return QDir::toNativeSeparators(path).toStdWString();
+}
+
+} // namespace
+
+void RemoveStaleTemporaries(const QString& path) {
+    const QFileInfo target(path);
+    const std::string base = target.fileName().toStdString();
+    const QDir folder = target.absoluteDir();
+    const std::wstring pattern =
+        Wide(folder.filePath(QStringLiteral(".") + target.fileName() + QStringLiteral("*")));
+    WIN32_FIND_DATAW found{};
+    HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    const long self = static_cast<long>(::GetCurrentProcessId());
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            continue;
+        const QString name = QString::fromWCharArray(found.cFileName);
+        const long owner = TemporaryOwner(name.toStdString(), base);
+        if (owner <= 0 || owner == self)
+            continue;
+        // A process that runs, or that this user may not look at, keeps its temporary.
+        HANDLE process =
+            ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(owner));
+        if (process) {
+            DWORD code = 0;
+            const bool running = ::GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+            ::CloseHandle(process);
+            if (running)
+                continue;
+        } else if (::GetLastError() != ERROR_INVALID_PARAMETER) {
+            continue;
+        }
+        ::DeleteFileW(Wide(folder.filePath(name)).c_str());
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+}
+
+int SafeReplace(const QString& path, const ContentProducer& produce, SafeReplaceOptions options) {
+    const std::wstring target = Wide(path);
+    const DWORD attributes = ::GetFileAttributesW(target.c_str());
+    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return EISDIR;
+    FileHandle held;
+    if (exists) {
+        // Refused, as an overwrite would be, when another program holds the target without
+        // sharing (or its writers' lock) or it may not be written. The lock stays on the old file
+        // until the new one has taken its place.
+        held.Reset(::CreateFileW(target.c_str(), GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!held.IsOpen())
+            return LastError();
+        if (::GetFileType(held.Get()) != FILE_TYPE_DISK) {
+            // A device or a pipe is written into as it stands, when that is asked for.
+            if (!options.writeIntoNonRegular)
+                return EINVAL;
+            try {
+                Produce(held.Get(), produce);
+            } catch (const WriteFailure& failure) {
+                return failure.errorNumber;
+            }
+            return 0;
+        }
+        OVERLAPPED region{};
+        region.OffsetHigh = kLockOffsetHigh;
+        if (!::LockFileEx(held.Get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                          &region))
+            return EWOULDBLOCK;
+    }
+
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    const std::string base = info.fileName().toStdString();
+    const long pid = static_cast<long>(::GetCurrentProcessId());
+    std::wstring tempName;
+    FileHandle temp;
+    for (int attempt = 0; attempt <= 100; ++attempt) {
+        tempName = Wide(folder + u'/' +
+                        QString::fromStdString(TemporaryName(base, pid, attempt, MAX_PATH - 1)));
+        temp.Reset(::CreateFileW(tempName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (temp.IsOpen() || ::GetLastError() != ERROR_FILE_EXISTS)
+            break;
+    }
+    if (!temp.IsOpen())
+        return LastError();
+    try {
+        Produce(temp.Get(), produce);
+        // On disk before it takes the old file's place, so that a crash leaves one or the other.
+        if (!::FlushFileBuffers(temp.Get()))
+            throw WriteFailure{LastError()};
+        if (!temp.Close())
+            throw WriteFailure{LastError()};
+        const DWORD how = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+        if (::MoveFileExW(tempName.c_str(), target.c_str(), how))
+            return 0;
+        // A system that will not rename over a file open here: without the lock, then.
+        held.Close();
+        if (::MoveFileExW(tempName.c_str(), target.c_str(), how))
+            return 0;
+        throw WriteFailure{LastError()};
+    } catch (const WriteFailure& failure) {
+        temp.Close();
+        ::DeleteFileW(tempName.c_str());
+        return failure.errorNumber;
+    } catch (...) {
+        temp.Close();
+        ::DeleteFileW(tempName.c_str());
+        throw;
+    }
+}
+
+} // namespace zumir

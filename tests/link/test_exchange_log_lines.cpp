@@ -1,0 +1,120 @@
+// The log lines of each exchange outcome: the one mapping the window and the tool both log, so
+// a line added here reaches both.
+#include "link/ExchangeLogLines.h"
+
+#include <QTest>
+
+using namespace zumir;
+
+namespace {
+
+// "~ text" for a timed line, the text alone for a plain one.
+QStringList Shown(const std::vector<ExchangeLogLine>& lines) {
+    QStringList shown;
+    for (const ExchangeLogLine& line : lines)
+        shown << (line.timed ? QStringLiteral("~") + line.text : line.text);
+    return shown;
+}
+
+ConnectOutcome Refused(OpenFailure cause, std::vector<PortHolder> holders = {},
+                       int systemError = 0) {
+    ConnectOutcome outcome;
+    outcome.result = cause == OpenFailure::NotASerialPort ? ConnectResult::NotASerialPort
+                                                          : ConnectResult::CannotOpen;
+    outcome.devicePath = QStringLiteral("\\\\.\\COM9");
+    outcome.error.cause = cause;
+    outcome.error.holders = std::move(holders);
+    outcome.error.systemError = systemError;
+    return outcome;
+}
+
+ExchangeReport WithDetail(ExchangeReport report, const QString& detail) {
+    report.details << detail;
+    return report;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(zumir::ExchangeReport)
+
+class TestExchangeLogLines : public QObject {
+    Q_OBJECT
+
+private slots:
+    void linesOfEachOutcome_data() {
+        QTest::addColumn<ExchangeReport>("report");
+        QTest::addColumn<QStringList>("lines");
+        using Step = ExchangeReport::Step;
+
+        ConnectOutcome opened;
+        opened.result = ConnectResult::Opened;
+        opened.devicePath = QStringLiteral("\\\\.\\COM3");
+        QTest::newRow("connected")
+            << ExchangeReport::Connected(opened) << QStringList{QStringLiteral("\\\\.\\COM3")};
+        QTest::newRow("no port chosen: the field says so")
+            << ExchangeReport::Connected(ConnectOutcome{})
+            << QStringList{QStringLiteral("~ Ошибка открытия порта")};
+        QTest::newRow("no device") << ExchangeReport::Connected(Refused(OpenFailure::NoDevice))
+                                   << QStringList{QStringLiteral("~ Ошибка открытия порта"),
+                                                  QStringLiteral("Нет устройства для порта COM9")};
+        QTest::newRow("held, with the holders")
+            << ExchangeReport::Connected(
+                   Refused(OpenFailure::Held,
+                           {{123, QStringLiteral("minicom")}, {45, QStringLiteral("x")}}))
+            << QStringList{QStringLiteral("~ Ошибка открытия порта"),
+                           QStringLiteral("Порт занят другой программой: minicom (PID 123), x "
+                                          "(PID 45)")};
+        QTest::newRow("no permission")
+            << ExchangeReport::Connected(Refused(OpenFailure::NoPermission))
+            << QStringList{QStringLiteral("~ Ошибка открытия порта"), NoPermissionText()};
+        QTest::newRow("not a serial port")
+            << ExchangeReport::Connected(Refused(OpenFailure::NotASerialPort))
+            << QStringList{QStringLiteral("~ Ошибка открытия порта"),
+                           QStringLiteral("Устройство не является последовательным портом")};
+
+        QTest::newRow("read") << ExchangeReport::Read(ReadOutcome::Received, false)
+                              << QStringList{QStringLiteral("~ Прочитано")};
+        // A cancel that came after the whole answer changed nothing.
+        QTest::newRow("read, cancelled too late")
+            << ExchangeReport::Read(ReadOutcome::Received, true)
+            << QStringList{QStringLiteral("~ Прочитано")};
+        QTest::newRow("no answer")
+            << ExchangeReport::Read(ReadOutcome::PacketError, false)
+            << QStringList{QStringLiteral("Ошибка пакета"), QStringLiteral("~ Ошибка чтения")};
+        QTest::newRow("wrong control byte")
+            << ExchangeReport::Read(ReadOutcome::ControlByteError, false)
+            << QStringList{QStringLiteral("Ошибка контрольного байта"),
+                           QStringLiteral("~ Ошибка чтения")};
+        QTest::newRow("read cancelled")
+            << ExchangeReport::Read(ReadOutcome::PacketError, true)
+            << QStringList{QStringLiteral("Ошибка пакета"), QStringLiteral("~ Ошибка чтения"),
+                           QStringLiteral("Отменено оператором")};
+        QTest::newRow("a detail follows the cause")
+            << WithDetail(ExchangeReport::Read(ReadOutcome::PacketError, false),
+                          QStringLiteral("в ответе лишний байт"))
+            << QStringList{QStringLiteral("Ошибка пакета"), QStringLiteral("в ответе лишний байт"),
+                           QStringLiteral("~ Ошибка чтения")};
+        QTest::newRow("no detail after success")
+            << WithDetail(ExchangeReport::Read(ReadOutcome::Received, false), QStringLiteral("x"))
+            << QStringList{QStringLiteral("~ Прочитано")};
+
+        QTest::newRow("table written")
+            << ExchangeReport::Written(Step::WriteTable, true, false)
+            << QStringList{QStringLiteral("~ Передано"), QStringLiteral("~ Записано")};
+        QTest::newRow("file written") << ExchangeReport::Written(Step::WriteFile, true, false)
+                                      << QStringList{QStringLiteral("~ Записано")};
+        QTest::newRow("write failed") << ExchangeReport::Written(Step::WriteTable, false, false)
+                                      << QStringList{QStringLiteral("~ Ошибка записи")};
+        QTest::newRow("write cancelled") << ExchangeReport::Written(Step::WriteFile, false, true)
+                                         << QStringList{QStringLiteral("~ Ошибка записи"),
+                                                        QStringLiteral("Отменено оператором")};
+    }
+    void linesOfEachOutcome() {
+        QFETCH(ExchangeReport, report);
+        QFETCH(QStringList, lines);
+        QCOMPARE(Shown(ExchangeLogLines(report)), lines);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestExchangeLogLines)
+#include "test_exchange_log_lines.moc"

@@ -1,0 +1,14 @@
+#include "tests/support/TestSupport.h"
+
+namespace zumir::test {
+
+// Windows has no capabilities that override file permissions for the whole thread: tests that
+// need a refusing folder are told the thread is not made to obey.
+ScopedFilePermissions::ScopedFilePermissions() = default;
+ScopedFilePermissions::~ScopedFilePermissions() = default;
+
+bool ScopedFilePermissions::Supported() {
+    return false;
+}
+
+} // namespace zumir::test

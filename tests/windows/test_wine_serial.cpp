@@ -1,0 +1,162 @@
+// The Windows serial system over Wine's COM ports, against the Linux console simulator that
+// with-console-sims starts on COM11 to COM14: reads, writes, silence and cancel, faults. Only
+// what Wine does as Windows does is asked here (not the "held" cause nor a hang-up: see the
+// Linux serial tests).
+#include "link/ConsoleExchange.h"
+#include "link/SerialPort.h"
+#include "model/ConfigImage.h"
+#include "platform/SerialWindows.h"
+#include "tests/support/TestSupport.h"
+#include "tools/zumir-console-sim/SampleImage.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+
+#include <chrono>
+#include <thread>
+
+using namespace zumir;
+
+namespace {
+
+constexpr int kAnswers = 11;
+constexpr int kSilent = 12;
+constexpr int kBadControl = 13;
+constexpr int kStray = 14;
+
+// The simulators' folder as this Windows program sees it: Wine shows the Unix root as Z:.
+QString SimFile(int port, const QString& name) {
+    return QStringLiteral("Z:") + qEnvironmentVariable("ZUMIR_SIM_DIR") +
+           QStringLiteral("/COM%1/").arg(port) + name;
+}
+
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The port list position of COMn.
+int ItemOf(int port) {
+    return port - 1;
+}
+
+} // namespace
+
+class TestWineSerial : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(!qEnvironmentVariable("ZUMIR_SIM_DIR").isEmpty(),
+                 "run through tests/windows/with-console-sims");
+    }
+
+    void readsTheConsolesImageAtLineSpeed() {
+        WindowsSerialSystem system;
+        ConsolePort port(system);
+        QCOMPARE(port.ConnectPort(ItemOf(kAnswers)).result, ConnectResult::Opened);
+        ImageBytes image{};
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(ReceiveImage(port, image), ReadOutcome::Received);
+        const qint64 ms = timer.elapsed();
+        QVERIFY(image == sim::SampleImage());
+        QCOMPARE(port.TransferredBytes(), std::size_t(kImageSize));
+        // 7001 bytes at 115200 baud, 10 bits a byte, take 0.608 s on the wire.
+        qInfo("read of the image over Wine's COM port: %lld ms (wire time 608 ms)", ms);
+        QVERIFY(ms >= 550);
+        port.ClosePort();
+    }
+
+    void writeArrivesByteForByte() {
+        WindowsSerialSystem system;
+        ConsolePort port(system);
+        QCOMPARE(port.ConnectPort(ItemOf(kAnswers)).result, ConnectResult::Opened);
+        const ImageBytes image = test::Pattern(7);
+        QVERIFY(SendImage(port, image, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(FileBytes(SimFile(kAnswers, QStringLiteral("received.zmr"))),
+                                  test::AsBytes(image), 10000);
+        port.ClosePort();
+    }
+
+    // Five reads of 70 s each, at a thousandth of the time.
+    void silentConsoleIsAPacketError() {
+        WindowsSerialSystem system(std::chrono::microseconds(1));
+        ConsolePort port(system);
+        QCOMPARE(port.ConnectPort(ItemOf(kSilent)).result, ConnectResult::Opened);
+        ImageBytes image{};
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(ReceiveImage(port, image), ReadOutcome::PacketError);
+        QVERIFY(timer.elapsed() >= 5 * 70);
+        QCOMPARE(port.TransferredBytes(), std::size_t(0));
+    }
+
+    void cancelEndsAReadAtOnce() {
+        WindowsSerialSystem system; // real time-outs: 70 s a read
+        ConsolePort port(system);
+        QCOMPARE(port.ConnectPort(ItemOf(kSilent)).result, ConnectResult::Opened);
+        ImageBytes image{};
+        ReadOutcome outcome = ReadOutcome::Received;
+        QElapsedTimer timer;
+        timer.start();
+        std::thread reader([&] { outcome = ReceiveImage(port, image); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        QElapsedTimer cancelled;
+        cancelled.start();
+        port.Cancel();
+        reader.join();
+        qInfo("a read cancelled after 300 ms ended %lld ms after the cancel", cancelled.elapsed());
+        QCOMPARE(outcome, ReadOutcome::PacketError);
+        QVERIFY(timer.elapsed() < 5000);
+    }
+
+    void faultyAnswers_data() {
+        QTest::addColumn<int>("com");
+        QTest::newRow("wrong control byte") << kBadControl;
+        QTest::newRow("stray bytes before the answer") << kStray;
+    }
+    void faultyAnswers() {
+        QFETCH(int, com);
+        WindowsSerialSystem system;
+        ConsolePort port(system);
+        QCOMPARE(port.ConnectPort(ItemOf(com)).result, ConnectResult::Opened);
+        ImageBytes image{};
+        QCOMPARE(ReceiveImage(port, image), ReadOutcome::ControlByteError);
+        QCOMPARE(FileBytes(SimFile(com, QStringLiteral("record.bin"))),
+                 QByteArray(1, char(kReadCommand)));
+    }
+
+    void missingPortIsNoDevice() {
+        WindowsSerialSystem system;
+        OpenError error;
+        QVERIFY(!system.Open(QStringLiteral("\\\\.\\COM29"), &error));
+        QCOMPARE(error.cause, OpenFailure::NoDevice);
+        QVERIFY(!system.Open(QStringLiteral("LPT1"), &error));
+        QCOMPARE(error.cause, OpenFailure::NoDevice);
+    }
+
+    void lineSettingsAreRaw115200() {
+        WindowsSerialSystem system;
+        auto device = system.Open(QStringLiteral("\\\\.\\COM%1").arg(kAnswers));
+        QVERIFY(device);
+        LineSettings settings;
+        QVERIFY(device->GetLineSettings(settings));
+        settings.BaudRate = 115200;
+        settings.ByteSize = 8;
+        settings.Parity = 0;
+        settings.StopBits = 0;
+        QVERIFY(device->SetLineSettings(settings));
+        LineSettings now;
+        QVERIFY(device->GetLineSettings(now));
+        QCOMPARE(now.BaudRate, 115200u);
+        QCOMPARE(int(now.ByteSize), 8);
+        QCOMPARE(int(now.Parity), 0);
+        QCOMPARE(int(now.StopBits), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWineSerial)
+#include "test_wine_serial.moc"
