@@ -134,7 +134,7 @@ bool LoadSettingsFileInto(QFileDialog* dialog, EventLog& log, ImageBytes& image,
 
 QString SaveSettingsFileFrom(QFileDialog* dialog, EventLog& log, const ImageBytes& image,
                              TableWindow& shown) {
-    const QString path = ChooseSettingsFile(dialog, DialogFileTypes::SettingsAndCsv);
+    QString path = ChooseSettingsFile(dialog, DialogFileTypes::SettingsAndCsv);
     if (path == kSettingsFilePattern)
         return {}; // cancelled: nothing written, nothing said
     int error = 0;

@@ -59,6 +59,10 @@ TForm1::TForm1(zumir::RunState& state, zumir::SerialSystem& serial, QWidget* par
     resize(592, 661);
     // Before the controls, which take it over; Edit1 and SpinEdit1 derive theirs from it.
     setFont(zumir::WindowFont());
+    titleTimer_ = new QTimer(this);
+    titleTimer_->setSingleShot(true);
+    titleTimer_->setInterval(0);
+    connect(titleTimer_, &QTimer::timeout, this, &TForm1::ShowTitle);
     CreateControls();
     exchange_ = std::make_unique<zumir::ExchangeRunner>(*this, *ProgressBar1, *port_);
     ConnectHandlers();
@@ -192,7 +196,7 @@ void TForm1::CreateControls() {
 }
 
 void TForm1::ShowTitle() {
-    titlePending_ = false;
+    titleTimer_->stop();
     QString title = kWindowCaption;
     if (const int number = port_->HeldPortNumber(); number > 0)
         title += QStringLiteral(" — COM%1").arg(number);
@@ -204,13 +208,8 @@ void TForm1::ShowTitle() {
 }
 
 void TForm1::ScheduleTitle() {
-    if (titlePending_)
-        return;
-    titlePending_ = true;
-    QTimer::singleShot(0, this, [this] {
-        if (titlePending_)
-            ShowTitle();
-    });
+    if (!titleTimer_->isActive())
+        titleTimer_->start();
 }
 
 void TForm1::ConnectHandlers() {

@@ -13,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
+class QTimer;
 class QPushButton;
 
 namespace zumir {
@@ -139,7 +140,8 @@ private:
     void CloseWithLogCopy();
 
     bool closeWithLogCopy_ = false;
-    bool titlePending_ = false;
+    // Runs ShowTitle once the events now pending are handled.
+    QTimer* titleTimer_ = nullptr;
     // The name (without folder) of the file last loaded or saved; empty for none.
     QString fileName_;
 
