@@ -20,9 +20,11 @@
 #include "platform/Sleep.h"
 #include "platform/StateFolder.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +33,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -47,6 +50,9 @@ QFont FontOfHeight(const QFont& base, int points) {
     font.setPointSize(points);
     return font;
 }
+
+// How often a close requested from outside looks again whether the window is free to close.
+constexpr int kCloseRetryMs = 20;
 
 const QString kWindowCaption = QStringLiteral("Настройка пульта ЗУМИР V 1.3");
 
@@ -266,9 +272,18 @@ void TForm1::ConnectHandlers() {
 }
 
 void TForm1::FormCreate() {
-    log_->OpenLog();
+    // The window is built whatever the log file does: an earlier file that cannot be had is
+    // reported once the rest of the start is done, and the log keeps its lines until it can.
+    std::optional<zumir::Error> logFault;
+    try {
+        log_->OpenLog();
+    } catch (const zumir::Error& error) {
+        logFault = error;
+    }
     ProbePorts();
     ResetTable();
+    if (logFault)
+        throw *logFault;
 }
 
 void TForm1::MarkContentKept() {
@@ -333,14 +348,86 @@ bool TForm1::FormCloseQuery() {
 }
 
 void TForm1::CloseWithLogCopy() {
-    const QString path = log_->SaveCopy(zumir::ProgramStateFolder());
+    // The way out always closes: the user's state folder, else a new file of its own in the
+    // system's temporary folder (shared, so no folder is made there), else the lines are lost.
+    const QString stateFolder = zumir::ProgramStateFolder();
+    const QString temporaryFolder = zumir::SystemTemporaryFolder();
+    QString path;
+    try {
+        path = log_->SaveCopy(stateFolder);
+    } catch (const zumir::Error&) {
+        try {
+            path = log_->SaveCopy(temporaryFolder, QStringLiteral("zumir-log_"));
+        } catch (const zumir::Error&) {
+        }
+    }
+    closeWithLogCopy_ = true;
+    if (path.isEmpty()) {
+        zumir::ShowMessageBox(
+            this, QStringLiteral("Журнал не удалось записать ни в файл \"log.txt\", ни в папку "
+                                 "\"%1\", ни в папку \"%2\". Строки этого запуска потеряны.")
+                      .arg(stateFolder, temporaryFolder));
+        return;
+    }
     zumir::ShowMessageBox(this, QStringLiteral("Журнал не удалось записать в файл \"log.txt\". "
                                                "Весь журнал сохранён в файле \"%1\".")
                                     .arg(path));
-    closeWithLogCopy_ = true;
+}
+
+void TForm1::CloseOnRequest() {
+    // Whatever holds the window now ends first: the exchange through the port's cancel, a box or
+    // dialog as its Escape would end it. Then the close runs from the window's own loop.
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (exchange_->Running() || modal) {
+        if (exchange_->Running())
+            port_->Cancel();
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+        else if (QWidget* other = QApplication::activeModalWidget(); other && other != this)
+            other->close();
+        if (!closeRetry_) {
+            closeRetry_ = new QTimer(this);
+            closeRetry_->setSingleShot(true);
+            connect(closeRetry_, &QTimer::timeout, this, &TForm1::CloseOnRequest);
+        }
+        closeRetry_->start(kCloseRetryMs);
+        return;
+    }
+    closingOnRequest_ = true;
+    close();
+    // A handler still under way below this call may open a box after the close (a failed load,
+    // say): it is dismissed as it comes, and the program ends once its own loop runs.
+    auto* ending = new QTimer(QCoreApplication::instance());
+    QObject::connect(ending, &QTimer::timeout, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+        QCoreApplication::exit(0);
+    });
+    ending->start(kCloseRetryMs);
+}
+
+void TForm1::CloseWithoutQuestions() {
+    log_->LogEvent(zumir::FromAnsi(QByteArray(">>\xC2\xDB\xD5\xCE\xC4")));
+    try {
+        log_->SaveLog();
+    } catch (const zumir::Error&) {
+        // Nobody is there to answer a box: the whole log goes where a later run can find it.
+        try {
+            log_->SaveCopy(zumir::ProgramStateFolder());
+        } catch (const zumir::Error&) {
+            // Nothing more can be done for the log on the way out.
+        }
+    }
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    if (closingOnRequest_ && !exchange_->Running()) {
+        CloseWithoutQuestions();
+        // The port's exclusive mode ends with its close, before the process does.
+        port_->ClosePort();
+        event->accept();
+        return;
+    }
     if (exchange_->Running()) {
         event->ignore();
         return;

@@ -13,8 +13,8 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
-class QTimer;
 class QPushButton;
+class QTimer;
 
 namespace zumir {
 class EventLog;
@@ -70,6 +70,10 @@ public:
     void FormCreate();
     // The close sequence; returns the answer to "may the window close".
     bool FormCloseQuery();
+    // A request from outside to end the program (a kill, the session's end): the exchange under
+    // way is cancelled, open dialogs are dismissed, and the close sequence runs without
+    // questions; a log that cannot be saved goes to the state folder.
+    void CloseOnRequest();
     void SpinEdit1Change();
     void StringGrid1SelectCell(int ACol, int ARow, bool& CanSelect);
     void StringGrid1DblClick();
@@ -139,11 +143,17 @@ private:
     // user's state folder, a message says where, and the window closes.
     void CloseWithLogCopy();
 
+    // The close sequence without questions, for CloseOnRequest.
+    void CloseWithoutQuestions();
+
     bool closeWithLogCopy_ = false;
     // Runs ShowTitle once the events now pending are handled.
     QTimer* titleTimer_ = nullptr;
     // The name (without folder) of the file last loaded or saved; empty for none.
     QString fileName_;
+    bool closingOnRequest_ = false;
+    // CloseOnRequest's next look, while something still holds the window.
+    QTimer* closeRetry_ = nullptr;
 
     zumir::RunState& state_;
     std::unique_ptr<zumir::LogView> memoLog_;

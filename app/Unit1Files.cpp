@@ -6,12 +6,14 @@
 #include "files/SettingsFile.h"
 #include "log/EventLog.h"
 #include "model/ConfigImage.h"
+#include "model/ImageCheck.h"
 #include "model/ImageConversions.h"
 #include "model/RowTypes.h"
 #include "model/RunState.h"
 #include "platform/Error.h"
 
 #include <QFileInfo>
+#include <optional>
 
 namespace {
 
@@ -46,6 +48,11 @@ bool LoadNamedFile(const QString& path, zumir::RunState& state, zumir::EventLog&
     // A file of another size loads all the same, as it always has; the log says so.
     if (const QString size = zumir::SettingsFileSizeText(path, report.size); !size.isNull())
         log.LogLine(size);
+    // Shown as it is, as a file of this format always was: the operator learns that it would
+    // not go to a console as it stands.
+    if (const std::optional<zumir::ImageFault> fault = zumir::FindImageFault(state.ConfigImage))
+        log.LogLine(QStringLiteral("Файл настроек не годится для пульта: ") +
+                    zumir::ImageFaultText(*fault));
     return true;
 }
 

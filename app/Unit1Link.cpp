@@ -10,9 +10,11 @@
 #include "link/SerialPort.h"
 #include "log/EventLog.h"
 #include "model/ConfigImage.h"
+#include "model/ImageCheck.h"
 #include "model/ImageConversions.h"
 #include "model/RowTypes.h"
 #include "model/RunState.h"
+#include "platform/Error.h"
 #include "platform/ExclusiveFile.h"
 #include "platform/SerialDevice.h"
 
@@ -47,6 +49,14 @@ bool SendImageReported(zumir::ExchangeRunner& exchange, zumir::ConsolePort& port
         });
     LogExchange(log, zumir::ExchangeReport::Written(step, sent, ran && port.Cancelled()));
     return sent;
+}
+
+// Refuses, before anything is sent, an image the console cannot take: the same check and text as
+// the command line's write.
+void CheckBeforeSending(const zumir::ImageBytes& image) {
+    if (const std::optional<zumir::ImageFault> fault = zumir::FindImageFault(image))
+        throw zumir::Error(QStringLiteral("Конфигурация не записана в пульт: %1.")
+                               .arg(zumir::ImageFaultText(*fault)));
 }
 
 } // namespace
@@ -87,11 +97,13 @@ void TForm1::ConnectConsole() {
 
 bool TForm1::ReadConsole() {
     // The worker fills the image while this thread only waits: no handler runs meanwhile.
+    zumir::ReadFault fault;
     const zumir::ReadOutcome outcome =
-        exchange_->Run(zumir::ExchangeKind::Read, [this](zumir::ExchangeProgress& progress) {
-            return zumir::ReceiveImage(*port_, state_.ConfigImage, &progress);
+        exchange_->Run(zumir::ExchangeKind::Read, [&](zumir::ExchangeProgress& progress) {
+            return zumir::ReceiveImage(*port_, state_.ConfigImage, &progress, &fault);
         });
-    const zumir::ExchangeReport report = zumir::ExchangeReport::Read(outcome, port_->Cancelled());
+    const zumir::ExchangeReport report =
+        zumir::ExchangeReport::Read(outcome, port_->Cancelled(), fault);
     if (report.Succeeded())
         zumir::DecodeImage(state_.ConfigImage, state_.RowTypes, *this);
     LogExchange(Log(), report);
@@ -126,6 +138,7 @@ void TForm1::Button1Click() {
     // Encoded before anything goes out: a cell that fails must not leave the console waiting
     // for a block after its write command.
     EncodeWindow(EncodeFor::Console);
+    CheckBeforeSending(state_.ConfigImage);
     // On failure the edits were not written: the table stays for another try. The bar showed
     // the bytes leaving the line while the write ran; both lines follow once the last has left.
     if (!SendImageReported(*exchange_, *port_, Log(), state_.ConfigImage, 0,

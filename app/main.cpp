@@ -6,16 +6,21 @@
 #include "model/RunState.h"
 #include "platform/ConsoleText.h"
 #include "platform/MachineSerial.h"
+#include "platform/StopSignals.h"
 
 #include <QApplication>
 #include <QPointer>
 #include <QSessionManager>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
 QtMessageHandler toolkitHandler = nullptr;
+
+// How often a stop request that came before the window was there looks for it again.
+constexpr int kStopRetryMs = 20;
 // Set while the application object connects to the display: a fatal message of the toolkit then
 // means that there is no display to show the window on.
 bool connectingDisplay = false;
@@ -79,6 +84,22 @@ int main(int argc, char* argv[]) {
                          if (window && window->isVisible() && !window->close())
                              manager.cancel();
                      });
+    // A kill or the end of the session (SIGTERM, SIGHUP) runs the close sequence without
+    // questions, so that the log keeps the run's lines and the port is released. The request
+    // starts a timer on this thread, which hands it to the window once the window is there.
+    QTimer stopRequested;
+    stopRequested.setInterval(kStopRetryMs);
+    QObject::connect(&stopRequested, &QTimer::timeout, [&window, &stopRequested] {
+        if (!window)
+            return;
+        stopRequested.stop();
+        window->CloseOnRequest();
+    });
+    const zumir::StopSignals stopSignals(
+        {zumir::StopRequest::Terminate, zumir::StopRequest::HangUp},
+        [&stopRequested](zumir::StopRequest) {
+            QMetaObject::invokeMethod(&stopRequested, "start", Qt::QueuedConnection);
+        });
     zumir::RunHandler(nullptr, [&] {
         zumir::SetUpApplication();
         window = new TForm1(state, serial);

@@ -68,64 +68,90 @@ struct RawRecord {
 };
 
 // Splits the text into records. The quote, the separators and the line breaks are ASCII bytes,
-// which never occur inside a UTF-8 sequence, so the bytes are split before they are decoded.
+// which never occur inside a UTF-8 sequence, so the bytes are split before they are decoded. A
+// record longer than any row of a table, or of more fields, is refused as soon as that shows:
+// what comes after it is never looked at.
 class RecordReader {
 public:
     RecordReader(QByteArrayView text, char separator) : text_(text), separator_(separator) {}
 
     bool AtEnd() const { return pos_ >= text_.size(); }
 
-    RawRecord Next() {
-        RawRecord record;
+    // The next record into record, whose storage is used again.
+    void Next(RawRecord& record) {
         record.line = line_;
+        record.fields.clear();
+        record.fault = CsvFaultKind::None;
+        const qsizetype start = pos_;
+        limit_ = std::min(text_.size(), start + kMaxCsvLineBytes + 1);
         for (;;) {
-            QByteArray field;
+            if (record.fields.size() >= static_cast<std::size_t>(kMaxCsvFields))
+                return Refuse(record, CsvFaultKind::TooManyFields);
             if (Peek() == '"') {
                 ++pos_;
-                if (!ReadQuoted(field)) {
+                const QuotedEnd end = ReadQuoted(record);
+                if (end == QuotedEnd::TooLong)
+                    return Refuse(record, CsvFaultKind::LineTooLong);
+                if (end == QuotedEnd::Unclosed) {
                     record.fault = CsvFaultKind::UnclosedQuote;
                     pos_ = text_.size(); // nothing after it can be read as records
-                    return record;
+                    return;
                 }
                 if (Peek() != separator_ && Peek() != '\r' && Peek() != '\n' && !AtEnd()) {
+                    if (pos_ >= limit_)
+                        return Refuse(record, CsvFaultKind::LineTooLong);
                     record.fault = CsvFaultKind::TextAfterQuote;
                     SkipToLineEnd();
-                    return record;
+                    return;
                 }
             } else {
                 // A quote inside an unquoted field is taken as it stands.
-                while (!AtEnd() && Peek() != separator_ && Peek() != '\r' && Peek() != '\n')
-                    field += text_[pos_++];
+                const qsizetype from = pos_;
+                while (pos_ < limit_ && Peek() != separator_ && Peek() != '\r' && Peek() != '\n')
+                    ++pos_;
+                record.fields.emplace_back(text_.data() + from, pos_ - from);
             }
-            record.fields.push_back(field);
             if (AtEnd())
-                return record;
+                return;
+            if (pos_ >= limit_)
+                return Refuse(record, CsvFaultKind::LineTooLong);
             const char end = text_[pos_++];
             if (end == separator_)
                 continue;
             EndLine(end);
-            return record;
+            return;
         }
     }
 
 private:
+    enum class QuotedEnd { Closed, Unclosed, TooLong };
+
     // At the end: a byte that none of the quote, separators and breaks is.
     char Peek() const { return AtEnd() ? '\0' : text_[pos_]; }
 
-    // After the opening quote: up to the closing one, "" standing for one quote.
-    bool ReadQuoted(QByteArray& field) {
-        while (!AtEnd()) {
+    void Refuse(RawRecord& record, CsvFaultKind fault) {
+        record.fault = fault;
+        pos_ = text_.size(); // the first faulty record ends the reading
+    }
+
+    // After the opening quote: up to the closing one, "" standing for one quote; the field is
+    // added to the record.
+    QuotedEnd ReadQuoted(RawRecord& record) {
+        QByteArray field;
+        while (pos_ < limit_) {
             const char c = text_[pos_++];
             if (c == '"') {
-                if (Peek() != '"')
-                    return true;
+                if (Peek() != '"') {
+                    record.fields.push_back(std::move(field));
+                    return QuotedEnd::Closed;
+                }
                 ++pos_;
             } else if (c == '\n') {
                 ++line_;
             }
             field += c;
         }
-        return false;
+        return AtEnd() ? QuotedEnd::Unclosed : QuotedEnd::TooLong;
     }
 
     // The line break just read: CR LF, LF or a lone CR.
@@ -148,6 +174,8 @@ private:
     QByteArrayView text_;
     char separator_;
     qsizetype pos_ = 0;
+    // Where the record under way would have grown too long.
+    qsizetype limit_ = 0;
     int line_ = 1;
 };
 
@@ -183,7 +211,7 @@ char DetectSeparator(QByteArrayView text) {
         RecordReader reader(text, separator);
         RawRecord record;
         do
-            record = reader.Next();
+            reader.Next(record);
         while (IsBlank(record) && !reader.AtEnd());
         return record;
     };
@@ -317,8 +345,9 @@ CsvTable ParseCsvTable(QByteArrayView text) {
 
     RecordReader reader(text, DetectSeparator(text));
     bool first = true;
+    RawRecord record;
     while (!reader.AtEnd()) {
-        const RawRecord record = reader.Next();
+        reader.Next(record);
         if (IsBlank(record))
             continue;
         if (record.fault != CsvFaultKind::None) {
@@ -361,6 +390,12 @@ QString CsvFaultText(const CsvFault& fault) {
     case CsvFaultKind::FieldCount:
         return at +
                QStringLiteral("полей %1, а нужно 5: Кнопка;Тип;Адрес;Линия;Имя").arg(fault.value);
+    case CsvFaultKind::TooManyFields:
+        return at + QStringLiteral("полей больше %1, а нужно 5: Кнопка;Тип;Адрес;Линия;Имя")
+                        .arg(kMaxCsvFields);
+    case CsvFaultKind::LineTooLong:
+        return at + QStringLiteral("строка длиннее %1 байт: это не строка таблицы адресов")
+                        .arg(kMaxCsvLineBytes);
     case CsvFaultKind::TooManyRows:
         return at + QStringLiteral("в таблице не может быть больше 512 строк");
     case CsvFaultKind::ButtonNumber:

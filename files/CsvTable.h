@@ -44,6 +44,8 @@ enum class CsvFaultKind {
     UnclosedQuote,  // a quoted field runs to the end of the file
     TextAfterQuote, // a quoted field's closing quote is followed by more than a separator
     FieldCount,     // not the five fields
+    TooManyFields,  // more fields than kMaxCsvFields: refused before the rest is read
+    LineTooLong,    // more bytes than kMaxCsvLineBytes: refused before the rest is read
     TooManyRows,    // a row beyond the 512th
     ButtonNumber,   // the button number is not the row's number
     Type,           // no type name, "--" or "Код N" with N 0..255
@@ -78,6 +80,12 @@ struct CsvTable {
 // lines from a spreadsheet are allowed for).
 constexpr qsizetype kMaxCsvFileMegabytes = 16;
 constexpr qsizetype kMaxCsvFileSize = kMaxCsvFileMegabytes * 1024 * 1024;
+
+// A record (a line, or more where a quoted field holds breaks) of a table is well under these
+// (five short fields, and the empty columns a spreadsheet may add after them); a longer one is no
+// table's, and is refused as soon as it is seen, so that no file holds the window for long.
+constexpr qsizetype kMaxCsvLineBytes = 512;
+constexpr int kMaxCsvFields = 16;
 
 // A name ending in ".csv" (any case) is a CSV table; every other name is a settings file.
 bool IsCsvTablePath(const QString& path);

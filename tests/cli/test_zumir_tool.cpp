@@ -1,6 +1,7 @@
 // The command-line tool `zumir` run as a program, against the console simulator over
 // pseudo-terminals: what reaches the console, what comes back on standard output and error, the
 // exit codes, the files it leaves and the lines it adds to "log.txt".
+#include "files/CsvTable.h"
 #include "log/LogCodec.h"
 #include "model/ConfigImage.h"
 #include "platform/AnsiCodePage.h"
@@ -11,16 +12,21 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <functional>
 #include <optional>
 #include <pty.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 using namespace zumir;
@@ -184,6 +190,8 @@ class TestZumirTool : public QObject {
 
 private slots:
     void helpAndVersion();
+    void commandHelp_data();
+    void commandHelp();
     void usageErrors_data();
     void usageErrors();
     void readThenShow();
@@ -200,13 +208,24 @@ private slots:
     void logKeepsItsEncoding();
     void portsListing();
     void progressOnlyOnTerminal();
+    void portsJson();
+    void readShowDiffJson();
+    void csvRoundTrip();
+    void faultyTableWritesNothing_data();
+    void faultyTableWritesNothing();
+    void writeTable_data();
+    void writeTable();
+    void interruptedRead_data();
+    void interruptedRead();
+    void killedClientLeavesThePortFree();
+    void logNotWritten();
 };
 
 void TestZumirTool::helpAndVersion() {
     Place place;
     for (const QStringList& arguments :
          {QStringList{QStringLiteral("--help")}, QStringList{QStringLiteral("-h")},
-          QStringList{QStringLiteral("read"), QStringLiteral("COM1"), QStringLiteral("--help")}}) {
+          QStringList{QStringLiteral("help")}}) {
         const ToolRun run = place.Run(arguments);
         QCOMPARE(run.code, 0);
         QVERIFY(run.out.startsWith(QStringLiteral("Использование: zumir КОМАНДА")));
@@ -218,6 +237,52 @@ void TestZumirTool::helpAndVersion() {
     QCOMPARE(version.out, QStringLiteral("zumir 1.3\n"));
     // Nothing was talked to: no log.
     QVERIFY(!QFileInfo::exists(place.Work(QStringLiteral("log.txt"))));
+}
+
+// Every command the help lists has help of its own, the same by "help COMMAND" and
+// "COMMAND --help", naming its own usage and the exit codes.
+void TestZumirTool::commandHelp_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("mentions");
+    QTest::newRow("ports") << "ports"
+                           << "--json";
+    QTest::newRow("read") << "read"
+                          << "--dir";
+    QTest::newRow("write") << "write"
+                           << "--no-backup";
+    QTest::newRow("show") << "show"
+                          << "--csv";
+    QTest::newRow("diff") << "diff"
+                          << "2 — ошибка";
+    QTest::newRow("convert") << "convert"
+                             << "--base";
+}
+
+void TestZumirTool::commandHelp() {
+    QFETCH(QString, command);
+    QFETCH(QString, mentions);
+    Place place;
+    const ToolRun general = place.Run({QStringLiteral("--help")});
+    QVERIFY(general.out.contains(QStringLiteral("\n  ") + command + u' '));
+
+    const ToolRun asked = place.Run({QStringLiteral("help"), command});
+    QCOMPARE(asked.code, 0);
+    QCOMPARE(asked.err, QString());
+    QVERIFY2(asked.out.startsWith(QStringLiteral("Использование: zumir ") + command + u' '),
+             qPrintable(asked.out));
+    QVERIFY2(asked.out.contains(mentions), qPrintable(asked.out));
+    QVERIFY(asked.out.contains(QStringLiteral("3 — команда выполнена, но log.txt не записан")));
+    QVERIFY(asked.out != general.out);
+
+    // After the command, with operands or not, --help gives the same text and does nothing.
+    const ToolRun after = place.Run({command, QStringLiteral("COM1"), QStringLiteral("--help")});
+    QCOMPARE(after.code, 0);
+    QCOMPARE(after.out, asked.out);
+    QVERIFY(!QFileInfo::exists(place.Work(QStringLiteral("log.txt"))));
+
+    const ToolRun unknown = place.Run({QStringLiteral("help"), QStringLiteral("frobnicate")});
+    QCOMPARE(unknown.code, 2);
+    QVERIFY(unknown.err.contains(QStringLiteral("неизвестная команда «frobnicate»")));
 }
 
 void TestZumirTool::usageErrors_data() {
@@ -239,6 +304,16 @@ void TestZumirTool::usageErrors_data() {
     row("option of another command", {"read", "COM1", "--csv"},
         "параметр «--csv» не подходит к команде «read»");
     row("write without file", {"write", "COM1"}, "команде «write» нужны порт и файл настроек");
+    row("table without its fields", {"write", "COM1", "t.csv", "--no-backup"},
+        "таблице CSV нужны флаги и число кнопок");
+    row("base of a settings file", {"write", "COM1", "a.zmr", "--base", "b.zmr"},
+        "«--base» нужен только для таблицы CSV");
+    row("base that is a table", {"show", "a.csv", "--base", "b.csv"},
+        "параметру «--base» нужен файл настроек .zmr");
+    row("csv and json", {"show", "a.zmr", "--csv", "--json"}, "«--csv» и «--json» вместе");
+    row("convert to the same kind", {"convert", "a.zmr", "b.zmr"}, "«convert» преобразует");
+    row("json of a write", {"write", "COM1", "a.zmr", "--json"},
+        "параметр «--json» не подходит к команде «write»");
     row("write to no port", {"write", "a.zmr", "b.zmr"}, "«a.zmr» — не порт");
     row("show two", {"show", "a.zmr", "b.zmr"}, "команде «show» нужен один источник");
     row("diff one", {"diff", "a.zmr"}, "команде «diff» нужны два источника");
@@ -573,15 +648,24 @@ void TestZumirTool::diffEqualAndDifferent() {
     QCOMPARE(files.code, 0);
     QVERIFY(!QFileInfo::exists(place.Work(QStringLiteral("log.txt"))));
 
-    // A source that cannot be read: a message, exit 1, and the console is not talked to.
+    // A source that cannot be read: a message, exit 2 (trouble, as diff and cmp have it: 1 is
+    // "different"), and the console is not talked to.
     const ToolRun missing =
         place.Run({QStringLiteral("diff"), QStringLiteral("missing.zmr"), QStringLiteral("COM1")});
-    QCOMPARE(missing.code, 1);
+    QCOMPARE(missing.code, 2);
     QCOMPARE(missing.out, QString());
     QVERIFY2(
         missing.err.startsWith(QStringLiteral("zumir: не удаётся прочитать файл «missing.zmr»")),
         qPrintable(missing.err));
     QCOMPARE(sim->Received(), kRead + kRead);
+
+    // A console that is not there is trouble too.
+    const ToolRun absent =
+        place.Run({QStringLiteral("diff"), QStringLiteral("same.zmr"), QStringLiteral("COM9")});
+    QCOMPARE(absent.code, 2);
+    QCOMPARE(absent.out, QString());
+    QVERIFY2(absent.err.contains(QStringLiteral("COM9: порт не открывается")),
+             qPrintable(absent.err));
 }
 
 void TestZumirTool::threeConsolesAtOnce() {
@@ -702,10 +786,15 @@ void TestZumirTool::portsListing() {
     QCOMPARE(Lines(run.out),
              (QStringList{
                  QStringLiteral("COM1\t%1\tоткрывается").arg(target(1)),
-                 QStringLiteral("COM4\t/nonexistent/ttyUSB7\tне открывается: нет устройства"),
-                 QStringLiteral("COM5\t%1/COM5\tне открывается: это не последовательный порт")
+                 QStringLiteral("COM4\t/nonexistent/ttyUSB7\tне открывается: нет устройства для "
+                                "порта COM4"),
+                 QStringLiteral("COM5\t%1/COM5\tне открывается: устройство не является "
+                                "последовательным портом")
                      .arg(place.Ports()),
-                 QStringLiteral("COM6\t%1\tне открывается").arg(target(6)),
+                 QStringLiteral("COM6\t%1\tне открывается: порт занят другой программой: "
+                                "zumir-console-sim (PID %2)")
+                     .arg(target(6))
+                     .arg(held->Pid()),
              }));
     // A probe talks to no console and sends nothing.
     QVERIFY(!QFileInfo::exists(place.Work(QStringLiteral("log.txt"))));
@@ -743,8 +832,405 @@ void TestZumirTool::progressOnlyOnTerminal() {
     ::close(slave);
     ::close(master);
     const QString text = QString::fromUtf8(terminal);
-    QVERIFY2(text.contains(QStringLiteral("\rCOM1: чтение ")), qPrintable(text));
+    // What the window's exchange window shows: the attempt, the bytes of 7000, the time left.
+    static const QRegularExpression line(QStringLiteral(
+        "\rCOM1: чтение, попытка 1 из 5, \\d+ из 7000 байт, ещё \\d+ мин \\d+ с\x1b\\[K"));
+    QVERIFY2(text.contains(line), qPrintable(text));
     QVERIFY2(text.endsWith(QStringLiteral("\r\x1b[K")), qPrintable(text));
+}
+
+namespace {
+
+// The tool's standard output as one JSON document, which it must be.
+QJsonObject ParsedJson(const QString& out) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(out.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        qWarning("not one JSON object: %s (%s)", qPrintable(error.errorString()), qPrintable(out));
+    return document.object();
+}
+
+// Every row of 512 used, each type, every address and line, names of 1 to 10 characters: all a
+// table carries.
+ImageBytes FullImage() {
+    ImageBytes image = sim::SampleImage();
+    SetCount(image, 512);
+    for (int row = 1; row <= 512; ++row) {
+        const auto type = static_cast<std::uint8_t>(row % 3);
+        image[TypeCodeOffset(row)] = type;
+        image[AddressOffset(row)] = static_cast<std::uint8_t>((row * 7) % 256);
+        image[LineCodeOffset(row)] = type == 2 ? 0 : static_cast<std::uint8_t>((row * 13) % 256);
+        SetName(image, row, QStringLiteral("Пост;\"%1\"").arg(row).left(1 + row % 10));
+    }
+    image[kButtonCountOffset] = 9;
+    image[kThisConsoleSecondOffset] = 1;
+    return image;
+}
+
+QString WithoutMark(const QByteArray& bytes) {
+    return QString::fromUtf8(bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes);
+}
+
+} // namespace
+
+void TestZumirTool::portsJson() {
+    Place place;
+    auto free = place.Sim(1);
+    QVERIFY(free->Ready());
+    auto held = place.Sim(6, {QStringLiteral("--hold")});
+    QVERIFY(held->Ready());
+    QVERIFY(QFile::link(QStringLiteral("/nonexistent/ttyUSB7"),
+                        place.Ports() + QStringLiteral("/COM4")));
+
+    const ToolRun run = place.Run({QStringLiteral("ports"), QStringLiteral("--json")});
+    QCOMPARE(run.code, 0);
+    QCOMPARE(run.err, QString());
+    const QJsonArray ports = ParsedJson(run.out)[QStringLiteral("ports")].toArray();
+    QCOMPARE(ports.size(), 3);
+    const QJsonObject com1 = ports[0].toObject();
+    QCOMPARE(com1[QStringLiteral("port")].toString(), QStringLiteral("COM1"));
+    QCOMPARE(com1[QStringLiteral("device")].toString(),
+             QFileInfo(place.Ports() + QStringLiteral("/COM1")).symLinkTarget());
+    QCOMPARE(com1[QStringLiteral("opens")].toBool(), true);
+    QVERIFY(com1[QStringLiteral("cause")].isNull());
+    const QJsonObject com4 = ports[1].toObject();
+    QCOMPARE(com4[QStringLiteral("port")].toString(), QStringLiteral("COM4"));
+    QCOMPARE(com4[QStringLiteral("opens")].toBool(true), false);
+    QCOMPARE(com4[QStringLiteral("cause")].toString(),
+             QStringLiteral("Нет устройства для порта COM4"));
+    const QJsonObject com6 = ports[2].toObject();
+    QCOMPARE(com6[QStringLiteral("opens")].toBool(true), false);
+    QCOMPARE(com6[QStringLiteral("cause")].toString(),
+             QStringLiteral("Порт занят другой программой: zumir-console-sim (PID %1)")
+                 .arg(held->Pid()));
+    QVERIFY(com6.contains(QStringLiteral("product")));
+}
+
+void TestZumirTool::readShowDiffJson() {
+    Place place;
+    auto sim = place.Sim(1);
+    QVERIFY(sim->Ready());
+    WriteAll(place.Work(QStringLiteral("other.zmr")), AsBytes(EditedSample()));
+
+    const ToolRun read =
+        place.Run({QStringLiteral("read"), QStringLiteral("COM1"), QStringLiteral("COM9"),
+                   QStringLiteral("-d"), QStringLiteral("out"), QStringLiteral("--json")});
+    QCOMPARE(read.code, 1);
+    const QJsonObject result = ParsedJson(read.out);
+    const QJsonArray files = result[QStringLiteral("files")].toArray();
+    QCOMPARE(files.size(), 1);
+    QCOMPARE(files[0].toObject()[QStringLiteral("port")].toString(), QStringLiteral("COM1"));
+    const QString file = files[0].toObject()[QStringLiteral("file")].toString();
+    QVERIFY2(file.startsWith(QStringLiteral("out/")) && file.endsWith(QStringLiteral("_COM1.zmr")),
+             qPrintable(file));
+    QCOMPARE(ReadAll(place.Work(file)), AsBytes(sim::SampleImage()));
+    const QJsonArray failed = result[QStringLiteral("failed")].toArray();
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed[0].toObject()[QStringLiteral("port")].toString(), QStringLiteral("COM9"));
+    QVERIFY(failed[0].toObject()[QStringLiteral("message")].toString().contains(
+        QStringLiteral("порт не открывается")));
+
+    const ToolRun show = place.Run({QStringLiteral("show"), file, QStringLiteral("--json")});
+    QCOMPARE(show.code, 0);
+    const QJsonObject shown = ParsedJson(show.out);
+    QCOMPARE(shown[QStringLiteral("addressCount")].toInt(), 5);
+    QCOMPARE(shown[QStringLiteral("secondConsolePresent")].toBool(false), true);
+    QCOMPARE(shown[QStringLiteral("thisConsoleSecond")].toBool(true), false);
+    QCOMPARE(shown[QStringLiteral("buttonCount")].toInt(), 12);
+    const QJsonArray rows = shown[QStringLiteral("rows")].toArray();
+    QCOMPARE(rows.size(), 5);
+    QCOMPARE(rows[0].toObject(),
+             (QJsonObject{{QStringLiteral("button"), 1},
+                          {QStringLiteral("type"), QStringLiteral("Блок связи")},
+                          {QStringLiteral("address"), 1},
+                          {QStringLiteral("line"), 1},
+                          {QStringLiteral("name"), QStringLiteral("Вход")}}));
+    QVERIFY(rows[2].toObject()[QStringLiteral("line")].isNull()); // "Цифр. АУ" has none
+
+    // A table knows no console fields: null, not a guess.
+    QCOMPARE(place.Run({QStringLiteral("convert"), file, QStringLiteral("t.csv")}).code, 0);
+    const QJsonObject table = ParsedJson(
+        place.Run({QStringLiteral("show"), QStringLiteral("t.csv"), QStringLiteral("--json")}).out);
+    QVERIFY(table[QStringLiteral("buttonCount")].isNull());
+    QVERIFY(table[QStringLiteral("secondConsolePresent")].isNull());
+    QCOMPARE(table[QStringLiteral("rows")].toArray(), rows);
+
+    const ToolRun diff = place.Run(
+        {QStringLiteral("diff"), file, QStringLiteral("other.zmr"), QStringLiteral("--json")});
+    QCOMPARE(diff.code, 1);
+    const QJsonObject differences = ParsedJson(diff.out);
+    QCOMPARE(differences[QStringLiteral("equal")].toBool(true), false);
+    auto change = [](const QJsonValue& row, const char* field, const QString& from,
+                     const QString& to) {
+        return QJsonObject{{QStringLiteral("row"), row},
+                           {QStringLiteral("field"), QString::fromUtf8(field)},
+                           {QStringLiteral("from"), from},
+                           {QStringLiteral("to"), to}};
+    };
+    QCOMPARE(differences[QStringLiteral("changes")].toArray(),
+             (QJsonArray{change(QJsonValue(), "Наличие 2-ого пульта", QStringLiteral("да"),
+                                QStringLiteral("нет")),
+                         change(QJsonValue(), "Количество кнопок", QStringLiteral("12"),
+                                QStringLiteral("0")),
+                         change(1, "Имя", QStringLiteral("\"Вход\""), QStringLiteral("\"Выход\"")),
+                         change(2, "Адрес", QStringLiteral("2"), QStringLiteral("77"))}));
+    const ToolRun same = place.Run({QStringLiteral("diff"), file, file, QStringLiteral("--json")});
+    QCOMPARE(same.code, 0);
+    QCOMPARE(ParsedJson(same.out), (QJsonObject{{QStringLiteral("equal"), true},
+                                                {QStringLiteral("changes"), QJsonArray()}}));
+}
+
+// .zmr → .csv writes what the window's CSV save writes (mark included), "show --csv" the same
+// without the mark, and .csv → .zmr over the first file as base gives that file byte for byte.
+void TestZumirTool::csvRoundTrip() {
+    Place place;
+    for (const ImageBytes& image : {sim::SampleImage(), FullImage()}) {
+        WriteAll(place.Work(QStringLiteral("a.zmr")), AsBytes(image));
+
+        const ToolRun toTable = place.Run(
+            {QStringLiteral("convert"), QStringLiteral("a.zmr"), QStringLiteral("a.csv")});
+        QCOMPARE(toTable.err, QString());
+        QCOMPARE(toTable.code, 0);
+        QCOMPARE(toTable.out, QString());
+        const QByteArray table = ReadAll(place.Work(QStringLiteral("a.csv")));
+        QVERIFY(table.startsWith("\xEF\xBB\xBF"));
+        QCOMPARE(table, CsvFromImage(image));
+
+        const ToolRun shown =
+            place.Run({QStringLiteral("show"), QStringLiteral("a.zmr"), QStringLiteral("--csv")});
+        QCOMPARE(shown.code, 0);
+        QCOMPARE(shown.out, WithoutMark(table));
+
+        const ToolRun back =
+            place.Run({QStringLiteral("convert"), QStringLiteral("a.csv"), QStringLiteral("b.zmr"),
+                       QStringLiteral("--base"), QStringLiteral("a.zmr")});
+        QCOMPARE(back.err, QString());
+        QCOMPARE(back.code, 0);
+        QCOMPARE(ReadAll(place.Work(QStringLiteral("b.zmr"))), AsBytes(image));
+
+        // Without a base the console fields are those of an empty configuration; the rows are
+        // the table's.
+        QCOMPARE(
+            place.Run({QStringLiteral("convert"), QStringLiteral("a.csv"), QStringLiteral("c.zmr")})
+                .code,
+            0);
+        const QByteArray bare = ReadAll(place.Work(QStringLiteral("c.zmr")));
+        QCOMPARE(bare.size(), qsizetype{kImageSize});
+        QCOMPARE(bare[kButtonCountOffset], '\0');
+        QCOMPARE(bare[kSecondConsolePresentOffset], '\0');
+        QCOMPARE(bare[kThisConsoleSecondOffset], '\0');
+        const ToolRun rows =
+            place.Run({QStringLiteral("diff"), QStringLiteral("a.csv"), QStringLiteral("c.zmr")});
+        QCOMPARE(rows.out, QString());
+        QCOMPARE(rows.code, 0);
+        const ToolRun asTable = place.Run({QStringLiteral("show"), QStringLiteral("a.csv"),
+                                           QStringLiteral("--base"), QStringLiteral("a.zmr")});
+        QCOMPARE(asTable.out, place.Run({QStringLiteral("show"), QStringLiteral("a.zmr")}).out);
+    }
+    // Files only: no console, no log.
+    QVERIFY(!QFileInfo::exists(place.Work(QStringLiteral("log.txt"))));
+}
+
+// A faulty table names its first faulty line in the window's words and nothing is written: no
+// file, no earlier file replaced, nothing sent.
+void TestZumirTool::faultyTableWritesNothing_data() {
+    QTest::addColumn<QByteArray>("table");
+    const QByteArray header =
+        "\xEF\xBB\xBF\xD0\x9A\xD0\xBD\xD0\xBE\xD0\xBF\xD0\xBA\xD0\xB0;"
+        "\xD0\xA2\xD0\xB8\xD0\xBF;\xD0\x90\xD0\xB4\xD1\x80\xD0\xB5\xD1\x81;"
+        "\xD0\x9B\xD0\xB8\xD0\xBD\xD0\xB8\xD1\x8F;\xD0\x98\xD0\xBC\xD1\x8F\r\n";
+    QTest::newRow("address 300") << QStringLiteral("1;Блок связи;300;1;Вход\r\n").toUtf8();
+    QTest::newRow("four fields in line 3")
+        << header + QStringLiteral("1;Блок связи;1;1;a\r\n2;Блок связи;1;1\r\n").toUtf8();
+    QTest::newRow("name of 11") << QStringLiteral("1;Цифр. АУ;1;;абвгдежзийк\r\n").toUtf8();
+    QTest::newRow("no rows") << header;
+}
+
+void TestZumirTool::faultyTableWritesNothing() {
+    QFETCH(QByteArray, table);
+    Place place;
+    WriteAll(place.Work(QStringLiteral("t.csv")), table);
+    WriteAll(place.Work(QStringLiteral("old.zmr")), AsBytes(EditedSample()));
+    auto sim = place.Sim(2);
+    QVERIFY(sim->Ready());
+    const QString message =
+        QStringLiteral("zumir: «t.csv»: ") + CsvFaultText(ParseCsvTable(table).fault) + u'\n';
+
+    for (const QStringList& arguments :
+         {QStringList{QStringLiteral("convert"), QStringLiteral("t.csv"),
+                      QStringLiteral("new.zmr")},
+          QStringList{QStringLiteral("convert"), QStringLiteral("t.csv"),
+                      QStringLiteral("old.zmr")},
+          QStringList{QStringLiteral("show"), QStringLiteral("t.csv")},
+          QStringList{QStringLiteral("write"), QStringLiteral("COM2"), QStringLiteral("t.csv")}}) {
+        const ToolRun run = place.Run(arguments);
+        QCOMPARE(run.code, 1);
+        QCOMPARE(run.out, QString());
+        QCOMPARE(run.err, message);
+    }
+    QVERIFY(!QFileInfo::exists(place.Work(QStringLiteral("new.zmr"))));
+    QCOMPARE(ReadAll(place.Work(QStringLiteral("old.zmr"))), AsBytes(EditedSample()));
+    QCOMPARE(sim->Received(), QByteArray());
+    QVERIFY(!QFileInfo::exists(place.Work(QStringLiteral("log.txt"))));
+}
+
+// "write COMn table.csv": the table's rows over the console fields of --base, else over the
+// console's own configuration that the backup read.
+void TestZumirTool::writeTable_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("fromBase");
+    QTest::addColumn<bool>("backup");
+    QTest::newRow("fields of the console") << QStringList() << false << true;
+    QTest::newRow("fields of the base")
+        << QStringList{QStringLiteral("--base"), QStringLiteral("base.zmr")} << true << true;
+    QTest::newRow("base, no backup")
+        << QStringList{QStringLiteral("--base"), QStringLiteral("base.zmr"),
+                       QStringLiteral("--no-backup")}
+        << true << false;
+}
+
+void TestZumirTool::writeTable() {
+    QFETCH(QStringList, options);
+    QFETCH(bool, fromBase);
+    QFETCH(bool, backup);
+    Place place;
+    const QByteArray table = CsvFromImage(EditedSample());
+    WriteAll(place.Work(QStringLiteral("t.csv")), table);
+    ImageBytes base = sim::SampleImage();
+    base[kSecondConsolePresentOffset] = 0;
+    base[kThisConsoleSecondOffset] = 1;
+    base[kButtonCountOffset] = 7;
+    WriteAll(place.Work(QStringLiteral("base.zmr")), AsBytes(base));
+    auto sim = place.Sim(2);
+    QVERIFY(sim->Ready());
+
+    const ToolRun run = place.Run(
+        QStringList{QStringLiteral("write"), QStringLiteral("COM2"), QStringLiteral("t.csv")} +
+        options);
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.code, 0);
+    QVERIFY(sim->WaitFor(QStringLiteral("received image")));
+    ImageBytes expected = fromBase ? base : sim::SampleImage();
+    QCOMPARE(ImageFromCsv(table, expected).kind, CsvFaultKind::None);
+    QCOMPARE(sim->SavedImage(), AsBytes(expected));
+    QCOMPARE(sim->Received(), (backup ? kRead : QByteArray()) + kWrite + AsBytes(expected));
+    QCOMPARE(run.out.startsWith(QStringLiteral("backups/")), backup);
+}
+
+// Ctrl+C (or a kill) while one console has answered and the other stays silent: the answer's
+// file is kept and named, both consoles' lines are logged (the silent one's as cancelled), the
+// ports are closed by the tool itself (the simulator had no exclusive mode to clear), and the
+// exit code names the signal.
+void TestZumirTool::interruptedRead_data() {
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<int>("code");
+    QTest::newRow("SIGINT") << SIGINT << 130;
+    QTest::newRow("SIGTERM") << SIGTERM << 143;
+}
+
+void TestZumirTool::interruptedRead() {
+    QFETCH(int, signal);
+    QFETCH(int, code);
+    Place place;
+    auto answering = place.Sim(1);
+    QVERIFY(answering->Ready());
+    auto silent = place.Sim(2, {QStringLiteral("--no-answer")});
+    QVERIFY(silent->Ready());
+
+    QProcess tool;
+    place.Start(tool, {QStringLiteral("read"), QStringLiteral("COM1"), QStringLiteral("COM2"),
+                       QStringLiteral("-d"), QStringLiteral("out")});
+    QVERIFY(answering->WaitFor(QStringLiteral("answered"), 30000));
+    QVERIFY(silent->WaitFor(QStringLiteral("read command")));
+    const QDir out(place.Work(QStringLiteral("out")));
+    QTRY_COMPARE_WITH_TIMEOUT(out.entryList(QDir::Files).size(), 1, 10000);
+    QCOMPARE(::kill(static_cast<pid_t>(tool.processId()), signal), 0);
+
+    const ToolRun run = Place::Finish(tool);
+    QCOMPARE(run.code, code);
+    const QStringList files = out.entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QVERIFY(files[0].endsWith(QStringLiteral("_COM1.zmr")));
+    QCOMPARE(run.out, QStringLiteral("out/") + files[0] + u'\n');
+    QCOMPARE(ReadAll(out.filePath(files[0])), AsBytes(sim::SampleImage()));
+    QCOMPARE(run.err, QStringLiteral("zumir: COM2: чтение прервано, пульт не прочитан\n"));
+    const QStringList log = place.LogLines();
+    CheckRunStart(log, 0, QStringLiteral("read COM1 COM2 -d out"));
+    CheckLines(log.mid(3),
+               {QStringLiteral("\\\\.\\COM1"), QStringLiteral("~ Прочитано"),
+                QStringLiteral("\\\\.\\COM2"), QStringLiteral("Ошибка пакета"),
+                QStringLiteral("~ Ошибка чтения"), QStringLiteral("Отменено оператором")});
+
+    // Both ports open again at once, released by the tool's own close.
+    const ToolRun ports = place.Run({QStringLiteral("ports")});
+    const QStringList listed = Lines(ports.out);
+    QCOMPARE(listed.size(), 2);
+    for (const QString& line : listed)
+        QVERIFY2(line.endsWith(QStringLiteral("\tоткрывается")), qPrintable(line));
+    QCOMPARE(answering->Count(QStringLiteral("cleared a stale exclusive mode")), 0);
+    QCOMPARE(silent->Count(QStringLiteral("cleared a stale exclusive mode")), 0);
+}
+
+// A client killed outright cannot clear the exclusive mode it set; the simulator does once the
+// client is gone, and the port opens again.
+void TestZumirTool::killedClientLeavesThePortFree() {
+    Place place;
+    auto silent = place.Sim(2, {QStringLiteral("--no-answer")});
+    QVERIFY(silent->Ready());
+    QProcess tool;
+    place.Start(tool, {QStringLiteral("read"), QStringLiteral("COM2")});
+    QVERIFY(silent->WaitFor(QStringLiteral("read command")));
+    tool.kill();
+    QVERIFY(tool.waitForFinished());
+
+    QVERIFY(silent->WaitFor(QStringLiteral("cleared a stale exclusive mode")));
+    const ToolRun ports = place.Run({QStringLiteral("ports")});
+    QCOMPARE(Lines(ports.out).size(), 1);
+    QVERIFY2(ports.out.endsWith(QStringLiteral("\tоткрывается\n")), qPrintable(ports.out));
+}
+
+// A backups folder that is no folder: the real reason, not "permission denied"; and the log's
+// own failure has an exit code of its own, so that a script does not write the console again.
+void TestZumirTool::logNotWritten() {
+    Place place;
+    WriteAll(place.Work(QStringLiteral("new.zmr")), AsBytes(EditedSample()));
+    auto sim = place.Sim(2);
+    QVERIFY(sim->Ready());
+
+    WriteAll(place.Work(QStringLiteral("backups")), QByteArray("a file"));
+    const ToolRun file =
+        place.Run({QStringLiteral("write"), QStringLiteral("COM2"), QStringLiteral("new.zmr")});
+    QCOMPARE(file.code, 1);
+    QCOMPARE(file.err, QStringLiteral("zumir: COM2: резервная копия не сохранена («backups» — не "
+                                      "каталог), пульт не записан\n"));
+    QVERIFY(QFile::remove(place.Work(QStringLiteral("backups"))));
+    QVERIFY(
+        QFile::link(place.Root() + QStringLiteral("/gone"), place.Work(QStringLiteral("backups"))));
+    const ToolRun dangling =
+        place.Run({QStringLiteral("write"), QStringLiteral("COM2"), QStringLiteral("new.zmr")});
+    QCOMPARE(dangling.code, 1);
+    QCOMPARE(dangling.err,
+             QStringLiteral("zumir: COM2: резервная копия не сохранена («backups» — ссылка на "
+                            "несуществующий каталог «%1/gone»), пульт не записан\n")
+                 .arg(place.Root()));
+    QCOMPARE(sim->Count(QStringLiteral("write command")), 0);
+    QVERIFY(QFile::remove(place.Work(QStringLiteral("backups"))));
+
+    // The console is written, and then "log.txt" is held by another program until the end.
+    QProcess tool;
+    place.Start(tool, {QStringLiteral("write"), QStringLiteral("COM2"), QStringLiteral("new.zmr"),
+                       QStringLiteral("--no-backup")});
+    QVERIFY(sim->WaitFor(QStringLiteral("write command")));
+    const int held = ::open(QFile::encodeName(place.Work(QStringLiteral("log.txt"))).constData(),
+                            O_RDONLY | O_CLOEXEC);
+    QVERIFY(held >= 0);
+    QCOMPARE(::flock(held, LOCK_EX), 0);
+    const ToolRun run = Place::Finish(tool);
+    ::close(held);
+    QVERIFY(sim->WaitFor(QStringLiteral("received image")));
+    QCOMPARE(sim->SavedImage(), AsBytes(EditedSample()));
+    QCOMPARE(run.code, 3);
+    QVERIFY2(run.err.contains(QStringLiteral("log.txt")), qPrintable(run.err));
 }
 
 QTEST_GUILESS_MAIN(TestZumirTool)

@@ -253,6 +253,12 @@ private slots:
             << two;
         QTest::newRow("empty columns after the last")
             << Utf8(QStringLiteral("1;Блок связи;5;7;Один;;\r\n2;Цифр. АУ;31;;Два;\r\n")) << two;
+        // The most a record may have: 16 fields, 512 bytes.
+        QTest::newRow("sixteen fields, 512 bytes")
+            << Utf8(QStringLiteral("1;Блок связи;") + QString(467, u' ') +
+                    QStringLiteral("5;7;Один") + QString(11, u';') +
+                    QStringLiteral("\r\n2;Цифр. АУ;31;;Два\r\n"))
+            << two;
         QTest::newRow("spaces around numbers and types, cases, hex, a line for type 2")
             << Utf8(QStringLiteral(" 1 ; блок СВЯЗИ ; 5 ;$7; Один \r\n2;ЦИФР. ау;0x1F; 9 ;Два\r\n"))
             << std::vector<CsvRow>{Row(0, 5, 7, QStringLiteral(" Один ")),
@@ -363,6 +369,23 @@ private slots:
         QTest::newRow("first fault wins")
             << second(QStringLiteral("2;Цифр. АУ;300;;Два\r\n3;X;1;1;x\r\n"))
             << CsvFaultKind::Address << 3 << "300";
+        // A record no table holds is refused where it shows, before the rest of it is read.
+        QTest::newRow("a line of 16 MB of separators")
+            << second(QString()) + QByteArray(16 * 1024 * 1024 - 200, ';')
+            << CsvFaultKind::TooManyFields << 3 << "";
+        QTest::newRow("seventeen fields")
+            << second(QStringLiteral("2;Цифр. АУ;31;;Два;;;;;;;;;;;;\r\n"))
+            << CsvFaultKind::TooManyFields << 3 << "";
+        QTest::newRow("a line of 513 bytes") << second(QStringLiteral("2;Цифр. АУ;31;;Два") +
+                                                       QString(486, u' ') + QStringLiteral("\r\n"))
+                                             << CsvFaultKind::LineTooLong << 3 << "";
+        QTest::newRow("a quoted name over 512 bytes and lines")
+            << second(QStringLiteral("2;Цифр. АУ;31;;\"") + QString(600, u'\n') +
+                      QStringLiteral("\"\r\n"))
+            << CsvFaultKind::LineTooLong << 3 << "";
+        QTest::newRow("blank lines are not one record")
+            << second(QString()) + QByteArray(100000, '\n') + Utf8(QStringLiteral("2;X;1;1;x\r\n"))
+            << CsvFaultKind::Type << 100003 << "X";
         QByteArray rows = kHeader;
         for (int row = 1; row <= 513; ++row)
             rows += QByteArray::number(row) + ";Цифр. АУ;1;;\r\n";

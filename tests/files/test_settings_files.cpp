@@ -285,8 +285,20 @@ private slots:
         content[0] = 5; // 5 addresses
         content[1] = 0;
         WriteFile(fx.workDir.File("short.zmr"), content);
+        const qsizetype linesBefore = test::LogLines().size();
 
         ClickAndChoose(fx.form->Button3, Choose(fx.workDir.File("short.zmr")));
+
+        // The log says what was loaded, that the file was short, and that the rest of the image
+        // is no configuration a console holds; the window shows it all the same.
+        const QStringList added = test::LogLines().mid(linesBefore);
+        QCOMPARE(added.size(), 3);
+        QVERIFY(test::IsTimedLine(added[0], QStringLiteral("Загружено из файла short.zmr")));
+        QCOMPARE(added[1], QStringLiteral("Размер файла %1 — 100 байт, а не 7000: остальные "
+                                          "байты образа остались прежними")
+                               .arg(fx.workDir.File("short.zmr")));
+        QVERIFY2(added[2].startsWith(QStringLiteral("Файл настроек не годится для пульта: ")),
+                 qPrintable(added[2]));
 
         QCOMPARE(AsBytes(fx.state.ConfigImage).left(100), content);
         QCOMPARE(AsBytes(fx.state.ConfigImage).mid(100), AsBytes(before).mid(100));
@@ -297,38 +309,57 @@ private slots:
                  QString::number(before[AddressOffset(1)]));
         QVERIFY(fx.form->CheckBox2->isChecked());
         QCOMPARE(fx.form->Edit1->text(), QStringLiteral("42"));
-        // The log says what was loaded and that the file was short.
-        const QStringList lines = test::LogLines();
-        QVERIFY(test::IsTimedLine(lines[lines.size() - 2],
-                                  QStringLiteral("Загружено из файла short.zmr")));
-        QCOMPARE(lines.last(), QStringLiteral("Размер файла %1 — 100 байт, а не 7000: остальные "
-                                              "байты образа остались прежними")
-                                   .arg(fx.workDir.File("short.zmr")));
     }
 
-    // Nothing in a loaded file is tested: a control byte other than 0x34 loads; only the first
-    // 7000 bytes of a longer file count.
+    // A loaded file is shown as it is: a control byte other than 0x34 or a control code in a
+    // name loads, and only the first 7000 bytes of a longer file count. What "Записать" would
+    // refuse in it is named in a plain log line.
     void loadFileAsItIs_data() {
         QTest::addColumn<int>("length");
         QTest::addColumn<int>("controlByte");
-        QTest::newRow("control byte 0") << 7000 << 0x00;
-        QTest::newRow("control byte 0x35") << 7000 << 0x35;
-        QTest::newRow("longer file") << 7500 << 0x34;
+        QTest::addColumn<int>("nameByte"); // the first of row 2's name
+        QTest::addColumn<QString>("logged");
+        const QString unfit = QStringLiteral("Файл настроек не годится для пульта: ");
+        QTest::newRow("control byte 0")
+            << 7000 << 0x00 << 0x41 << unfit + "контрольный байт 0x00, а должен быть 0x34";
+        QTest::newRow("control byte 0x35")
+            << 7000 << 0x35 << 0x41 << unfit + "контрольный байт 0x35, а должен быть 0x34";
+        QTest::newRow("a TAB in a name")
+            << 7000 << 0x34 << 0x09
+            << unfit + "строка 2: в имени байт 0x09, не буква кодовой страницы 1251";
+        QTest::newRow("longer file") << 7500 << 0x34 << 0x41 << QString();
     }
     void loadFileAsItIs() {
         QFETCH(int, length);
         QFETCH(int, controlByte);
+        QFETCH(int, nameByte);
+        QFETCH(QString, logged);
         FormFixture fx;
         QByteArray content(length, '\x00');
         content[0] = 12;
         content[AddressOffset(3)] = char(200);
+        content[NameOffset(2)] = char(nameByte);
         content[kControlByteOffset] = char(controlByte);
         content[kButtonCountOffset] = 7;
         for (int i = kImageSize; i < length; ++i)
             content[i] = '\x99';
         WriteFile(fx.workDir.File("any.zmr"), content);
+        const qsizetype linesBefore = test::LogLines().size();
 
         ClickAndChoose(fx.form->Button3, Choose(fx.workDir.File("any.zmr")));
+
+        // The file's name first; a longer file says so.
+        QStringList expected;
+        if (length != kImageSize)
+            expected << QStringLiteral("Размер файла %1 — %2 байт, а не 7000: взяты первые 7000")
+                            .arg(fx.workDir.File("any.zmr"))
+                            .arg(length);
+        if (!logged.isNull())
+            expected << logged;
+        const QStringList added = test::LogLines().mid(linesBefore);
+        QVERIFY(!added.isEmpty());
+        QVERIFY(test::IsTimedLine(added[0], QStringLiteral("Загружено из файла any.zmr")));
+        QCOMPARE(added.mid(1), expected);
 
         QCOMPARE(AsBytes(fx.state.ConfigImage), content.left(kImageSize));
         QCOMPARE(fx.form->SpinEdit1->Text(), QStringLiteral("12"));

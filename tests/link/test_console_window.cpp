@@ -735,10 +735,16 @@ private slots:
                               form.StringGrid1->CellRect(kTypeColumn, row).center());
             QTest::mouseClick(form.StringGrid1->viewport(), Qt::LeftButton, {},
                               form.StringGrid1->CellRect(col, row).center());
+            // To the grid, then to its editor once a key has opened it.
+            const auto target = [&]() -> QWidget* {
+                StringGrid* grid = form.StringGrid1;
+                return grid->EditorMode() ? static_cast<QWidget*>(grid->Editor()) : grid;
+            };
             for (const QChar ch : text)
-                QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(),
-                                    Qt::Key(ch.toUpper().unicode()), QString(ch), Qt::NoModifier);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                QTest::sendKeyEvent(QTest::Click, target(), Qt::Key(ch.toUpper().unicode()),
+                                    QString(ch), Qt::NoModifier);
+            QTest::keyClick(target(), Qt::Key_Return);
+            QCOMPARE(fx.state.TableCellStore.Text(col, row), text);
         };
         QCOMPARE(test::ShownTitle(form), caption);
 
@@ -929,8 +935,6 @@ private slots:
             << true << packet;
         QTest::newRow("wrong control byte")
             << QStringList{QStringLiteral("--bad-control")} << false << control;
-        QTest::newRow("stray bytes before the answer")
-            << QStringList{QStringLiteral("--stray"), QStringLiteral("3")} << false << control;
         QTest::newRow("hang-up in the middle")
             << QStringList{QStringLiteral("--hangup-after"), QStringLiteral("3000")} << false
             << packet;
@@ -1065,6 +1069,43 @@ private slots:
         QTest::mouseClick(form.Button5, Qt::LeftButton);
         QVERIFY(sim.WaitFor(QStringLiteral("answered")));
         QCOMPARE(sim.Received(), kRead + kWrite + expected + kRead);
+    }
+
+    // A name with a control code encodes to bytes the console cannot take: "Записать" refuses
+    // the image with the command line's text before anything is sent, and the table, the port and
+    // the console stay as they were.
+    void controlCodeInANameSendsNothing_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("byte");
+        QTest::newRow("TAB") << QStringLiteral("А\tБ") << QStringLiteral("09");
+        QTest::newRow("01 02 1B") << QStringLiteral("\x01\x02\x1B") << QStringLiteral("01");
+        QTest::newRow("CR") << QStringLiteral("А\rБ") << QStringLiteral("0D");
+    }
+    void controlCodeInANameSendsNothing() {
+        QFETCH(QString, name);
+        QFETCH(QString, byte);
+        ScopedPortsFolder ports;
+        zumir::test::ScopedWorkDir simDir;
+        ConsoleSim sim(ports.Path(), 1, simDir.Path());
+        QVERIFY(sim.Ready());
+        FormFixture fx;
+        TForm1& form = *fx.form;
+        Connect(form, 0);
+        QVERIFY(form.Port().PortIsOpen());
+        form.Cells().SetText(kNameColumn, 3, name);
+        const QList<QStringList> cells = ShownCells(form);
+        const qsizetype lines = test::LogLines().size();
+
+        const QString message =
+            CaptureErrorBox([&] { QTest::mouseClick(form.Button1, Qt::LeftButton); });
+
+        QCOMPARE(message, QStringLiteral("Конфигурация не записана в пульт: строка 3: в имени байт "
+                                         "0x%1, не буква кодовой страницы 1251.")
+                              .arg(byte));
+        QCOMPARE(sim.Received(), kRead);
+        QVERIFY(NewLines(lines).isEmpty());
+        QCOMPARE(ShownCells(form), cells);
+        QVERIFY(form.Port().PortIsOpen());
     }
 
     void letterInAnAddressCellSendsNothing() {
@@ -1533,30 +1574,100 @@ private slots:
         QVERIFY(!form.ProgressBar1->isVisible());
     }
 
-    // An answer of 7001 bytes leaves one in the port; the next connect to the same console
-    // drops it before its command and reads the answer as sent.
-    void strayByteAfterAnAnswerDoesNotShiftTheNext() {
+    // An answer the count and the control byte cannot tell from a good one: shifted by a stray
+    // byte before it (the byte after the 7000th shows it), followed by a byte of its own, or one
+    // whose image the check of "Записать" refuses. Each is a packet error: the read tries again
+    // (cancelled here: nothing more comes), the cause follows "Ошибка пакета", and nothing is
+    // shown or kept as a backup.
+    void refusedAnswerIsNoRead_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("nameByte"); // put at row 1's name, 0: none
+        QTest::addColumn<QString>("cause");
+        const QString shifted =
+            QStringLiteral("Ответ пульта длиннее 7000 байт: его начало сдвинуто");
+        QTest::newRow("a stray byte before, the byte before the control byte 0x34")
+            << QStringList{QStringLiteral("--stray"), QStringLiteral("1")} << 0 << shifted;
+        QTest::newRow("three stray bytes before")
+            << QStringList{QStringLiteral("--stray"), QStringLiteral("3")} << 0 << shifted;
+        QTest::newRow("a byte after the answer")
+            << QStringList{QStringLiteral("--extra"), QStringLiteral("1")} << 0 << shifted;
+        QTest::newRow("a TAB in a name")
+            << QStringList{} << 0x09
+            << QStringLiteral("Ответ пульта не принят: строка 1: в имени байт 0x09, не буква "
+                              "кодовой страницы 1251");
+    }
+    void refusedAnswerIsNoRead() {
+        QFETCH(QStringList, options);
+        QFETCH(int, nameByte);
+        QFETCH(QString, cause);
         ScopedPortsFolder ports;
         zumir::test::ScopedWorkDir simDir;
+        ImageBytes image = sim::SampleImage();
+        image[kControlByteOffset - 1] = kControlByteValue;
+        if (nameByte != 0)
+            image[static_cast<std::size_t>(NameOffset(1))] = static_cast<std::uint8_t>(nameByte);
+        const QString imageFile = simDir.File(QStringLiteral("answer.zmr"));
+        WriteFile(imageFile, AsBytes(image));
         ConsoleSim sim(ports.Path(), 1, simDir.Path(),
-                       {QStringLiteral("--extra"), QStringLiteral("1")});
+                       options + QStringList{QStringLiteral("--image"), imageFile});
         QVERIFY(sim.Ready());
         FormFixture fx;
         TForm1& form = *fx.form;
+        const test::ShownConfiguration before = test::Snapshot(form);
+        const qsizetype lines = test::LogLines().size();
+        QString shown;
+
+        DuringExchange script;
+        script.onCancelWindow = [&](QDialog* window, qint64) {
+            shown = CancelWindowText(window);
+            QTest::mouseClick(CancelButton(window), Qt::LeftButton);
+        };
+        RunExchange(
+            form, [&] { Connect(form, 0); }, script);
+
+        // Cancelled while the second attempt waited: the first one's answer was refused.
+        QVERIFY2(shown.contains(QStringLiteral("попытка 2 из 5")), qPrintable(shown));
+        const QStringList added = NewLines(lines);
+        QCOMPARE(added.size(), 5);
+        QCOMPARE(added[0], QStringLiteral("\\\\.\\COM1"));
+        QCOMPARE(added[1], QStringLiteral("Ошибка пакета"));
+        QCOMPARE(added[2], cause);
+        QVERIFY(test::IsTimedLine(added[3], QStringLiteral(" Ошибка чтения")));
+        QCOMPARE(added[4], QStringLiteral("Отменено оператором"));
+        QVERIFY(test::Snapshot(form) == before);
+        QVERIFY(!form.CheckBox1->isVisible());
+        QVERIFY(!QDir(QStringLiteral("backups")).exists());
+        QVERIFY(!form.Port().PortIsOpen());
+        QCOMPARE(sim.Received(), kRead);
+    }
+
+    // The byte after a refused answer stays behind in the port; the next connect drops it before
+    // its command and reads the answer as sent.
+    void strayByteAfterAnAnswerDoesNotShiftTheNext() {
+        FakeSerialSystem fake;
+        FakeSerialLine& line = fake.Line(1);
+        const QByteArray sample = AsBytes(sim::SampleImage());
+        int reads = 0;
+        line.onWrite = [&](FakeSerialLine& l, const QByteArray& bytes) {
+            // The first answer comes with two bytes after it; the second as it should.
+            if (bytes == kRead)
+                l.Arrive(l.NowMs() + 1, sample + (++reads == 1 ? QByteArray("\xA5\xA5") : ""));
+        };
+        FormFixture fx(fake);
+        TForm1& form = *fx.form;
         Connect(form, 0);
-        QVERIFY(sim.WaitFor(QStringLiteral("answered 7001")));
-        form.Cells().SetText(kNameColumn, 1, QStringLiteral("Правка"));
+        QVERIFY(!form.Port().PortIsOpen());
         const qsizetype lines = test::LogLines().size();
 
-        QTest::mouseClick(form.Button5, Qt::LeftButton);
+        Connect(form, 0);
 
         const QStringList added = NewLines(lines);
         QCOMPARE(added.size(), 2);
         QVERIFY2(test::IsTimedLine(added[1], QStringLiteral(" Прочитано")), qPrintable(added[1]));
-        QCOMPARE(AsBytes(fx.state.ConfigImage), AsBytes(sim::SampleImage()));
+        QCOMPARE(AsBytes(fx.state.ConfigImage), sample);
         QCOMPARE(fx.state.TableCellStore.Text(kNameColumn, 1),
                  QString::fromUtf16(sim::kSampleRows[0].name));
-        QCOMPARE(sim.Received(), kRead + kRead);
+        QCOMPARE(line.written, kRead + kRead);
     }
 };
 

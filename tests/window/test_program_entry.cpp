@@ -4,6 +4,7 @@
 #include "app/AppSetup.h"
 #include "app/CommandLine.h"
 #include "app/Unit1.h"
+#include "log/LogCodec.h"
 #include "model/ConfigImage.h"
 #include "platform/ExclusiveFile.h"
 #include "tests/support/FormFixture.h"
@@ -18,6 +19,7 @@
 #include <QSysInfo>
 #include <QTest>
 
+#include <csignal>
 #include <fcntl.h>
 
 using namespace zumir;
@@ -70,6 +72,16 @@ Run RunProgram(const QStringList& arguments, const QString& platform) {
     run.err = QString::fromUtf8(program.readAllStandardError());
     return run;
 }
+
+#ifdef Q_OS_UNIX
+// The lines of a log file as the window would load them.
+QStringList FileLogLines(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return test::SplitLogLines(DecodeLog(file.readAll()).text);
+}
+#endif
 
 } // namespace
 
@@ -221,6 +233,44 @@ private slots:
                  qPrintable(lines[linesBefore]));
         QCOMPARE(lines.last(), cause.arg(path));
     }
+
+#ifdef Q_OS_UNIX
+    // A kill or the end of the session while an error box waits for an answer: the box goes,
+    // the close sequence runs without a question, the log ends with the exit line and the
+    // program ends as after "Закрыть".
+    void killOrLogoutRunsTheCloseSequence_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGHUP") << SIGHUP;
+    }
+    void killOrLogoutRunsTheCloseSequence() {
+        QFETCH(int, signal);
+        zumir::test::ScopedWorkDir work;
+        QFile table(work.File(QStringLiteral("bad.csv")));
+        QVERIFY(table.open(QIODevice::WriteOnly));
+        table.write("1;Блок связи;300;1;Вход\r\n"); // an address out of range: the error box
+        table.close();
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), work.File(QStringLiteral("config")));
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(work.Path());
+        program.start(QStringLiteral(ZUMIR_SETUP_PROGRAM), {QStringLiteral("bad.csv")});
+        QVERIFY(program.waitForStarted());
+        // The start-up sequence has run once its lines are in the log.
+        QTRY_VERIFY_WITH_TIMEOUT(FileLogLines(work.File(QStringLiteral("log.txt"))).size() >= 3,
+                                 20000);
+        QCOMPARE(::kill(static_cast<pid_t>(program.processId()), signal), 0);
+
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        const QStringList lines = FileLogLines(work.File(QStringLiteral("log.txt")));
+        QVERIFY2(test::IsTimedLine(lines.last(), QStringLiteral(">>ВЫХОД")),
+                 qPrintable(lines.join(u'|')));
+    }
+#endif
 
     // The icon is drawn, not only named: the window shows its own picture.
     void windowIconIsDrawn() {

@@ -161,6 +161,7 @@ public:
             return false;
         }
         link_ = link;
+        terminal_ = QString::fromLocal8Bit(name);
         Say("ready COM%d %s %s", options_.port, name, qPrintable(link));
         return true;
     }
@@ -168,12 +169,17 @@ public:
     int Run() {
         while (!g_stop) {
             pollfd p{master_, POLLIN, 0};
-            const int ready = ::poll(&p, 1, -1);
+            const int ready = ::poll(&p, 1, kStaleCheckMs);
             if (ready < 0) {
                 if (errno == EINTR)
                     continue;
                 std::perror("poll");
                 return 1;
+            }
+            // Looked at only while the line is quiet: a byte that arrived is answered at once.
+            if (ready == 0) {
+                ClearStaleExclusiveMode();
+                continue;
             }
             std::uint8_t buffer[4096];
             const ssize_t n = ::read(master_, buffer, sizeof buffer);
@@ -195,6 +201,43 @@ public:
     }
 
 private:
+    // How often a terminal left in exclusive mode is looked at.
+    static constexpr int kStaleCheckMs = 200;
+
+    // Whether a process other than this one has the terminal open.
+    bool OpenElsewhere() const {
+        const QByteArray self = QByteArray::number(static_cast<qint64>(::getpid()));
+        const QByteArray wanted = QFile::encodeName(terminal_);
+        QDir proc(QStringLiteral("/proc"));
+        for (const QString& pid : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            if (!pid.front().isDigit() || pid.toLatin1() == self)
+                continue;
+            const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+            for (const QString& fd : fds.entryList(QDir::Files | QDir::System)) {
+                char target[256] = {};
+                const QByteArray path = QFile::encodeName(fds.filePath(fd));
+                const ssize_t n = ::readlink(path.constData(), target, sizeof target - 1);
+                if (n > 0 && QByteArray(target, n) == wanted)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    // A program that set the terminal's exclusive mode and was killed leaves the mode behind
+    // (this simulator keeps the terminal open, so it is never released): nobody but an
+    // administrator could open the port again. Once no other process has the terminal open, the
+    // mode is cleared, as the end of that program would have cleared it.
+    void ClearStaleExclusiveMode() {
+        if (options_.hold || terminal_.isEmpty())
+            return;
+        int exclusive = 0;
+        if (::ioctl(slave_, TIOCGEXCL, &exclusive) != 0 || !exclusive || OpenElsewhere())
+            return;
+        ::ioctl(slave_, TIOCNXCL);
+        Say("cleared a stale exclusive mode");
+    }
+
     void Take(std::uint8_t byte) {
         if (receiving_) {
             received_[receivedCount_++] = byte;
@@ -305,6 +348,8 @@ private:
     int slave_ = -1;
     int record_ = -1;
     QString link_;
+    // The terminal's device path, "/dev/pts/N".
+    QString terminal_;
     // The ports folder and those of its parents that did not exist before, innermost first.
     QStringList madeFolders_;
     bool hungUp_ = false;

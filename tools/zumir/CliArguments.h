@@ -29,11 +29,14 @@ struct Command {
     QString file;
     // read -d DIR.
     QString dir;
-    // convert --base FILE.
+    // convert, write, show, diff --base FILE.zmr: the console's fields for a CSV table.
     QString base;
     bool second = false;
     bool noBackup = false;
     bool csv = false;
+    bool json = false;
+    // help: the command whose help is asked for; Help for the whole tool's.
+    CommandKind helpTopic = CommandKind::Help;
     // The arguments after the program's name, for the log's line naming the command.
     QStringList arguments;
 };
@@ -56,5 +59,12 @@ ParsedArguments ParseArguments(const QStringList& arguments);
 
 // The text of --help.
 QString HelpText();
+
+// The help of one command: `zumir help COMMAND`, `zumir COMMAND --help`. The whole tool's for
+// Help and Version.
+QString CommandHelpText(CommandKind command);
+
+// The commands' names, as typed.
+QStringList CommandNames();
 
 } // namespace zumir::cli

@@ -5,6 +5,8 @@
 #include "model/RowTypes.h"
 #include "platform/AnsiCodePage.h"
 
+#include <QJsonArray>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -27,14 +29,14 @@ std::uint8_t At(const ImageBytes& image, int offset) {
     return image[static_cast<std::size_t>(offset)];
 }
 
-RowText RowOf(const ImageBytes& image, int row) {
+RowText RowOf(const ImageBytes& image, int row, bool printable = true) {
     const std::uint8_t code = At(image, TypeCodeOffset(row));
     const char* field = reinterpret_cast<const char*>(image.data() + NameOffset(row));
     const void* zero = std::memchr(field, 0, kNameSize);
     const qsizetype length = zero ? static_cast<const char*>(zero) - field : kNameSize;
     return {true, TypeCellText(code), QString::number(At(image, AddressOffset(row))),
             HasLine(code) ? QString::number(At(image, LineCodeOffset(row)) + 1) : QString(),
-            Printable(FromAnsi(field, length))};
+            printable ? Printable(FromAnsi(field, length)) : FromAnsi(field, length)};
 }
 
 // The rows the window shows for the stored count: at least one, at most 512.
@@ -111,23 +113,48 @@ QStringList ShowLines(const Configuration& configuration) {
     return lines;
 }
 
-QStringList DiffLines(const Configuration& a, const Configuration& b) {
-    QStringList lines;
-    auto field = [&](const QString& prefix, const QString& name, const QString& from,
-                     const QString& to) {
+QJsonObject ConfigurationJson(const Configuration& configuration) {
+    const ImageBytes& image = configuration.image;
+    QJsonObject object;
+    object[QStringLiteral("addressCount")] = StoredAddressCount(image);
+    const bool known = configuration.hasConsoleFields;
+    object[QStringLiteral("secondConsolePresent")] =
+        known ? QJsonValue(image[kSecondConsolePresentOffset] != 0) : QJsonValue();
+    object[QStringLiteral("thisConsoleSecond")] =
+        known ? QJsonValue(image[kThisConsoleSecondOffset] != 0) : QJsonValue();
+    object[QStringLiteral("buttonCount")] =
+        known ? QJsonValue(int{image[kButtonCountOffset]}) : QJsonValue();
+    QJsonArray rows;
+    for (int row = 1; row <= ShownRows(image); ++row) {
+        const RowText text = RowOf(image, row, false);
+        QJsonObject cells;
+        cells[QStringLiteral("button")] = row;
+        cells[QStringLiteral("type")] = text.type;
+        cells[QStringLiteral("address")] = text.address.toInt();
+        cells[QStringLiteral("line")] = text.line.isEmpty() ? QJsonValue() : text.line.toInt();
+        cells[QStringLiteral("name")] = text.name;
+        rows.append(cells);
+    }
+    object[QStringLiteral("rows")] = rows;
+    return object;
+}
+
+std::vector<DiffChange> DiffChanges(const Configuration& a, const Configuration& b) {
+    std::vector<DiffChange> changes;
+    auto field = [&](int row, const QString& name, const QString& from, const QString& to) {
         if (from != to)
-            lines << QStringLiteral("%1%2: %3 → %4").arg(prefix, name, from, to);
+            changes.push_back({row, name, from, to});
     };
     const ImageBytes& x = a.image;
     const ImageBytes& y = b.image;
-    field(QString(), kCountLabel, QString::number(StoredAddressCount(x)),
+    field(0, kCountLabel, QString::number(StoredAddressCount(x)),
           QString::number(StoredAddressCount(y)));
     if (a.hasConsoleFields && b.hasConsoleFields) {
-        field(QString(), kPresentLabel, YesNo(x[kSecondConsolePresentOffset] != 0),
+        field(0, kPresentLabel, YesNo(x[kSecondConsolePresentOffset] != 0),
               YesNo(y[kSecondConsolePresentOffset] != 0));
-        field(QString(), kSecondLabel, YesNo(x[kThisConsoleSecondOffset] != 0),
+        field(0, kSecondLabel, YesNo(x[kThisConsoleSecondOffset] != 0),
               YesNo(y[kThisConsoleSecondOffset] != 0));
-        field(QString(), kButtonsLabel, QString::number(x[kButtonCountOffset]),
+        field(0, kButtonsLabel, QString::number(x[kButtonCountOffset]),
               QString::number(y[kButtonCountOffset]));
     }
 
@@ -147,11 +174,20 @@ QStringList DiffLines(const Configuration& a, const Configuration& b) {
     for (int row = 1; row <= std::max(rowsA, rowsB); ++row) {
         const RowText from = row <= rowsA ? RowOf(x, row) : RowText{};
         const RowText to = row <= rowsB ? RowOf(y, row) : RowText{};
-        const QString prefix = QStringLiteral("строка %1: ").arg(row);
-        field(prefix, QStringLiteral("Тип"), plain(from, from.type), plain(to, to.type));
-        field(prefix, QStringLiteral("Адрес"), plain(from, from.address), plain(to, to.address));
-        field(prefix, QStringLiteral("Линия"), line(from), line(to));
-        field(prefix, QStringLiteral("Имя"), name(from), name(to));
+        field(row, QStringLiteral("Тип"), plain(from, from.type), plain(to, to.type));
+        field(row, QStringLiteral("Адрес"), plain(from, from.address), plain(to, to.address));
+        field(row, QStringLiteral("Линия"), line(from), line(to));
+        field(row, QStringLiteral("Имя"), name(from), name(to));
+    }
+    return changes;
+}
+
+QStringList DiffLines(const Configuration& a, const Configuration& b) {
+    QStringList lines;
+    for (const DiffChange& change : DiffChanges(a, b)) {
+        const QString prefix =
+            change.row == 0 ? QString() : QStringLiteral("строка %1: ").arg(change.row);
+        lines << QStringLiteral("%1%2: %3 → %4").arg(prefix, change.field, change.from, change.to);
     }
     return lines;
 }

@@ -42,9 +42,10 @@ bool PortExchange::Connect() {
 
 bool PortExchange::Read() {
     Enter(Stage::Reading);
-    read_ = ReceiveImage(consolePort_, image_, &progress_);
+    ReadFault fault;
+    read_ = ReceiveImage(consolePort_, image_, &progress_, &fault);
     readAt_ = QDateTime::currentDateTime();
-    const ExchangeReport report = ExchangeReport::Read(*read_, consolePort_.Cancelled());
+    const ExchangeReport report = ExchangeReport::Read(*read_, consolePort_.Cancelled(), fault);
     Log(report);
     if (!report.Succeeded())
         consolePort_.ClosePort();
@@ -65,9 +66,43 @@ void PortExchange::End() {
     Enter(Stage::Ended);
 }
 
+void StopFlag::Request(int exitCode) {
+    const std::lock_guard lock(mutex_);
+    if (exitCode_ == 0)
+        exitCode_ = exitCode;
+    for (PortExchange* exchange : watched_)
+        exchange->Cancel();
+}
+
+bool StopFlag::Requested() const {
+    return ExitCode() != 0;
+}
+
+int StopFlag::ExitCode() const {
+    const std::lock_guard lock(mutex_);
+    return exitCode_;
+}
+
+void StopFlag::Watch(const std::vector<PortExchange*>& exchanges) {
+    const std::lock_guard lock(mutex_);
+    watched_ = exchanges;
+    if (exitCode_ != 0)
+        for (PortExchange* exchange : watched_)
+            exchange->Cancel();
+}
+
+void StopFlag::Unwatch() {
+    const std::lock_guard lock(mutex_);
+    watched_.clear();
+}
+
 void RunAtOnce(const std::vector<PortExchange*>& exchanges,
                const std::function<void(std::size_t)>& work,
-               const std::function<void(std::size_t)>& finished, ProgressLine* progress) {
+               const std::function<void(std::size_t)>& finished, ProgressLine* progress,
+               StopFlag* stop) {
+    // Cancelled by a stop request from here on; the ports stay cancelled until they close.
+    if (stop)
+        stop->Watch(exchanges);
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<bool> ended(exchanges.size(), false);
@@ -118,6 +153,8 @@ void RunAtOnce(const std::vector<PortExchange*>& exchanges,
     }
     lock.unlock();
     threads.clear(); // joins: every thread has ended its exchange by now
+    if (stop)
+        stop->Unwatch();
     if (progress)
         progress->Clear();
     if (failure)

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -65,6 +66,12 @@ public:
 
     // For the progress line, from any thread.
     Stage CurrentStage() const { return stage_.load(); }
+    // The read attempt and when the wait under way gives up, and the bytes so far.
+    const ExchangeProgress& Progress() const { return progress_; }
+    std::size_t TransferredBytes() const { return consolePort_.TransferredBytes(); }
+    // Ends the wait under way at once, and every later one: from any thread.
+    void Cancel() { consolePort_.Cancel(); }
+    bool Cancelled() const { return consolePort_.Cancelled(); }
     // How long the current stage has run.
     std::chrono::steady_clock::duration StageTime() const;
 
@@ -85,12 +92,34 @@ private:
     std::atomic<std::chrono::steady_clock::rep> stageSince_{0};
 };
 
+// A request to stop the run (a signal), from any thread: the exchanges under way are cancelled
+// through their ports, so that each ends as the operator's "Отмена" ends it in the window, logs
+// what it did and closes its port.
+class StopFlag {
+public:
+    // exitCode: the run's exit code from now on (130 for an interrupt, 143 for a termination).
+    void Request(int exitCode);
+    bool Requested() const;
+    // 0 while no stop was requested.
+    int ExitCode() const;
+
+    // The exchanges a request cancels, while they run; one requested before cancels at once.
+    void Watch(const std::vector<PortExchange*>& exchanges);
+    void Unwatch();
+
+private:
+    mutable std::mutex mutex_;
+    int exitCode_ = 0;
+    std::vector<PortExchange*> watched_;
+};
+
 // Runs work(i) for every exchange i at once, each on a thread of its own, and ends each exchange
 // after its work. On the calling thread, calls finished(i) for the exchanges in their order, each
 // as soon as it and all before it have ended, and keeps the progress line (when given) up to date
 // meanwhile. An exception that ends a work is passed on once all have ended.
 void RunAtOnce(const std::vector<PortExchange*>& exchanges,
                const std::function<void(std::size_t)>& work,
-               const std::function<void(std::size_t)>& finished, ProgressLine* progress);
+               const std::function<void(std::size_t)>& finished, ProgressLine* progress,
+               StopFlag* stop = nullptr);
 
 } // namespace zumir::cli

@@ -5,25 +5,48 @@
 #include "platform/FileAccess.h"
 
 #include <QByteArray>
-#include <QString>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace zumir::cli {
 namespace {
 
-QString StageText(const PortExchange& exchange) {
+QString TimeLeftText(long long ms) {
+    const long long seconds = (std::max(ms, 0LL) + 999) / 1000;
+    if (seconds < 60)
+        return QStringLiteral("%1 с").arg(seconds);
+    return QStringLiteral("%1 мин %2 с").arg(seconds / 60).arg(seconds % 60);
+}
+
+} // namespace
+
+QString ProgressLine::ExchangeText(const PortExchange& exchange) {
     using Stage = PortExchange::Stage;
-    const double seconds = std::chrono::duration<double>(exchange.StageTime()).count();
-    const QString time = QString::number(seconds, 'f', 1).replace(u'.', u',');
+    const ExchangeProgress& progress = exchange.Progress();
+    const auto waitText = [&](const QString& doing) {
+        QStringList parts{doing};
+        if (progress.Attempt() > 0)
+            parts << QStringLiteral("попытка %1 из %2").arg(progress.Attempt()).arg(kReadAttempts);
+        parts << QStringLiteral("%1 из %2 байт")
+                     .arg(std::min<std::size_t>(exchange.TransferredBytes(), kImageSize))
+                     .arg(kImageSize);
+        if (const auto giveUpAt = progress.GiveUpAt())
+            parts << QStringLiteral("ещё %1").arg(
+                TimeLeftText(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 *giveUpAt - ExchangeProgress::Clock::now())
+                                 .count()));
+        return parts.join(QStringLiteral(", "));
+    };
     switch (exchange.CurrentStage()) {
     case Stage::Waiting:
         return QStringLiteral("ожидание");
     case Stage::Connecting:
         return QStringLiteral("подключение");
     case Stage::Reading:
-        return QStringLiteral("чтение %1 с").arg(time);
+        return waitText(QStringLiteral("чтение"));
     case Stage::Writing:
-        return QStringLiteral("запись %1 с").arg(time);
+        return waitText(QStringLiteral("запись"));
     case Stage::Keeping:
         return QStringLiteral("сохранение");
     case Stage::Ended:
@@ -32,8 +55,6 @@ QString StageText(const PortExchange& exchange) {
     return {};
 }
 
-} // namespace
-
 ProgressLine::ProgressLine(int fd) : fd_(fd), enabled_(IsTerminal(fd)) {}
 
 void ProgressLine::Draw(const std::vector<PortExchange*>& exchanges) {
@@ -41,10 +62,10 @@ void ProgressLine::Draw(const std::vector<PortExchange*>& exchanges) {
         return;
     QStringList parts;
     for (const PortExchange* exchange : exchanges)
-        parts << QStringLiteral("COM%1: %2").arg(exchange->Port()).arg(StageText(*exchange));
-    // Back to the start of the line, the text, then the rest of the line cleared.
-    // A terminal that takes nothing more gets no progress; nothing is lost.
-    WriteConsoleText(fd_, u'\r' + parts.join(QStringLiteral("  ")) + QStringLiteral("\x1b[K"));
+        parts << QStringLiteral("COM%1: %2").arg(exchange->Port()).arg(ExchangeText(*exchange));
+    // Back to the start of the line, the text, then the rest of the line cleared. A terminal
+    // that takes nothing more gets no progress; nothing is lost.
+    WriteConsoleText(fd_, u'\r' + parts.join(QStringLiteral(";  ")) + QStringLiteral("\x1b[K"));
     shown_ = true;
 }
 

@@ -6,6 +6,7 @@
 #include "ProgressLine.h"
 #include "ToolLog.h"
 
+#include "files/CsvTable.h"
 #include "files/ReadBackup.h"
 #include "files/SettingsFile.h"
 #include "link/ConsoleExchange.h"
@@ -20,6 +21,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <cerrno>
 #include <cstdio>
@@ -42,6 +46,17 @@ void WriteLine(std::FILE* stream, const QString& line) {
 // A result, to standard output.
 void Print(const QString& line) {
     WriteLine(stdout, line);
+}
+
+// Bytes as they are, to standard output.
+void PrintBytes(const QByteArray& bytes) {
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+// One JSON document, to standard output.
+void PrintJson(const QJsonObject& object) {
+    PrintBytes(QJsonDocument(object).toJson(QJsonDocument::Indented));
 }
 
 // A message, to standard error.
@@ -70,6 +85,11 @@ QString ExchangeFailure(const PortExchange& exchange) {
     if (exchange.Connected() && !exchange.Connected()->Opened())
         return QStringLiteral("%1: порт не открывается: %2")
             .arg(port, LowerFirst(OpenCauseText(*exchange.Connected())));
+    if (exchange.Cancelled() && exchange.ReadResult() &&
+        exchange.ReadResult() != ReadOutcome::Received)
+        return QStringLiteral("%1: чтение прервано, пульт не прочитан").arg(port);
+    if (exchange.Cancelled() && exchange.Written() == false)
+        return QStringLiteral("%1: запись прервана, пульт, возможно, записан не целиком").arg(port);
     if (exchange.ReadResult() == ReadOutcome::PacketError)
         return QStringLiteral("%1: пульт не прислал конфигурацию целиком (ошибка пакета)")
             .arg(port);
@@ -77,33 +97,6 @@ QString ExchangeFailure(const PortExchange& exchange) {
         return QStringLiteral("%1: в ответе пульта неверный контрольный байт").arg(port);
     if (exchange.Written() == false)
         return QStringLiteral("%1: запись в пульт не удалась").arg(port);
-    return {};
-}
-
-// A byte as two upper-case hexadecimal digits.
-QString Hex(int byte) {
-    return QStringLiteral("%1").arg(byte, 2, 16, QChar(u'0')).toUpper();
-}
-
-QString FaultText(const ImageFault& fault) {
-    switch (fault.kind) {
-    case ImageFault::Kind::ControlByte:
-        return QStringLiteral("контрольный байт 0x%1, а должен быть 0x34").arg(Hex(fault.value));
-    case ImageFault::Kind::AddressCount:
-        return QStringLiteral("количество адресов %1 вне 1…512").arg(fault.value);
-    case ImageFault::Kind::TypeCode:
-        return QStringLiteral("строка %1: код типа %2, а допустимы 0, 1 и 2")
-            .arg(fault.row)
-            .arg(fault.value);
-    case ImageFault::Kind::LineCode:
-        return QStringLiteral("строка %1: у типа «Цифр. АУ» нет линии, а байт линии %2")
-            .arg(fault.row)
-            .arg(fault.value);
-    case ImageFault::Kind::NameByte:
-        return QStringLiteral("строка %1: в имени байт 0x%2, не буква кодовой страницы 1251")
-            .arg(fault.row)
-            .arg(Hex(fault.value));
-    }
     return {};
 }
 
@@ -161,6 +154,14 @@ bool SaveLog(ToolLog& log) {
     }
 }
 
+// The exit code of a command that did its work (0) or not (failure), with the log saved or not:
+// done without the log is a case of its own, so that a script does not do the work again.
+int ExitCode(bool logSaved, bool failed, int failure = kExitFailure) {
+    if (failed)
+        return failure;
+    return logSaved ? kExitSuccess : kExitLogNotWritten;
+}
+
 std::vector<PortExchange*> Pointers(const std::vector<std::unique_ptr<PortExchange>>& owned) {
     std::vector<PortExchange*> pointers;
     pointers.reserve(owned.size());
@@ -169,36 +170,108 @@ std::vector<PortExchange*> Pointers(const std::vector<std::unique_ptr<PortExchan
     return pointers;
 }
 
-int Ports(SerialSystem& serial) {
-    int listed = 0;
+// A CSV table's bytes; false with a message when the file cannot be read.
+bool ReadTableText(const QString& path, QByteArray& text) {
+    errno = 0;
+    if (ReadCsvTableFile(path, text))
+        return true;
+    const int error = errno;
+    const QFileInfo info(path);
+    QString reason;
+    if (info.isDir())
+        reason = SystemErrorText(EISDIR);
+    else if (info.exists() && !info.isFile())
+        reason = QStringLiteral("это не обычный файл");
+    else if (error != 0)
+        reason = SystemErrorText(error);
+    else
+        reason = QStringLiteral("файл не открывается");
+    Say(QStringLiteral("не удаётся прочитать файл %1: %2").arg(Quoted(path), reason));
+    return false;
+}
+
+// The table's rows over the image given as its base; false with a message naming the file and
+// its first faulty line (the window's text) when it is faulty. The image is left alone then.
+bool ApplyTable(const QString& path, const QByteArray& text, ImageBytes& image) {
+    ImageBytes result = image;
+    const CsvFault fault = ImageFromCsv(text, result);
+    if (fault.kind != CsvFaultKind::None) {
+        Say(QStringLiteral("%1: %2").arg(Quoted(path), CsvFaultText(fault)));
+        return false;
+    }
+    image = result;
+    return true;
+}
+
+bool LoadCsvTable(const QString& path, ImageBytes& image) {
+    QByteArray text;
+    return ReadTableText(path, text) && ApplyTable(path, text, image);
+}
+
+// The base of a CSV table: the --base file, else the zero image of an empty configuration.
+bool LoadBase(const Command& command, ImageBytes& base) {
+    base = ImageBytes{};
+    return command.base.isEmpty() || LoadSettingsFile(command.base, base);
+}
+
+int Ports(const Command& command, SerialSystem& serial) {
+    QJsonArray listed;
     for (int port = 1; port <= kPortCount; ++port) {
         const QString& path = PortPaths[static_cast<std::size_t>(port - 1)];
         const QString device = DevicePathFor(path);
         const QFileInfo info(device);
         if (device.isEmpty() || (!info.exists() && !info.isSymLink()))
             continue;
-        QString state;
-        std::unique_ptr<SerialDevice> opened = serial.Open(path);
+        ConnectOutcome outcome;
+        outcome.devicePath = path;
+        std::unique_ptr<SerialDevice> opened = serial.Open(path, &outcome.error);
         LineSettings settings;
-        if (!opened)
-            state = info.exists() ? QStringLiteral("не открывается")
-                                  : QStringLiteral("не открывается: нет устройства");
-        else if (!opened->GetLineSettings(settings))
-            state = QStringLiteral("не открывается: это не последовательный порт");
-        else
-            state = QStringLiteral("открывается");
+        if (!opened) {
+            outcome.result = ConnectResult::CannotOpen;
+        } else if (!opened->GetLineSettings(settings)) {
+            outcome.result = ConnectResult::NotASerialPort;
+            outcome.error = OpenError{OpenFailure::NotASerialPort, {}, 0};
+        } else {
+            outcome.result = ConnectResult::Opened;
+        }
         opened.reset();
-        Print(QStringLiteral("%1\t%2\t%3")
-                  .arg(PortName(port), Printable(info.isSymLink() ? info.symLinkTarget() : device),
-                       state));
-        ++listed;
+        // The window's cause line: the same words for the same refusal.
+        const QString cause = outcome.Opened() ? QString() : OpenCauseText(outcome);
+        const std::optional<PortDescription> description = serial.Describe(path);
+        const QString shownDevice = info.isSymLink() ? info.symLinkTarget() : device;
+        QJsonObject entry;
+        entry[QStringLiteral("port")] = PortName(port);
+        entry[QStringLiteral("device")] = shownDevice;
+        entry[QStringLiteral("product")] = description ? description->product : QString();
+        entry[QStringLiteral("manufacturer")] = description ? description->manufacturer : QString();
+        entry[QStringLiteral("serial")] = description ? description->serial : QString();
+        entry[QStringLiteral("opens")] = outcome.Opened();
+        entry[QStringLiteral("cause")] = outcome.Opened() ? QJsonValue() : QJsonValue(cause);
+        listed.append(entry);
+        if (command.json)
+            continue;
+        QString state = outcome.Opened()
+                            ? QStringLiteral("открывается")
+                            : QStringLiteral("не открывается: %1").arg(LowerFirst(cause));
+        QStringList product;
+        if (description)
+            for (const QString& part :
+                 {description->product, description->manufacturer, description->serial})
+                if (!part.isEmpty())
+                    product << Printable(part);
+        if (!product.isEmpty())
+            state += QStringLiteral("\t") + product.join(QStringLiteral(", "));
+        Print(QStringLiteral("%1\t%2\t%3").arg(PortName(port), Printable(shownDevice), state));
     }
-    if (listed == 0)
+    if (command.json) {
+        PrintJson(QJsonObject{{QStringLiteral("ports"), listed}});
+    }
+    if (listed.isEmpty())
         Say(QStringLiteral("ни за одним из портов COM1…COM%1 нет устройства").arg(kPortCount));
     return kExitSuccess;
 }
 
-int Read(const Command& command, SerialSystem& serial) {
+int Read(const Command& command, SerialSystem& serial, StopFlag& stop) {
     if (!command.dir.isEmpty() && !QDir().mkpath(command.dir)) {
         Say(QStringLiteral("не удаётся создать каталог %1").arg(Quoted(command.dir)));
         return kExitFailure;
@@ -219,6 +292,8 @@ int Read(const Command& command, SerialSystem& serial) {
         exchanges.push_back(std::make_unique<PortExchange>(serial, port));
     std::vector<Kept> kept(exchanges.size());
     bool failed = false;
+    QJsonArray files;
+    QJsonArray failures;
     ProgressLine progress(STDERR_FILENO);
     RunAtOnce(
         Pointers(exchanges),
@@ -238,47 +313,94 @@ int Read(const Command& command, SerialSystem& serial) {
         [&](std::size_t i) {
             const PortExchange& exchange = *exchanges[i];
             log.Add(exchange.Lines());
+            QString failure;
             if (exchange.ReadResult() != ReadOutcome::Received) {
-                Say(ExchangeFailure(exchange));
-                failed = true;
+                failure = ExchangeFailure(exchange);
             } else if (kept[i].path.isEmpty()) {
-                Say(command.file.isEmpty()
-                        ? QStringLiteral("%1: не удаётся записать файл в каталог %2: %3")
-                              .arg(PortName(exchange.Port()), Quoted(folder),
-                                   SystemErrorText(kept[i].error))
-                        : QStringLiteral("%1: не удаётся записать файл %2: %3")
-                              .arg(PortName(exchange.Port()), Quoted(command.file),
-                                   SystemErrorText(kept[i].error)));
-                failed = true;
-            } else {
-                Print(command.file.isEmpty() ? QDir::cleanPath(kept[i].path) : kept[i].path);
+                failure = command.file.isEmpty()
+                              ? QStringLiteral("%1: не удаётся записать файл в каталог %2: %3")
+                                    .arg(PortName(exchange.Port()), Quoted(folder),
+                                         SystemErrorText(kept[i].error))
+                              : QStringLiteral("%1: не удаётся записать файл %2: %3")
+                                    .arg(PortName(exchange.Port()), Quoted(command.file),
+                                         SystemErrorText(kept[i].error));
             }
+            if (!failure.isEmpty()) {
+                Say(failure);
+                failures.append(QJsonObject{{QStringLiteral("port"), PortName(exchange.Port())},
+                                            {QStringLiteral("message"), failure}});
+                failed = true;
+                return;
+            }
+            const QString path =
+                command.file.isEmpty() ? QDir::cleanPath(kept[i].path) : kept[i].path;
+            files.append(QJsonObject{{QStringLiteral("port"), PortName(exchange.Port())},
+                                     {QStringLiteral("file"), path}});
+            if (!command.json)
+                Print(path);
         },
-        &progress);
-    failed = !SaveLog(log) || failed;
-    return failed ? kExitFailure : kExitSuccess;
+        &progress, &stop);
+    const bool logSaved = SaveLog(log);
+    if (command.json)
+        PrintJson(
+            QJsonObject{{QStringLiteral("files"), files}, {QStringLiteral("failed"), failures}});
+    return ExitCode(logSaved, failed);
 }
 
-int Write(const Command& command, SerialSystem& serial) {
+// Why a backup could not be kept in the folder: the folder's own state where that is the cause.
+QString BackupFailureText(const QString& folder, int error) {
+    const QFileInfo info(folder);
+    if (info.isSymLink() && !info.exists())
+        return QStringLiteral("%1 — ссылка на несуществующий каталог %2")
+            .arg(Quoted(folder), Quoted(info.symLinkTarget()));
+    if (info.exists() && !info.isDir())
+        return QStringLiteral("%1 — не каталог").arg(Quoted(folder));
+    return SystemErrorText(error);
+}
+
+int Write(const Command& command, SerialSystem& serial, StopFlag& stop) {
     // Everything about the file is settled before the console is touched.
-    const QFileInfo info(command.file);
+    const bool table = IsCsvTablePath(command.file);
     ImageBytes image{};
-    if (!LoadSettingsFile(command.file, image))
-        return kExitFailure;
-    if (info.size() != kImageSize) {
-        Say(QStringLiteral("файл %1 не записан в пульт: в нём %2 байт, а в файле настроек ровно "
-                           "%3")
-                .arg(Quoted(command.file))
-                .arg(info.size())
-                .arg(kImageSize));
-        return kExitFailure;
+    QByteArray tableText;
+    if (table) {
+        // The table is checked now; its console fields come from the base, or from the
+        // console's own configuration once the backup has read it.
+        if (!LoadBase(command, image) || !ReadTableText(command.file, tableText))
+            return kExitFailure;
+        ImageBytes checked = image;
+        if (!ApplyTable(command.file, tableText, checked))
+            return kExitFailure;
+        if (!command.base.isEmpty())
+            image = checked;
+    } else {
+        const QFileInfo info(command.file);
+        if (!LoadSettingsFile(command.file, image))
+            return kExitFailure;
+        if (info.size() != kImageSize) {
+            Say(QStringLiteral("файл %1 не записан в пульт: в нём %2 байт, а в файле настроек "
+                               "ровно %3")
+                    .arg(Quoted(command.file))
+                    .arg(info.size())
+                    .arg(kImageSize));
+            return kExitFailure;
+        }
     }
-    if (command.second)
-        image[kThisConsoleSecondOffset] = 1;
-    if (const std::optional<ImageFault> fault = FindImageFault(image)) {
-        Say(QStringLiteral("файл %1 не записан в пульт: %2")
-                .arg(Quoted(command.file), FaultText(*fault)));
-        return kExitFailure;
+    // The table over the console's configuration is only known after the read.
+    const bool overConsole = table && command.base.isEmpty();
+    const auto prepare = [&](ImageBytes& bytes) -> std::optional<QString> {
+        if (command.second)
+            bytes[kThisConsoleSecondOffset] = 1;
+        if (const std::optional<ImageFault> fault = FindImageFault(bytes))
+            return QStringLiteral("файл %1 не записан в пульт: %2")
+                .arg(Quoted(command.file), ImageFaultText(*fault));
+        return std::nullopt;
+    };
+    if (!overConsole) {
+        if (const std::optional<QString> refused = prepare(image)) {
+            Say(*refused);
+            return kExitFailure;
+        }
     }
 
     ToolLog log(command.arguments);
@@ -287,6 +409,7 @@ int Write(const Command& command, SerialSystem& serial) {
     PortExchange exchange(serial, command.ports.front());
     QString backup;
     int backupError = 0;
+    std::optional<QString> refused;
     ProgressLine progress(STDERR_FILENO);
     RunAtOnce(
         {&exchange},
@@ -306,28 +429,46 @@ int Write(const Command& command, SerialSystem& serial) {
                     return;
                 }
             }
+            if (overConsole) {
+                // The table was checked before the exchange: over any base it applies.
+                image = e.Image();
+                ImageFromCsv(tableText, image);
+                refused = prepare(image);
+                if (refused)
+                    return;
+            }
+            if (stop.Requested())
+                return;
             e.Write(image, kWritePauseMs);
         },
-        [&](std::size_t) { log.Add(exchange.Lines()); }, &progress);
+        [&](std::size_t) { log.Add(exchange.Lines()); }, &progress, &stop);
 
-    bool failed = !SaveLog(log);
+    const bool logSaved = SaveLog(log);
+    bool failed = false;
     if (const QString failure = ExchangeFailure(exchange); !failure.isEmpty()) {
         Say(failure);
         failed = true;
     } else if (!command.noBackup && backup.isEmpty()) {
         Say(QStringLiteral("%1: резервная копия не сохранена (%2), пульт не записан")
-                .arg(PortName(exchange.Port()), SystemErrorText(backupError)));
+                .arg(PortName(exchange.Port()), BackupFailureText(kBackupFolder, backupError)));
+        failed = true;
+    } else if (refused) {
+        Say(*refused);
+        failed = true;
+    } else if (!exchange.Written()) {
         failed = true;
     }
     if (!backup.isEmpty())
         Print(QDir::cleanPath(backup));
-    return failed ? kExitFailure : kExitSuccess;
+    return ExitCode(logSaved, failed);
 }
 
 // Takes each source: files first, so that a missing one ends the run before any console is
-// talked to, then every console at once, logging what they did.
-bool LoadSources(const Command& command, SerialSystem& serial,
-                 std::vector<Configuration>& configurations) {
+// talked to, then every console at once, logging what they did. False when a source could not
+// be had; *logSaved says whether the log of the consoles' exchanges was written.
+bool LoadSources(const Command& command, SerialSystem& serial, StopFlag& stop,
+                 std::vector<Configuration>& configurations, bool& logSaved) {
+    logSaved = true;
     configurations.assign(command.sources.size(), Configuration{});
     std::vector<std::unique_ptr<PortExchange>> exchanges;
     std::vector<Configuration*> targets;
@@ -339,8 +480,11 @@ bool LoadSources(const Command& command, SerialSystem& serial,
                 return false;
             break;
         case Source::Kind::CsvTable:
-            Say(QStringLiteral("таблицы CSV пока не поддерживаются: %1").arg(Quoted(source.path)));
-            return false;
+            if (!LoadBase(command, configurations[i].image) ||
+                !LoadCsvTable(source.path, configurations[i].image))
+                return false;
+            configurations[i].hasConsoleFields = !command.base.isEmpty();
+            break;
         case Source::Kind::Port:
             exchanges.push_back(std::make_unique<PortExchange>(serial, source.port));
             targets.push_back(&configurations[i]);
@@ -371,32 +515,87 @@ bool LoadSources(const Command& command, SerialSystem& serial,
                 loaded = false;
             }
         },
-        &progress);
-    return SaveLog(log) && loaded;
+        &progress, &stop);
+    logSaved = SaveLog(log);
+    return loaded;
 }
 
-int Show(const Command& command, SerialSystem& serial) {
+int Show(const Command& command, SerialSystem& serial, StopFlag& stop) {
     std::vector<Configuration> configurations;
-    if (!LoadSources(command, serial, configurations))
+    bool logSaved = true;
+    if (!LoadSources(command, serial, stop, configurations, logSaved))
         return kExitFailure;
-    for (const QString& line : ShowLines(configurations.front()))
-        Print(line);
+    const Configuration& shown = configurations.front();
+    if (command.csv) {
+        // The window's CSV save, without the byte order mark: in a pipe it is noise.
+        QByteArray text = CsvFromImage(shown.image);
+        if (text.startsWith("\xEF\xBB\xBF"))
+            text.remove(0, 3);
+        PrintBytes(text);
+    } else if (command.json) {
+        PrintJson(ConfigurationJson(shown));
+    } else {
+        for (const QString& line : ShowLines(shown))
+            Print(line);
+    }
+    return ExitCode(logSaved, false);
+}
+
+int Diff(const Command& command, SerialSystem& serial, StopFlag& stop) {
+    std::vector<Configuration> configurations;
+    bool logSaved = true;
+    // As diff and cmp have it: trouble is 2, so that 1 always means "different".
+    if (!LoadSources(command, serial, stop, configurations, logSaved))
+        return kExitTrouble;
+    const std::vector<DiffChange> changes = DiffChanges(configurations[0], configurations[1]);
+    if (command.json) {
+        QJsonArray list;
+        for (const DiffChange& change : changes)
+            list.append(QJsonObject{
+                {QStringLiteral("row"), change.row == 0 ? QJsonValue() : QJsonValue(change.row)},
+                {QStringLiteral("field"), change.field},
+                {QStringLiteral("from"), change.from},
+                {QStringLiteral("to"), change.to}});
+        PrintJson(QJsonObject{{QStringLiteral("equal"), changes.empty()},
+                              {QStringLiteral("changes"), list}});
+    } else {
+        for (const QString& line : DiffLines(configurations[0], configurations[1]))
+            Print(line);
+    }
+    if (!changes.empty())
+        return kExitFailure;
+    return ExitCode(logSaved, false);
+}
+
+int Convert(const Command& command) {
+    const Source& in = command.sources[0];
+    const Source& out = command.sources[1];
+    if (in.kind == Source::Kind::SettingsFile) {
+        ImageBytes image{};
+        if (!LoadSettingsFile(in.path, image))
+            return kExitFailure;
+        if (!WriteCsvTableFile(out.path, CsvFromImage(image))) {
+            Say(QStringLiteral("не удаётся записать файл %1: %2")
+                    .arg(Quoted(out.path), SystemErrorText(errno)));
+            return kExitFailure;
+        }
+        return kExitSuccess;
+    }
+    ImageBytes image{};
+    if (!LoadBase(command, image) || !LoadCsvTable(in.path, image))
+        return kExitFailure;
+    int error = 0;
+    if (!WriteSettingsFile(out.path, image, &error)) {
+        Say(QStringLiteral("не удаётся записать файл %1: %2")
+                .arg(Quoted(out.path), SystemErrorText(error)));
+        return kExitFailure;
+    }
     return kExitSuccess;
-}
-
-int Diff(const Command& command, SerialSystem& serial) {
-    std::vector<Configuration> configurations;
-    if (!LoadSources(command, serial, configurations))
-        return kExitFailure;
-    const QStringList differences = DiffLines(configurations[0], configurations[1]);
-    for (const QString& line : differences)
-        Print(line);
-    return differences.isEmpty() ? kExitSuccess : kExitFailure;
 }
 
 } // namespace
 
-int RunTool(const QStringList& arguments, SerialSystem& serial) {
+int RunTool(const QStringList& arguments, SerialSystem& serial, StopFlag& stop) {
     const ParsedArguments parsed = ParseArguments(arguments);
     if (!parsed.usageError.isEmpty()) {
         Say(parsed.usageError + QStringLiteral(" (справка: zumir --help)"));
@@ -404,35 +603,44 @@ int RunTool(const QStringList& arguments, SerialSystem& serial) {
     }
     const Command& command = parsed.command;
     try {
+        int code = kExitUsage;
         switch (command.kind) {
         case CommandKind::Help:
-            WriteConsoleText(stdout, HelpText());
+            WriteConsoleText(stdout, CommandHelpText(command.helpTopic));
             return kExitSuccess;
         case CommandKind::Version:
             Print(QStringLiteral("zumir %1").arg(QStringLiteral(ZUMIR_VERSION)));
             return kExitSuccess;
         case CommandKind::Ports:
-            return Ports(serial);
+            code = Ports(command, serial);
+            break;
         case CommandKind::Read:
-            return Read(command, serial);
+            code = Read(command, serial, stop);
+            break;
         case CommandKind::Write:
-            return Write(command, serial);
+            code = Write(command, serial, stop);
+            break;
         case CommandKind::Show:
-            return Show(command, serial);
+            code = Show(command, serial, stop);
+            break;
         case CommandKind::Diff:
-            return Diff(command, serial);
+            code = Diff(command, serial, stop);
+            break;
         case CommandKind::Convert:
-            Say(QStringLiteral("таблицы CSV пока не поддерживаются"));
-            return kExitFailure;
+            code = Convert(command);
+            break;
         }
+        // A run that a signal ended says so in its exit code, whatever it managed meanwhile.
+        if (const int stopped = stop.ExitCode())
+            return stopped;
+        return code;
     } catch (const Error& error) {
         Say(error.Message());
-        return kExitFailure;
+        return command.kind == CommandKind::Diff ? kExitTrouble : kExitFailure;
     } catch (const std::exception& error) {
         Say(QString::fromLocal8Bit(error.what()));
-        return kExitFailure;
+        return command.kind == CommandKind::Diff ? kExitTrouble : kExitFailure;
     }
-    return kExitUsage;
 }
 
 } // namespace zumir::cli

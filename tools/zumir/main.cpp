@@ -1,9 +1,11 @@
 // zumir: the console's configuration from the command line, for scripts and many consoles at
 // once. No display is needed.
+#include "ConsoleRuns.h"
 #include "Tool.h"
 
 #include "platform/MachineSerial.h"
 #include "platform/Regional.h"
+#include "platform/StopSignals.h"
 
 #include <QCoreApplication>
 
@@ -11,5 +13,11 @@ int main(int argc, char* argv[]) {
     const QCoreApplication application(argc, argv);
     zumir::UseRegionalFormats();
     const std::unique_ptr<zumir::SerialSystem> serial = zumir::MachineSerialSystem();
-    return zumir::cli::RunTool(QCoreApplication::arguments().mid(1), *serial);
+    // Ctrl+C and a kill end the exchanges under way as "Отмена" would: what was read is kept,
+    // logged and named, the ports are closed, and the exit code tells which signal it was.
+    zumir::cli::StopFlag stop;
+    const zumir::StopSignals stopSignals(
+        {zumir::StopRequest::Interrupt, zumir::StopRequest::Terminate},
+        [&stop](zumir::StopRequest request) { stop.Request(zumir::ExitCodeOf(request)); });
+    return zumir::cli::RunTool(QCoreApplication::arguments().mid(1), *serial, stop);
 }
