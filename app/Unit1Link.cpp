@@ -10,9 +10,11 @@
 #include "link/SerialPort.h"
 #include "log/EventLog.h"
 #include "model/ConfigImage.h"
+#include "model/ImageCheck.h"
 #include "model/ImageConversions.h"
 #include "model/RowTypes.h"
 #include "model/RunState.h"
+#include "platform/Error.h"
 #include "platform/ExclusiveFile.h"
 #include "platform/SerialDevice.h"
 
@@ -49,6 +51,14 @@ bool SendImageReported(zumir::ExchangeRunner& exchange, zumir::ConsolePort& port
     return sent;
 }
 
+// Refuses, before anything is sent, an image the console cannot take: the same check and text as
+// the command line's write.
+void CheckBeforeSending(const zumir::ImageBytes& image) {
+    if (const std::optional<zumir::ImageFault> fault = zumir::FindImageFault(image))
+        throw zumir::Error(QStringLiteral("Конфигурация не записана в пульт: %1.")
+                               .arg(zumir::ImageFaultText(*fault)));
+}
+
 } // namespace
 
 void TForm1::ProbePorts() {
@@ -76,6 +86,8 @@ void TForm1::ConnectConsole() {
     if (ReadConsole()) {
         KeepReadBackup();
         CheckBox1->setVisible(true);
+        // The table now comes from the console, no longer from a file.
+        fileName_.clear();
         MarkContentKept();
         zumir::RememberPort(zumir::PortNumberOf(connected.devicePath));
     } else {
@@ -85,11 +97,13 @@ void TForm1::ConnectConsole() {
 
 bool TForm1::ReadConsole() {
     // The worker fills the image while this thread only waits: no handler runs meanwhile.
+    zumir::ReadFault fault;
     const zumir::ReadOutcome outcome =
-        exchange_->Run(zumir::ExchangeKind::Read, [this](zumir::ExchangeProgress& progress) {
-            return zumir::ReceiveImage(*port_, state_.ConfigImage, &progress);
+        exchange_->Run(zumir::ExchangeKind::Read, [&](zumir::ExchangeProgress& progress) {
+            return zumir::ReceiveImage(*port_, state_.ConfigImage, &progress, &fault);
         });
-    const zumir::ExchangeReport report = zumir::ExchangeReport::Read(outcome, port_->Cancelled());
+    const zumir::ExchangeReport report =
+        zumir::ExchangeReport::Read(outcome, port_->Cancelled(), fault);
     if (report.Succeeded())
         zumir::DecodeImage(state_.ConfigImage, state_.RowTypes, *this);
     LogExchange(Log(), report);
@@ -123,7 +137,8 @@ void TForm1::Button6Click() {
 void TForm1::Button1Click() {
     // Encoded before anything goes out: a cell that fails must not leave the console waiting
     // for a block after its write command.
-    zumir::EncodeImage(state_.ConfigImage, state_.RowTypes, *this);
+    EncodeWindow(EncodeFor::Console);
+    CheckBeforeSending(state_.ConfigImage);
     // On failure the edits were not written: the table stays for another try. The bar showed
     // the bytes leaving the line while the write ran; both lines follow once the last has left.
     if (!SendImageReported(*exchange_, *port_, Log(), state_.ConfigImage, 0,
@@ -131,6 +146,7 @@ void TForm1::Button1Click() {
         return;
     ResetTable();
     // What was written is in the console; the reset table is the start of new work.
+    fileName_.clear();
     MarkContentKept();
     port_->ClosePort();
 }

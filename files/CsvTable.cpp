@@ -5,7 +5,7 @@
 #include "model/DetachedTable.h"
 #include "model/ImageConversions.h"
 #include "model/IntegerText.h"
-#include "platform/AnsiCodePage.h"
+#include "model/NameCharacters.h"
 #include "platform/FileAccess.h"
 #include "platform/SafeReplace.h"
 
@@ -68,64 +68,90 @@ struct RawRecord {
 };
 
 // Splits the text into records. The quote, the separators and the line breaks are ASCII bytes,
-// which never occur inside a UTF-8 sequence, so the bytes are split before they are decoded.
+// which never occur inside a UTF-8 sequence, so the bytes are split before they are decoded. A
+// record longer than any row of a table, or of more fields, is refused as soon as that shows:
+// what comes after it is never looked at.
 class RecordReader {
 public:
     RecordReader(QByteArrayView text, char separator) : text_(text), separator_(separator) {}
 
     bool AtEnd() const { return pos_ >= text_.size(); }
 
-    RawRecord Next() {
-        RawRecord record;
+    // The next record into record, whose storage is used again.
+    void Next(RawRecord& record) {
         record.line = line_;
+        record.fields.clear();
+        record.fault = CsvFaultKind::None;
+        const qsizetype start = pos_;
+        limit_ = std::min(text_.size(), start + kMaxCsvLineBytes + 1);
         for (;;) {
-            QByteArray field;
+            if (record.fields.size() >= static_cast<std::size_t>(kMaxCsvFields))
+                return Refuse(record, CsvFaultKind::TooManyFields);
             if (Peek() == '"') {
                 ++pos_;
-                if (!ReadQuoted(field)) {
+                const QuotedEnd end = ReadQuoted(record);
+                if (end == QuotedEnd::TooLong)
+                    return Refuse(record, CsvFaultKind::LineTooLong);
+                if (end == QuotedEnd::Unclosed) {
                     record.fault = CsvFaultKind::UnclosedQuote;
                     pos_ = text_.size(); // nothing after it can be read as records
-                    return record;
+                    return;
                 }
                 if (Peek() != separator_ && Peek() != '\r' && Peek() != '\n' && !AtEnd()) {
+                    if (pos_ >= limit_)
+                        return Refuse(record, CsvFaultKind::LineTooLong);
                     record.fault = CsvFaultKind::TextAfterQuote;
                     SkipToLineEnd();
-                    return record;
+                    return;
                 }
             } else {
                 // A quote inside an unquoted field is taken as it stands.
-                while (!AtEnd() && Peek() != separator_ && Peek() != '\r' && Peek() != '\n')
-                    field += text_[pos_++];
+                const qsizetype from = pos_;
+                while (pos_ < limit_ && Peek() != separator_ && Peek() != '\r' && Peek() != '\n')
+                    ++pos_;
+                record.fields.emplace_back(text_.data() + from, pos_ - from);
             }
-            record.fields.push_back(field);
             if (AtEnd())
-                return record;
+                return;
+            if (pos_ >= limit_)
+                return Refuse(record, CsvFaultKind::LineTooLong);
             const char end = text_[pos_++];
             if (end == separator_)
                 continue;
             EndLine(end);
-            return record;
+            return;
         }
     }
 
 private:
+    enum class QuotedEnd { Closed, Unclosed, TooLong };
+
     // At the end: a byte that none of the quote, separators and breaks is.
     char Peek() const { return AtEnd() ? '\0' : text_[pos_]; }
 
-    // After the opening quote: up to the closing one, "" standing for one quote.
-    bool ReadQuoted(QByteArray& field) {
-        while (!AtEnd()) {
+    void Refuse(RawRecord& record, CsvFaultKind fault) {
+        record.fault = fault;
+        pos_ = text_.size(); // the first faulty record ends the reading
+    }
+
+    // After the opening quote: up to the closing one, "" standing for one quote; the field is
+    // added to the record.
+    QuotedEnd ReadQuoted(RawRecord& record) {
+        QByteArray field;
+        while (pos_ < limit_) {
             const char c = text_[pos_++];
             if (c == '"') {
-                if (Peek() != '"')
-                    return true;
+                if (Peek() != '"') {
+                    record.fields.push_back(std::move(field));
+                    return QuotedEnd::Closed;
+                }
                 ++pos_;
             } else if (c == '\n') {
                 ++line_;
             }
             field += c;
         }
-        return false;
+        return AtEnd() ? QuotedEnd::Unclosed : QuotedEnd::TooLong;
     }
 
     // The line break just read: CR LF, LF or a lone CR.
@@ -148,6 +174,8 @@ private:
     QByteArrayView text_;
     char separator_;
     qsizetype pos_ = 0;
+    // Where the record under way would have grown too long.
+    qsizetype limit_ = 0;
     int line_ = 1;
 };
 
@@ -183,7 +211,7 @@ char DetectSeparator(QByteArrayView text) {
         RecordReader reader(text, separator);
         RawRecord record;
         do
-            record = reader.Next();
+            reader.Next(record);
         while (IsBlank(record) && !reader.AtEnd());
         return record;
     };
@@ -229,21 +257,6 @@ std::optional<int> ParseInRange(const QString& text, int low, int high) {
     return *value;
 }
 
-// The first character of the name that the image cannot keep, or an empty text.
-QString UnstorableCharacter(const QString& name) {
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        qsizetype length = 1;
-        if (name[i].isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate())
-            length = 2;
-        const QStringView character = QStringView(name).mid(i, length);
-        // NUL ends a name in the image: what follows it would be lost.
-        if (character[0] == QChar(u'\0') || FromAnsi(ToAnsi(character)) != character)
-            return character.toString();
-        i += length - 1;
-    }
-    return {};
-}
-
 // Checks one record that is not blank as table row number row.
 CsvFault CheckRow(const RawRecord& record, int row, CsvRow& out) {
     std::vector<QString> fields;
@@ -287,7 +300,7 @@ CsvFault CheckRow(const RawRecord& record, int row, CsvRow& out) {
 
     // Spaces belong to the name, as the table keeps them.
     const QString& name = fields[4];
-    const QString unstorable = UnstorableCharacter(name);
+    const QString unstorable = FirstUnstorableNameCharacter(name);
     if (!unstorable.isEmpty())
         return Fault(CsvFaultKind::NameCharacter, record.line, name, unstorable);
     if (name.size() > kNameLimit)
@@ -332,8 +345,9 @@ CsvTable ParseCsvTable(QByteArrayView text) {
 
     RecordReader reader(text, DetectSeparator(text));
     bool first = true;
+    RawRecord record;
     while (!reader.AtEnd()) {
-        const RawRecord record = reader.Next();
+        reader.Next(record);
         if (IsBlank(record))
             continue;
         if (record.fault != CsvFaultKind::None) {
@@ -376,6 +390,12 @@ QString CsvFaultText(const CsvFault& fault) {
     case CsvFaultKind::FieldCount:
         return at +
                QStringLiteral("полей %1, а нужно 5: Кнопка;Тип;Адрес;Линия;Имя").arg(fault.value);
+    case CsvFaultKind::TooManyFields:
+        return at + QStringLiteral("полей больше %1, а нужно 5: Кнопка;Тип;Адрес;Линия;Имя")
+                        .arg(kMaxCsvFields);
+    case CsvFaultKind::LineTooLong:
+        return at + QStringLiteral("строка длиннее %1 байт: это не строка таблицы адресов")
+                        .arg(kMaxCsvLineBytes);
     case CsvFaultKind::TooManyRows:
         return at + QStringLiteral("в таблице не может быть больше 512 строк");
     case CsvFaultKind::ButtonNumber:
@@ -392,9 +412,8 @@ QString CsvFaultText(const CsvFault& fault) {
         return at +
                QStringLiteral("линия «%1» должна быть целым числом от 1 до 256").arg(fault.value);
     case CsvFaultKind::NameCharacter:
-        return at + QStringLiteral("в имени «%1» есть символ «%2», которого нет в кодировке "
-                                   "Windows-1251")
-                        .arg(fault.value, fault.detail);
+        return at + QStringLiteral("в имени «%1» есть символ %2")
+                        .arg(fault.value, UnstorableNameCharacterText(fault.detail));
     case CsvFaultKind::NameLength:
         return at + QStringLiteral("имя «%1» длиннее 10 символов").arg(fault.value);
     }
@@ -419,32 +438,35 @@ void ApplyCsvTable(const std::vector<CsvRow>& rows, RowTypeStore& rowTypes, Tabl
     window.RedrawTable();
 }
 
-bool ReadCsvTableFile(const QString& path, QByteArray& bytes) {
-    if (HoldsWildcard(path))
-        return false;
-    // Non-blocking only so that a named pipe cannot hang the open; it is refused below.
-    const UniqueFd file = OpenWithoutSharing(path, O_RDONLY | kOpenNoWait);
+bool ReadCsvTableFile(const QString& path, QByteArray& bytes, FileReadReport* report) {
+    FileReadReport found;
+    const UniqueFd file = OpenFileToRead(path, found);
+    if (report)
+        *report = found;
     if (!file.IsOpen())
-        return false;
-    FileStatus info;
-    if (StatusOfFile(file.Get(), info) != 0 || !info.regular)
         return false;
 
     QByteArray read;
     const qsizetype limit = kMaxCsvFileSize + 1;
-    read.resize(std::min<qsizetype>(limit, static_cast<qsizetype>(info.size)));
+    read.resize(std::min<qsizetype>(limit, static_cast<qsizetype>(found.size)));
     qint64 done = 0;
-    if (ReadAt(file.Get(), 0, read.data(), read.size(), done) != 0)
+    if (const int failed = ReadAt(file.Get(), 0, read.data(), read.size(), done); failed != 0) {
+        if (report)
+            report->error = failed;
         return false;
+    }
     read.truncate(static_cast<qsizetype>(done)); // the file may have shrunk meanwhile
     bytes = read;
     return true;
 }
 
-bool WriteCsvTableFile(const QString& path, const QByteArray& text) {
-    if (HoldsWildcard(path))
-        return false;
-    return SafeReplace(path, [&](const ByteSink& sink) { sink(text); }) == 0;
+bool WriteCsvTableFile(const QString& path, const QByteArray& text, int* error) {
+    int failure = EINVAL;
+    if (!HoldsWildcard(path))
+        failure = SafeReplace(path, [&](const ByteSink& sink) { sink(text); });
+    if (error)
+        *error = failure;
+    return failure == 0;
 }
 
 QByteArray CsvFromImage(const ImageBytes& image) {
@@ -462,12 +484,10 @@ CsvFault ImageFromCsv(QByteArrayView text, ImageBytes& image) {
     const auto table = std::make_unique<DetachedTable>();
     DecodeImage(image, rowTypes, *table);
     ApplyCsvTable(parsed.rows, rowTypes, *table);
-    const std::uint8_t buttonCount = image[kButtonCountOffset];
+    // A table has no button count of its own: the base's stays shown, and is saved, as in the
+    // window.
     ImageBytes encoded = image;
-    EncodeImage(encoded, rowTypes, *table);
-    // A settings file saved by the window always has 0 here; a table has no button count of its
-    // own, so the base's is kept.
-    encoded[kButtonCountOffset] = buttonCount;
+    EncodeImageForFile(encoded, rowTypes, *table);
     image = encoded;
     return {};
 }

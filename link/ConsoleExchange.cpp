@@ -16,7 +16,9 @@ void ExchangeProgress::Set(int attempt, std::optional<Clock::time_point> giveUpA
     attempt_.store(attempt);
 }
 
-ReadOutcome ReceiveImage(ConsolePort& port, ImageBytes& image, ExchangeProgress* progress) {
+ReadOutcome ReceiveImage(ConsolePort& port, ImageBytes& image, ExchangeProgress* progress,
+                         ReadFault* fault) {
+    ReadFault refused;
     // Bytes that arrived before the command (the tail of an earlier, longer answer) would
     // otherwise be taken as the start of this one and shift it.
     port.DiscardInput();
@@ -36,10 +38,25 @@ ReadOutcome ReceiveImage(ConsolePort& port, ImageBytes& image, ExchangeProgress*
         // Each attempt starts again at the first byte: pieces are never joined.
         const std::size_t count = port.ReadBytes(image.data(), image.size());
         received = count == image.size();
+        if (received) {
+            // The answer's last byte is the 7000th; one more means it began after the read did.
+            std::uint8_t further = 0;
+            if (port.ReadWithin(&further, 1, static_cast<std::uint32_t>(WireTimeMs(2))) != 0) {
+                received = false;
+                refused = {true, std::nullopt};
+            } else if (image[kControlByteOffset] == kControlByteValue) {
+                if (const std::optional<ImageFault> found = FindImageFault(image)) {
+                    received = false;
+                    refused = {false, found};
+                }
+            }
+        }
         if (!received && port.Cancelled())
             break;
         Sleep(1);
     }
+    if (fault)
+        *fault = received ? ReadFault{} : refused;
     if (!received)
         return ReadOutcome::PacketError;
     if (image[kControlByteOffset] != kControlByteValue)

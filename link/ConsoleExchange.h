@@ -3,6 +3,7 @@
 // writing one to it.
 #include "link/SerialPort.h"
 #include "model/ConfigImage.h"
+#include "model/ImageCheck.h"
 
 #include <atomic>
 #include <chrono>
@@ -17,10 +18,21 @@ constexpr int kReadAttempts = 5;
 
 enum class ReadOutcome {
     Received,
-    // No read delivered all 7000 bytes (or the read was cancelled).
+    // No read delivered an answer that counts: all 7000 bytes, no byte right after them, and an
+    // image FindImageFault passes (or the read was cancelled).
     PacketError,
     // The 7000 bytes arrived, but their control byte is wrong.
     ControlByteError,
+};
+
+// Why the last answer of 7000 bytes that a read refused did not count; both empty when none
+// came whole.
+struct ReadFault {
+    // A further byte followed the 7000: the answer did not begin where the read did.
+    bool overrun = false;
+    // What the image check found in the answer.
+    std::optional<ImageFault> image;
+    bool Any() const { return overrun || image.has_value(); }
 };
 
 // How far an exchange under way has come, for another thread to show: the exchange sets it, the
@@ -45,10 +57,15 @@ private:
 // The read exchange up to the decoding: what the port holds from before is dropped (it cannot be
 // the answer), the read command goes out once, then up to 5 reads of the whole answer into image
 // from its first byte, each followed by 1 ms; only one read that delivers all 7000 bytes counts.
-// A cancelled read ends the exchange as one that got no answer. On failure the image keeps what
-// arrived, and the port stays as it is: closing it is the caller's decision.
-ReadOutcome ReceiveImage(ConsolePort& port, ImageBytes& image,
-                         ExchangeProgress* progress = nullptr);
+// The count and the control byte cannot tell an answer shifted by a byte that came before it: a
+// byte within two byte times after the 7000th can, and so can the image check. A read followed
+// by such a byte, or whose image FindImageFault refuses (a wrong control byte aside), counts as a
+// read of the wrong count, and the next attempt reads again. A cancelled read ends the exchange
+// as one that got no answer. On failure the image keeps what arrived, fault (when given) says
+// why the last whole answer was refused, and the port stays as it is: closing it is the
+// caller's decision.
+ReadOutcome ReceiveImage(ConsolePort& port, ImageBytes& image, ExchangeProgress* progress = nullptr,
+                         ReadFault* fault = nullptr);
 
 // The write command, a pause of pauseMs, then the 7000 bytes of image, all of which must have
 // left the line within WriteTimeLimitMs of the 7001 bytes. When no port is open, a write fails

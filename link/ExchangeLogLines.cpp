@@ -11,12 +11,23 @@ ExchangeReport ExchangeReport::Connected(const ConnectOutcome& outcome) {
     return report;
 }
 
-ExchangeReport ExchangeReport::Read(ReadOutcome outcome, bool cancelled) {
+ExchangeReport ExchangeReport::Read(ReadOutcome outcome, bool cancelled, const ReadFault& fault) {
     ExchangeReport report;
     report.step = Step::Read;
     report.read = outcome;
     report.cancelled = cancelled;
+    if (outcome == ReadOutcome::PacketError)
+        if (const QString text = ReadFaultText(fault); !text.isNull())
+            report.details << text;
     return report;
+}
+
+QString ReadFaultText(const ReadFault& fault) {
+    if (fault.overrun)
+        return QStringLiteral("Ответ пульта длиннее 7000 байт: его начало сдвинуто");
+    if (fault.image)
+        return QStringLiteral("Ответ пульта не принят: ") + ImageFaultText(*fault.image);
+    return {};
 }
 
 ExchangeReport ExchangeReport::Written(Step step, bool written, bool cancelled) {

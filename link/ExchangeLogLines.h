@@ -46,7 +46,8 @@ struct ExchangeReport {
     QStringList details;
 
     static ExchangeReport Connected(const ConnectOutcome& outcome);
-    static ExchangeReport Read(ReadOutcome outcome, bool cancelled);
+    // fault: why the last whole answer was refused; said in a detail line.
+    static ExchangeReport Read(ReadOutcome outcome, bool cancelled, const ReadFault& fault = {});
     static ExchangeReport Written(Step step, bool written, bool cancelled);
 
     bool Succeeded() const;
@@ -69,6 +70,10 @@ QString OpenCauseText(const ConnectOutcome& outcome);
 
 // The cause for a port of which the user may open none: how to get the right.
 QString NoPermissionText();
+
+// The plain line after "Ошибка пакета" that says why a whole answer was refused: a byte after
+// its 7000th, or what the image check found; null when none came whole.
+QString ReadFaultText(const ReadFault& fault);
 
 // The line after a read or write that the operator cancelled.
 QString CancelledText();

@@ -68,6 +68,22 @@ std::size_t ConsolePort::ReadBytes(std::uint8_t* buffer, std::size_t n) {
     return PortHandle ? PortHandle->Read(buffer, n, transfer_) : 0;
 }
 
+std::size_t ConsolePort::ReadWithin(std::uint8_t* buffer, std::size_t n, std::uint32_t waitMs) {
+    CommTimeouts kept;
+    if (!PortHandle || !PortHandle->GetTimeouts(kept))
+        return 0;
+    CommTimeouts brief;
+    brief.ReadTotalTimeoutConstant = waitMs;
+    brief.WriteTotalTimeoutMultiplier = kept.WriteTotalTimeoutMultiplier;
+    brief.WriteTotalTimeoutConstant = kept.WriteTotalTimeoutConstant;
+    PortHandle->SetTimeouts(brief);
+    const std::size_t before = transfer_.Progress();
+    const std::size_t got = PortHandle->Read(buffer, n, transfer_);
+    transfer_.SetProgress(before);
+    PortHandle->SetTimeouts(kept);
+    return got;
+}
+
 bool ConsolePort::WriteBytes(const std::uint8_t* data, std::size_t n, std::uint64_t& timeLeftMs) {
     return PortHandle && PortHandle->Write(data, n, timeLeftMs, transfer_);
 }

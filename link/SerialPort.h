@@ -86,6 +86,9 @@ public:
     // Reads into buffer as the port's time-outs allow; how many bytes arrived (none without a
     // port).
     std::size_t ReadBytes(std::uint8_t* buffer, std::size_t n);
+    // Reads what arrives within waitMs, whatever the port's time-outs, up to n bytes; the
+    // transfer's count stays as the read before it left it.
+    std::size_t ReadWithin(std::uint8_t* buffer, std::size_t n, std::uint32_t waitMs);
     // Writes all n bytes; false when no port is open or any of them has not left the line within
     // timeLeftMs, which it lowers by the time it took.
     bool WriteBytes(const std::uint8_t* data, std::size_t n, std::uint64_t& timeLeftMs);

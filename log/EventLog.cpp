@@ -82,7 +82,7 @@ void LogView::Show(std::unique_ptr<OlderLogText> older, const QString& newest) {
     SetHeld(newest);
 }
 
-EventLog::EventLog(LogView& view) : view_(view) {
+EventLog::EventLog(LogView& view, EarlierLogChange change) : view_(view), change_(change) {
     // Lines that could not be written are tried again, also when no further line comes.
     retry_.setInterval(1000);
     retry_.callOnTimeout([this] { WriteUnwritten(); });
@@ -110,15 +110,28 @@ void EventLog::OpenLog(const QString& entryMessage) {
     RemoveStaleTemporaries(path_);
     if (LogFileExists(path_)) {
         earlierUnread_ = true; // until its text is in the view
-        OpenedLogFile file = OpenLogFile(path_);
-        LoadedLog loaded = LoadLog(file.bytes);
-        view_.Show(std::move(loaded.older), loaded.newest);
-        rememberedEncoding_ = loaded.encoding;
-        earlier_ = std::move(file);
+        bool appendable = true;
+        try {
+            OpenedLogFile file = OpenLogFile(path_);
+            LoadedLog loaded = LoadLog(file.bytes);
+            view_.Show(std::move(loaded.older), loaded.newest);
+            rememberedEncoding_ = loaded.encoding;
+            earlier_ = std::move(file);
+            appendable = loaded.appendable;
+        } catch (const Error&) {
+            // The run goes on with its lines in memory: they go after the earlier ones once the
+            // file can be had, or into the copy the close makes.
+            LogStartLines(entryMessage);
+            throw;
+        }
         earlierUnread_ = false;
-        appendBlocked_ = !loaded.appendable;
+        appendBlocked_ = !appendable;
         CheckEarlierFile();
     }
+    LogStartLines(entryMessage);
+}
+
+void EventLog::LogStartLines(const QString& entryMessage) {
     LogLine(QStringLiteral("------------"));
     LogLine(DateText());
     LogEvent(entryMessage);
@@ -189,6 +202,8 @@ void EventLog::CheckEarlierFile() {
             appendBlocked_ = false;
         return;
     }
+    if (change_ == EarlierLogChange::LaterRun)
+        return;
     if (earlier_.bytes->Size() <= kCheckAtOnceBytes) {
         (void)RewriteEarlierLogFile(path_, earlier_);
         return;
@@ -207,8 +222,8 @@ void EventLog::FinishCheck() {
     if (check_.joinable())
         check_.join();
     // A big one is left to the next run's start, which checks it in the background.
-    if (!earlierUnread_ || earlierChecked_ || unreadEarlierSize_ < 0 ||
-        unreadEarlierSize_ > kCheckAtOnceBytes)
+    if (change_ == EarlierLogChange::LaterRun || !earlierUnread_ || earlierChecked_ ||
+        unreadEarlierSize_ < 0 || unreadEarlierSize_ > kCheckAtOnceBytes)
         return;
     try {
         const OpenedLogFile file = OpenLogFile(path_, unreadEarlierSize_);
@@ -220,7 +235,7 @@ void EventLog::FinishCheck() {
     }
 }
 
-QString EventLog::SaveCopy(const QString& folder) {
+QString EventLog::SaveCopy(const QString& folder, const QString& namePrefix) {
     if (!QDir().mkpath(folder)) {
         const int error = MakeFolder(folder);
         throw FileError("Не удаётся создать папку", folder, error != 0 ? error : EIO);
@@ -231,8 +246,9 @@ QString EventLog::SaveCopy(const QString& folder) {
     QString name;
     UniqueFd fd;
     for (int n = 1; !fd.IsOpen(); ++n) {
-        name = QStringLiteral("%1/log_%2%3.txt")
-                   .arg(folder, stamp, n > 1 ? QStringLiteral("-%1").arg(n) : QString());
+        name =
+            QStringLiteral("%1/%2%3%4.txt")
+                .arg(folder, namePrefix, stamp, n > 1 ? QStringLiteral("-%1").arg(n) : QString());
         fd = OpenFile(name, O_WRONLY | O_CREAT | O_EXCL);
         if (!fd.IsOpen() && (errno != EEXIST || n >= 1000))
             throw FileError("Не удаётся записать файл", name, errno);

@@ -67,12 +67,21 @@ private:
     QString text_;
 };
 
+// Who writes anew an earlier file whose breaks are not CR LF.
+enum class EarlierLogChange {
+    // This run: at once when it is small, else in the background (the window).
+    ThisRun,
+    // A later run: a short run (the command-line tool) never waits for it. Only a file that
+    // nothing can be appended to before it is written anew (UTF-16 cut short) is done at once.
+    LaterRun,
+};
+
 // The log of the run: its lines go into the view and, each as it is logged, to the end of
 // "log.txt", so that a run that is killed keeps every line it logged. The window owns it, over
 // Memo1.
 class EventLog {
 public:
-    explicit EventLog(LogView& view);
+    explicit EventLog(LogView& view, EarlierLogChange change = EarlierLogChange::ThisRun);
     ~EventLog();
     EventLog(const EventLog&) = delete;
     EventLog& operator=(const EventLog&) = delete;
@@ -87,8 +96,10 @@ public:
     // Binds the log to "log.txt" in the working directory, removes temporary files that runs
     // killed while saving left beside it, empties the view and shows the newest lines of the file
     // when it exists (remembering its encoding), then adds the separator, the date line and the
-    // timed entry line. Throws Error when the file exists but cannot be read: lines logged
-    // afterwards still go after its earlier lines.
+    // timed entry line. When the file exists but cannot be read (held by another program for
+    // longer than a second, no rights), the start lines are still logged, kept in memory until
+    // the file can be had, and then Error is thrown: lines logged afterwards go after the
+    // earlier lines too.
     void OpenLog();
     // The same with another timed entry line: the command-line tool names its command there.
     void OpenLog(const QString& entryMessage);
@@ -104,14 +115,15 @@ public:
     // it was.
     void SaveLog();
     // Writes the whole log text (the earlier lines as far as they can be read, and this run's) in
-    // the remembered encoding to a new file in folder (made when missing), named with the date
-    // and time. Returns its path. Throws Error.
-    QString SaveCopy(const QString& folder);
+    // the remembered encoding to a new file in folder (made when missing), named namePrefix and
+    // the date and time. Returns its path. Throws Error.
+    QString SaveCopy(const QString& folder, const QString& namePrefix = QStringLiteral("log_"));
 
     // Lines logged that are not yet in the file.
     bool HasUnwrittenLines() const { return !unwritten_.isEmpty(); }
 
 private:
+    void LogStartLines(const QString& entryMessage);
     // Appends the lines not yet written; returns 0 or the errno value that stopped them.
     int WriteUnwritten();
     // Checks the earlier file (in the background when it is big) and writes it anew where needed.
@@ -121,6 +133,7 @@ private:
     void FinishCheck();
 
     LogView& view_;
+    EarlierLogChange change_;
     LogEncoding rememberedEncoding_ = LogEncoding::Ansi;
     // "log.txt" in the working directory of OpenLog; empty before it.
     QString path_;

@@ -34,6 +34,9 @@ int LockBriefly(int fd, std::chrono::milliseconds patience) {
 // is kept and tried again.
 constexpr std::chrono::milliseconds kOpenPatience{1000};
 constexpr std::chrono::milliseconds kAppendPatience{100};
+// The rewrite of an earlier file takes the lock last, for a moment, while appends let it go
+// after each line.
+constexpr std::chrono::milliseconds kRewritePatience{1000};
 
 // Up to `size` bytes from `at`, fewer at the end of the file; error is set when reading fails.
 QByteArray ReadAt(int fd, qint64 at, qint64 size, int& error) {
@@ -240,11 +243,21 @@ int RewriteEarlierLogFile(const QString& path, const OpenedLogFile& file,
         if (normal)
             return 0;
 
-        const LogEncoding encoding = body.Encoding();
-        const auto produce = [&](const ByteSink& sink) {
+        // Only a regular file of this user is written anew: through a link the file of another
+        // name would change (a shell's start-up file, say), and another user's file would
+        // become this user's.
+        if (!IsOwnRegularFile(path))
+            return EPERM;
+        const auto stillTheLoadedFile = [&] {
             FileStatus named;
-            if (StatusOfPath(path, named) != 0 || named.identity != file.identity)
+            if (!IsOwnRegularFile(path) || StatusOfPath(path, named) != 0 ||
+                named.identity != file.identity)
                 throw Abandoned{};
+        };
+        const LogEncoding encoding = body.Encoding();
+        // The bulk is written while other runs go on appending: the lock is not held.
+        const auto produce = [&](const ByteSink& sink) {
+            stillTheLoadedFile();
             QByteArray out = LogMark(encoding);
             // A lone last byte of UTF-16 after the mark alone is a character of its own.
             if (body.Begin() == body.End())
@@ -257,16 +270,16 @@ int RewriteEarlierLogFile(const QString& path, const OpenedLogFile& file,
                 out.resize(0);
             });
             sink(out);
-            // The lines appended since, this run's and any other's, as they are. The lock that
-            // SafeReplace holds keeps appends off until the new file has taken the name.
+        };
+        // Under the lock, for a moment: the lines appended since, this run's and any other's, as
+        // they are. Appends wait for the new file to take the name and then go to it.
+        SafeReplaceOptions options;
+        options.finish = [&](const ByteSink& sink) {
+            stillTheLoadedFile();
             file.bytes->ReadToEnd(file.bytes->Size(), sink);
         };
-        for (int attempt = 0;; ++attempt) {
-            const int error = SafeReplace(path, produce);
-            if (error != EWOULDBLOCK || attempt >= 100 || stop.stop_requested())
-                return error;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        options.lockPatience = kRewritePatience;
+        return SafeReplace(path, produce, options);
     } catch (const Abandoned&) {
         return 0;
     } catch (const Error&) {

@@ -65,11 +65,14 @@ AppendOutcome AppendToLogFile(const QString& path, QStringView text, bool begins
 
 // Where the earlier file's bytes are not what writing its text gives (lone CR or LF breaks, bytes
 // that are no UTF-8, a cut-short last character), writes the file anew through SafeReplace: its
-// text with CR LF breaks, then the bytes appended since as they are. Nothing is done when the
-// file at path is no longer the one loaded, or when stop is requested; stopCheck ends only the
-// reading that decides, and lets a new file that is being written be finished. needed: the
-// change is known to be needed, and no reading decides. Returns 0, or the errno value that
-// stopped the new file (the file then stays as it was).
+// text with CR LF breaks, then the bytes appended since as they are. The text goes to the new
+// file without the file's lock, so that appends go on meanwhile; the lock is taken only for the
+// bytes appended since and the rename. Nothing is done when the file at path is no longer the
+// one loaded, or when stop is requested; stopCheck ends only the reading that decides, and lets
+// a new file that is being written be finished. needed: the change is known to be needed, and no
+// reading decides. A path that is a symbolic link or not a regular file of this user keeps its
+// bytes (EPERM when they needed the change). Returns 0, or the errno value that stopped the new
+// file (the file then stays as it was).
 int RewriteEarlierLogFile(const QString& path, const OpenedLogFile& file,
                           const std::stop_token& stop = {}, const std::stop_token& stopCheck = {},
                           bool needed = false);

@@ -1,6 +1,7 @@
 #include "model/ImageCheck.h"
 
 #include "model/AddressTable.h"
+#include "model/NameCharacters.h"
 #include "model/RowTypes.h"
 
 namespace zumir {
@@ -10,11 +11,34 @@ std::uint8_t At(const ImageBytes& image, int offset) {
     return image[static_cast<std::size_t>(offset)];
 }
 
-bool IsNameByte(std::uint8_t byte) {
-    return byte >= 0x20 && byte != 0x7F && byte != 0x98;
+// A byte as two upper-case hexadecimal digits.
+QString Hex(int byte) {
+    return QStringLiteral("%1").arg(byte, 2, 16, QChar(u'0')).toUpper();
 }
 
 } // namespace
+
+QString ImageFaultText(const ImageFault& fault) {
+    switch (fault.kind) {
+    case ImageFault::Kind::ControlByte:
+        return QStringLiteral("контрольный байт 0x%1, а должен быть 0x34").arg(Hex(fault.value));
+    case ImageFault::Kind::AddressCount:
+        return QStringLiteral("количество адресов %1 вне 1…512").arg(fault.value);
+    case ImageFault::Kind::TypeCode:
+        return QStringLiteral("строка %1: код типа %2, а допустимы 0, 1 и 2")
+            .arg(fault.row)
+            .arg(fault.value);
+    case ImageFault::Kind::LineCode:
+        return QStringLiteral("строка %1: у типа «Цифр. АУ» нет линии, а байт линии %2")
+            .arg(fault.row)
+            .arg(fault.value);
+    case ImageFault::Kind::NameByte:
+        return QStringLiteral("строка %1: в имени байт 0x%2, не буква кодовой страницы 1251")
+            .arg(fault.row)
+            .arg(Hex(fault.value));
+    }
+    return {};
+}
 
 int StoredAddressCount(const ImageBytes& image) {
     return image[kAddressCountOffset] + 256 * image[kAddressCountOffset + 1];

@@ -3,6 +3,7 @@
 // produces, checked before anything is sent.
 #include "model/ConfigImage.h"
 
+#include <QString>
 #include <cstdint>
 #include <optional>
 
@@ -32,6 +33,10 @@ struct ImageFault {
 // The first fault of the image, or none. Only the rows within the address count are checked:
 // the rows beyond it are carried along but mean nothing to the console.
 std::optional<ImageFault> FindImageFault(const ImageBytes& image);
+
+// The fault in the operator's words, without a full stop ("строка 3: в имени байт 0x09, не буква
+// кодовой страницы 1251"): the same text wherever an image is refused.
+QString ImageFaultText(const ImageFault& fault);
 
 // The address count as stored, 0..65535.
 int StoredAddressCount(const ImageBytes& image);

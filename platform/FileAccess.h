@@ -38,6 +38,10 @@ struct FileStatus {
 int StatusOfPath(const QString& path, FileStatus& status);
 int StatusOfFile(int fd, FileStatus& status);
 
+// Whether the path itself (a symbolic link or other reparse point not followed) is a regular file
+// of this user: the only kind of file a program may write anew whole under the same name.
+bool IsOwnRegularFile(const QString& path);
+
 // Up to size bytes from offset at into buffer, going on after short reads and interruptions until
 // size bytes are there or the file ends; got is how many arrived. 0, or the errno value of the
 // read that failed (got keeps what arrived before it).

@@ -34,6 +34,12 @@ int StatusOfPath(const QString& path, FileStatus& status) {
     return 0;
 }
 
+bool IsOwnRegularFile(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode) &&
+           info.st_uid == ::geteuid();
+}
+
 int StatusOfFile(int fd, FileStatus& status) {
     struct stat info {};
     if (::fstat(fd, &info) != 0)

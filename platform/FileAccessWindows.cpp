@@ -117,6 +117,15 @@ int StatusOfPath(const QString& path, FileStatus& status) {
     return error;
 }
 
+bool IsOwnRegularFile(const QString& path) {
+    // A link or junction is a reparse point; a file in the user's own folders is the user's, so
+    // the owner is not looked at here.
+    const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes &
+            (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
 int StatusOfFile(int fd, FileStatus& status) {
     const HANDLE h = HandleOf(fd);
     if (h == INVALID_HANDLE_VALUE)

@@ -2,6 +2,7 @@
 // Replacing a file's whole content so that a failure at any point leaves the earlier file whole.
 #include <QByteArrayView>
 #include <QString>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -20,6 +21,12 @@ struct SafeReplaceOptions {
     // content to keep and must not be replaced by a file. Without this, such a target is refused
     // (EINVAL) before it is opened.
     bool writeIntoNonRegular = false;
+    // For a target that others append to while its bulk is written: the content produce gives is
+    // written and synced before the target's lock is taken, so that their appends go on
+    // meanwhile; then the lock is taken (waited for up to lockPatience) and held only while
+    // finish adds the rest (what they appended since), for its sync and for the rename.
+    ContentProducer finish{};
+    std::chrono::milliseconds lockPatience{0};
 };
 
 // Writes the content to a new file beside the target (symbolic links followed to the last

@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -65,6 +68,19 @@ std::size_t MaxNameLength(const std::string& dir) {
     return max > 0 ? static_cast<std::size_t>(max) : 255;
 }
 
+// The target's lock, waited for while others hold it for a moment (an append of a line).
+int LockWithin(int fd, std::chrono::milliseconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return 0;
+        const int error = errno;
+        if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline)
+            return error;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+}
+
 // A file beside target, created new so that nothing else is written through it.
 UniqueFd CreateTemporary(const std::string& target, std::string& name) {
     const auto [dir, base] = SplitPath(target);
@@ -117,10 +133,12 @@ int SafeReplace(const QString& path, const ContentProducer& produce, SafeReplace
     if (!regular && !options.writeIntoNonRegular)
         return EINVAL;
     UniqueFd held;
+    const bool lockLater = static_cast<bool>(options.finish);
     if (exists) {
         // Refused, as an overwrite would be, when another program holds the target or it may not
         // be written. The lock stays on the old file until the new one has taken its place.
-        held = OpenWithoutSharing(target.c_str(), O_WRONLY | O_NONBLOCK);
+        held = lockLater ? UniqueFd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC))
+                         : OpenWithoutSharing(target.c_str(), O_WRONLY | O_NONBLOCK);
         if (!held.IsOpen())
             return errno;
     }
@@ -148,6 +166,15 @@ int SafeReplace(const QString& path, const ContentProducer& produce, SafeReplace
         // On disk before it takes the old file's place, so that a crash leaves one or the other.
         if (::fdatasync(temp.Get()) != 0)
             throw WriteFailure{errno};
+        if (lockLater) {
+            if (held.IsOpen()) {
+                if (const int error = LockWithin(held.Get(), options.lockPatience))
+                    throw WriteFailure{error};
+            }
+            Produce(temp.Get(), options.finish);
+            if (::fdatasync(temp.Get()) != 0)
+                throw WriteFailure{errno};
+        }
         if (::close(temp.Release()) != 0)
             throw WriteFailure{errno};
         if (::rename(tempName.c_str(), target.c_str()) == 0)

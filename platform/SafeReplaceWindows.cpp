@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <string>
 
 #include <windows.h>
@@ -63,6 +64,22 @@ void Produce(HANDLE file, const ContentProducer& produce) {
             left -= wrote;
         }
     });
+}
+
+// The writers' lock of a shared file (the region the appends lock), waited for up to patience
+// while others hold it for a moment.
+bool LockWriters(HANDLE file, std::chrono::milliseconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        OVERLAPPED region{};
+        region.OffsetHigh = kLockOffsetHigh;
+        if (::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                         &region))
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        ::Sleep(1);
+    }
 }
 
 std::wstring Wide(const QString& path) {
@@ -133,10 +150,8 @@ int SafeReplace(const QString& path, const ContentProducer& produce, SafeReplace
             }
             return 0;
         }
-        OVERLAPPED region{};
-        region.OffsetHigh = kLockOffsetHigh;
-        if (!::LockFileEx(held.Get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
-                          &region))
+        // With a finishing part, the lock is taken only once the bulk is written.
+        if (!options.finish && !LockWriters(held.Get(), std::chrono::milliseconds(0)))
             return EWOULDBLOCK;
     }
 
@@ -161,6 +176,13 @@ int SafeReplace(const QString& path, const ContentProducer& produce, SafeReplace
         // On disk before it takes the old file's place, so that a crash leaves one or the other.
         if (!::FlushFileBuffers(temp.Get()))
             throw WriteFailure{LastError()};
+        if (options.finish) {
+            if (held.IsOpen() && !LockWriters(held.Get(), options.lockPatience))
+                throw WriteFailure{EWOULDBLOCK};
+            Produce(temp.Get(), options.finish);
+            if (!::FlushFileBuffers(temp.Get()))
+                throw WriteFailure{LastError()};
+        }
         if (!temp.Close())
             throw WriteFailure{LastError()};
         const DWORD how = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;

@@ -9,4 +9,9 @@ namespace zumir {
 // here.
 QString ProgramStateFolder();
 
+// The system's folder for temporary files: "$TMPDIR" when that is set to an absolute path, else
+// "/tmp"; on Windows the one GetTempPath names. Shared with other users: make files in it only as
+// new ones, never into a folder made there.
+QString SystemTemporaryFolder();
+
 } // namespace zumir

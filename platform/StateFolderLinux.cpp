@@ -13,4 +13,10 @@ QString ProgramStateFolder() {
     return base + QStringLiteral("/zumir");
 }
 
+QString SystemTemporaryFolder() {
+    const QString folder = qEnvironmentVariable("TMPDIR");
+    return !folder.isEmpty() && QDir::isAbsolutePath(folder) ? QDir::cleanPath(folder)
+                                                             : QStringLiteral("/tmp");
+}
+
 } // namespace zumir

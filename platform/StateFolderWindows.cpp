@@ -28,6 +28,16 @@ QString ProgramStateFolder() {
     return LocalProgramFolder();
 }
 
+QString SystemTemporaryFolder() {
+    // GetTempPathW: %TMP%, %TEMP%, else the Windows folder's own.
+    wchar_t buffer[MAX_PATH + 1];
+    const DWORD n = ::GetTempPathW(MAX_PATH + 1, buffer);
+    if (n == 0 || n > MAX_PATH)
+        return QDir::tempPath();
+    return QDir::cleanPath(
+        QDir::fromNativeSeparators(QString::fromWCharArray(buffer, static_cast<qsizetype>(n))));
+}
+
 QString ConfigFolder() {
     return LocalProgramFolder();
 }

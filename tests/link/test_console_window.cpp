@@ -19,6 +19,7 @@
 
 #include "app/PortList.h"
 #include "app/SpinEdit.h"
+#include "app/StringGrid.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -712,6 +713,89 @@ private slots:
         QCOMPARE(test::ShownTitle(form), caption);
     }
 
+    // A console that reports 12 buttons, saved to a file and loaded back: nothing changes, the
+    // button count included, while a write still sends 0 there. The title names the port and the
+    // file, and ends in "*" while edits are not kept; the log names the files.
+    void buttonCountAndTitleThroughReadSaveAndLoad() {
+        ScopedPortsFolder ports;
+        zumir::test::ScopedWorkDir simDir;
+        ConsoleSim sim(ports.Path(), 3, simDir.Path());
+        QVERIFY(sim.Ready());
+        FormFixture fx;
+        TForm1& form = *fx.form;
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const QString caption = QStringLiteral("Настройка пульта ЗУМИР V 1.3");
+        const auto typeInto = [&](int col, int row, const QString& text) {
+            // The keyboard back in the window after a dialog.
+            form.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            // From the type cell, so that the click selects the cell rather than edits it.
+            QTest::mouseClick(form.StringGrid1->viewport(), Qt::LeftButton, {},
+                              form.StringGrid1->CellRect(kTypeColumn, row).center());
+            QTest::mouseClick(form.StringGrid1->viewport(), Qt::LeftButton, {},
+                              form.StringGrid1->CellRect(col, row).center());
+            // To the grid, then to its editor once a key has opened it.
+            const auto target = [&]() -> QWidget* {
+                StringGrid* grid = form.StringGrid1;
+                return grid->EditorMode() ? static_cast<QWidget*>(grid->Editor()) : grid;
+            };
+            for (const QChar ch : text)
+                QTest::sendKeyEvent(QTest::Click, target(), Qt::Key(ch.toUpper().unicode()),
+                                    QString(ch), Qt::NoModifier);
+            QTest::keyClick(target(), Qt::Key_Return);
+            QCOMPARE(fx.state.TableCellStore.Text(col, row), text);
+        };
+        QCOMPARE(test::ShownTitle(form), caption);
+
+        Connect(form, 2);
+        QCOMPARE(form.Edit1->text(), QStringLiteral("12"));
+        QCOMPARE(test::ShownTitle(form), caption + QStringLiteral(" — COM3"));
+        const test::ShownConfiguration read = test::Snapshot(form);
+
+        // Saved as read: the file keeps the 12 buttons.
+        qsizetype lines = test::LogLines().size();
+        RespondToModal([&] { QTest::mouseClick(form.Button4, Qt::LeftButton); },
+                       Choose(QStringLiteral("pult3.zmr")));
+        const QByteArray saved = ReadBytes(fx.workDir.File(QStringLiteral("pult3.zmr")));
+        QCOMPARE(saved.size(), kImageSize);
+        QCOMPARE(int(quint8(saved[kButtonCountOffset])), sim::kSampleButtonCount);
+        QCOMPARE(NewLines(lines).size(), 1);
+        QVERIFY(
+            test::IsTimedLine(NewLines(lines)[0], QStringLiteral("Сохранено в файл pult3.zmr")));
+        QCOMPARE(test::ShownTitle(form), caption + QStringLiteral(" — COM3 — pult3.zmr"));
+
+        // An edit shows at once; undone, the "*" goes.
+        typeInto(kAddressColumn, 2, QStringLiteral("99"));
+        QTRY_COMPARE(test::ShownTitle(form), caption + QStringLiteral(" — COM3 — pult3.zmr*"));
+        typeInto(kAddressColumn, 2, read.rows[1][1]);
+        QTRY_COMPARE(test::ShownTitle(form), caption + QStringLiteral(" — COM3 — pult3.zmr"));
+        typeInto(kNameColumn, 1, QStringLiteral("Другое"));
+        QTRY_COMPARE(test::ShownTitle(form), caption + QStringLiteral(" — COM3 — pult3.zmr*"));
+
+        // Loaded back: the window as read, the button count included.
+        lines = test::LogLines().size();
+        RespondToModal([&] { QTest::mouseClick(form.Button3, Qt::LeftButton); },
+                       Choose(QStringLiteral("pult3.zmr")));
+        QCOMPARE(test::Snapshot(form), read);
+        QCOMPARE(NewLines(lines).size(), 1);
+        QVERIFY(
+            test::IsTimedLine(NewLines(lines)[0], QStringLiteral("Загружено из файла pult3.zmr")));
+        QCOMPARE(test::ShownTitle(form), caption + QStringLiteral(" — COM3 — pult3.zmr"));
+
+        // "Отключить": the port leaves the title, the file stays.
+        QTest::mouseClick(form.Button6, Qt::LeftButton);
+        QCOMPARE(test::ShownTitle(form), caption + QStringLiteral(" — pult3.zmr"));
+
+        // A read replaces the table: no file any more. The write sends no button count.
+        Connect(form, 2);
+        QCOMPARE(test::ShownTitle(form), caption + QStringLiteral(" — COM3"));
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        QVERIFY(sim.WaitFor(QStringLiteral("received image")));
+        QCOMPARE(int(quint8(sim.SavedImage().at(kButtonCountOffset))), 0);
+        QCOMPARE(test::ShownTitle(form), caption);
+    }
+
     // Every read that succeeds keeps what the console sent in "backups" beside "log.txt", byte
     // for byte, named by the time and the port; nothing more is logged.
     void readLeavesItsBackup() {
@@ -851,8 +935,6 @@ private slots:
             << true << packet;
         QTest::newRow("wrong control byte")
             << QStringList{QStringLiteral("--bad-control")} << false << control;
-        QTest::newRow("stray bytes before the answer")
-            << QStringList{QStringLiteral("--stray"), QStringLiteral("3")} << false << control;
         QTest::newRow("hang-up in the middle")
             << QStringList{QStringLiteral("--hangup-after"), QStringLiteral("3000")} << false
             << packet;
@@ -989,6 +1071,43 @@ private slots:
         QCOMPARE(sim.Received(), kRead + kWrite + expected + kRead);
     }
 
+    // A name with a control code encodes to bytes the console cannot take: "Записать" refuses
+    // the image with the command line's text before anything is sent, and the table, the port and
+    // the console stay as they were.
+    void controlCodeInANameSendsNothing_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("byte");
+        QTest::newRow("TAB") << QStringLiteral("А\tБ") << QStringLiteral("09");
+        QTest::newRow("01 02 1B") << QStringLiteral("\x01\x02\x1B") << QStringLiteral("01");
+        QTest::newRow("CR") << QStringLiteral("А\rБ") << QStringLiteral("0D");
+    }
+    void controlCodeInANameSendsNothing() {
+        QFETCH(QString, name);
+        QFETCH(QString, byte);
+        ScopedPortsFolder ports;
+        zumir::test::ScopedWorkDir simDir;
+        ConsoleSim sim(ports.Path(), 1, simDir.Path());
+        QVERIFY(sim.Ready());
+        FormFixture fx;
+        TForm1& form = *fx.form;
+        Connect(form, 0);
+        QVERIFY(form.Port().PortIsOpen());
+        form.Cells().SetText(kNameColumn, 3, name);
+        const QList<QStringList> cells = ShownCells(form);
+        const qsizetype lines = test::LogLines().size();
+
+        const QString message =
+            CaptureErrorBox([&] { QTest::mouseClick(form.Button1, Qt::LeftButton); });
+
+        QCOMPARE(message, QStringLiteral("Конфигурация не записана в пульт: строка 3: в имени байт "
+                                         "0x%1, не буква кодовой страницы 1251.")
+                              .arg(byte));
+        QCOMPARE(sim.Received(), kRead);
+        QVERIFY(NewLines(lines).isEmpty());
+        QCOMPARE(ShownCells(form), cells);
+        QVERIFY(form.Port().PortIsOpen());
+    }
+
     void letterInAnAddressCellSendsNothing() {
         ScopedPortsFolder ports;
         zumir::test::ScopedWorkDir simDir;
@@ -1004,7 +1123,8 @@ private slots:
         const QString message =
             CaptureErrorBox([&] { QTest::mouseClick(form.Button1, Qt::LeftButton); });
 
-        QCOMPARE(message, QStringLiteral("'q5' is not a valid integer value"));
+        QCOMPARE(message, QStringLiteral("Значение «q5» в строке 3, столбце «Адрес», не является "
+                                         "целым числом."));
         QCOMPARE(test::LogLines().size(), lines);
         QVERIFY(fx.form->Port().PortIsOpen());
         QCOMPARE(ShownCells(form), cells);
@@ -1017,19 +1137,22 @@ private slots:
         QCOMPARE(sim.Received(), kRead + kWrite + expected);
     }
 
-    // Numbers the console cannot hold are refused by "Записать в файл" and "Записать" alike, before
-    // any dialog and before any byte goes out; the integer rules' other forms pass in range.
+    // Cells the console cannot take are marked in the table as they are, and refused by "Записать
+    // в файл" and "Записать" alike, before any dialog and before any byte goes out, with a Russian
+    // box that names the cell; the cell is current and has the keyboard after it. The integer
+    // rules' other forms pass in range.
     void numbersOutOfRangeAreRefused_data() {
         QTest::addColumn<int>("col");
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("offset"); // the byte the cell fills
         QTest::addColumn<int>("byte");   // -1: refused
-        QTest::addColumn<QString>("range");
+        QTest::addColumn<QString>("fault");
         const int address = kAddressColumn;
         const int line = kLineColumn;
-        const QString addresses = QStringLiteral("от 0 до 255");
-        const QString lines = QStringLiteral("от 1 до 256");
+        const QString addresses = QStringLiteral("вне допустимого диапазона: от 0 до 255.");
+        const QString lines = QStringLiteral("вне допустимого диапазона: от 1 до 256.");
+        const QString integer = QStringLiteral("не является целым числом.");
         QTest::newRow("address 300")
             << address << 2 << "300" << AddressOffset(2) << -1 << addresses;
         QTest::newRow("address -1") << address << 4 << "-1" << AddressOffset(4) << -1 << addresses;
@@ -1037,9 +1160,13 @@ private slots:
             << address << 5 << "256" << AddressOffset(5) << -1 << addresses;
         QTest::newRow("address 0x100")
             << address << 1 << "0x100" << AddressOffset(1) << -1 << addresses;
+        QTest::newRow("address abc") << address << 4 << "abc" << AddressOffset(4) << -1 << integer;
+        QTest::newRow("address empty") << address << 2 << "" << AddressOffset(2) << -1 << integer;
         QTest::newRow("line 0") << line << 1 << "0" << LineCodeOffset(1) << -1 << lines;
         QTest::newRow("line 257") << line << 4 << "257" << LineCodeOffset(4) << -1 << lines;
         QTest::newRow("line -1") << line << 2 << "-1" << LineCodeOffset(2) << -1 << lines;
+        QTest::newRow("line 1.5") << line << 4 << "1.5" << LineCodeOffset(4) << -1 << integer;
+        QTest::newRow("line empty") << line << 1 << "" << LineCodeOffset(1) << -1 << integer;
         QTest::newRow("address $FF") << address << 2 << "$FF" << AddressOffset(2) << 255 << "";
         QTest::newRow("address 0x0") << address << 3 << "0x0" << AddressOffset(3) << 0 << "";
         QTest::newRow("address +7") << address << 5 << "+7" << AddressOffset(5) << 7 << "";
@@ -1056,7 +1183,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, offset);
         QFETCH(int, byte);
-        QFETCH(QString, range);
+        QFETCH(QString, fault);
         ScopedPortsFolder ports;
         zumir::test::ScopedWorkDir simDir;
         ConsoleSim sim(ports.Path(), 1, simDir.Path());
@@ -1068,6 +1195,19 @@ private slots:
         form.Cells().SetText(col, row, text);
         const QList<QStringList> cells = ShownCells(form);
         const qsizetype lines = test::LogLines().size();
+        const QModelIndex cell = form.Cells().index(row, col);
+        const QString columnName =
+            col == kAddressColumn ? QStringLiteral("Адрес") : QStringLiteral("Линия");
+        // The table marks what the save and the write will refuse, and only that.
+        QCOMPARE(form.Cells().data(cell, AddressTableModel::CellFaultRole).toBool(), byte < 0);
+        const QString tip = form.Cells().data(cell, Qt::ToolTipRole).toString();
+        if (byte < 0)
+            QVERIFY2(tip.contains(columnName) &&
+                         tip.contains(col == kAddressColumn ? QStringLiteral("от 0 до 255")
+                                                            : QStringLiteral("от 1 до 256")),
+                     qPrintable(tip));
+        else
+            QVERIFY(tip.isEmpty());
 
         // "Записать в файл": the error box instead of the dialog, or the dialog and the file.
         QString message;
@@ -1085,14 +1225,21 @@ private slots:
         const QString saved = fx.workDir.File(QStringLiteral("cell.zmr"));
         if (byte < 0) {
             QVERIFY(!dialogShown);
-            QCOMPARE(message, QStringLiteral("Значение «%1» в строке %2, столбце «%3», вне "
-                                             "допустимого диапазона: %4.")
+            QCOMPARE(message, QStringLiteral("Значение «%1» в строке %2, столбце «%3», %4")
                                   .arg(text)
                                   .arg(row)
-                                  .arg(col == kAddressColumn ? QStringLiteral("Адрес")
-                                                             : QStringLiteral("Линия"))
-                                  .arg(range));
+                                  .arg(columnName, fault));
             QVERIFY(!QFile::exists(saved));
+            // The faulty cell is current, in view and has the keyboard: F2 edits it.
+            QCOMPARE(form.StringGrid1->Col(), col);
+            QCOMPARE(form.StringGrid1->Row(), row);
+            QVERIFY(!form.StringGrid1->CellRect(col, row).isEmpty());
+            QTRY_COMPARE(QApplication::focusWidget(), form.StringGrid1);
+            QTest::keyClick(form.StringGrid1, Qt::Key_F2);
+            QVERIFY(form.StringGrid1->EditorMode());
+            QCOMPARE(form.StringGrid1->Editor()->text(), text);
+            QTest::keyClick(form.StringGrid1->Editor(), Qt::Key_Return);
+            QCOMPARE(ShownCells(form), cells);
         } else {
             QVERIFY(dialogShown);
             QVERIFY(message.isNull());
@@ -1102,6 +1249,7 @@ private slots:
         }
 
         // "Записать": refused before the write command, the port and the table kept.
+        form.ComboBox1->setFocus();
         const QString writeMessage =
             CaptureErrorBox([&] { QTest::mouseClick(form.Button1, Qt::LeftButton); });
         if (byte < 0) {
@@ -1110,6 +1258,9 @@ private slots:
             QVERIFY(form.Port().PortIsOpen());
             QCOMPARE(ShownCells(form), cells);
             QCOMPARE(test::LogLines().size(), lines);
+            QCOMPARE(form.StringGrid1->Col(), col);
+            QCOMPARE(form.StringGrid1->Row(), row);
+            QTRY_COMPARE(QApplication::focusWidget(), form.StringGrid1);
         } else {
             QVERIFY(writeMessage.isNull());
             QVERIFY(sim.WaitFor(QStringLiteral("received image")));
@@ -1154,8 +1305,9 @@ private slots:
                        [](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
 
         const QStringList added = NewLines(lines);
-        QCOMPARE(added.size(), 1);
+        QCOMPARE(added.size(), 2);
         QVERIFY(test::IsTimedLine(added[0], QStringLiteral("->Ошибка открытия")));
+        QCOMPARE(added[1], QStringLiteral("Файл не выбран"));
         QCOMPARE(AsBytes(fx.state.ConfigImage), image);
         QVERIFY(fx.form->Port().PortIsOpen());
         // Nothing went out: the next byte the console hears is a write command with its block.
@@ -1422,30 +1574,100 @@ private slots:
         QVERIFY(!form.ProgressBar1->isVisible());
     }
 
-    // An answer of 7001 bytes leaves one in the port; the next connect to the same console
-    // drops it before its command and reads the answer as sent.
-    void strayByteAfterAnAnswerDoesNotShiftTheNext() {
+    // An answer the count and the control byte cannot tell from a good one: shifted by a stray
+    // byte before it (the byte after the 7000th shows it), followed by a byte of its own, or one
+    // whose image the check of "Записать" refuses. Each is a packet error: the read tries again
+    // (cancelled here: nothing more comes), the cause follows "Ошибка пакета", and nothing is
+    // shown or kept as a backup.
+    void refusedAnswerIsNoRead_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("nameByte"); // put at row 1's name, 0: none
+        QTest::addColumn<QString>("cause");
+        const QString shifted =
+            QStringLiteral("Ответ пульта длиннее 7000 байт: его начало сдвинуто");
+        QTest::newRow("a stray byte before, the byte before the control byte 0x34")
+            << QStringList{QStringLiteral("--stray"), QStringLiteral("1")} << 0 << shifted;
+        QTest::newRow("three stray bytes before")
+            << QStringList{QStringLiteral("--stray"), QStringLiteral("3")} << 0 << shifted;
+        QTest::newRow("a byte after the answer")
+            << QStringList{QStringLiteral("--extra"), QStringLiteral("1")} << 0 << shifted;
+        QTest::newRow("a TAB in a name")
+            << QStringList{} << 0x09
+            << QStringLiteral("Ответ пульта не принят: строка 1: в имени байт 0x09, не буква "
+                              "кодовой страницы 1251");
+    }
+    void refusedAnswerIsNoRead() {
+        QFETCH(QStringList, options);
+        QFETCH(int, nameByte);
+        QFETCH(QString, cause);
         ScopedPortsFolder ports;
         zumir::test::ScopedWorkDir simDir;
+        ImageBytes image = sim::SampleImage();
+        image[kControlByteOffset - 1] = kControlByteValue;
+        if (nameByte != 0)
+            image[static_cast<std::size_t>(NameOffset(1))] = static_cast<std::uint8_t>(nameByte);
+        const QString imageFile = simDir.File(QStringLiteral("answer.zmr"));
+        WriteFile(imageFile, AsBytes(image));
         ConsoleSim sim(ports.Path(), 1, simDir.Path(),
-                       {QStringLiteral("--extra"), QStringLiteral("1")});
+                       options + QStringList{QStringLiteral("--image"), imageFile});
         QVERIFY(sim.Ready());
         FormFixture fx;
         TForm1& form = *fx.form;
+        const test::ShownConfiguration before = test::Snapshot(form);
+        const qsizetype lines = test::LogLines().size();
+        QString shown;
+
+        DuringExchange script;
+        script.onCancelWindow = [&](QDialog* window, qint64) {
+            shown = CancelWindowText(window);
+            QTest::mouseClick(CancelButton(window), Qt::LeftButton);
+        };
+        RunExchange(
+            form, [&] { Connect(form, 0); }, script);
+
+        // Cancelled while the second attempt waited: the first one's answer was refused.
+        QVERIFY2(shown.contains(QStringLiteral("попытка 2 из 5")), qPrintable(shown));
+        const QStringList added = NewLines(lines);
+        QCOMPARE(added.size(), 5);
+        QCOMPARE(added[0], QStringLiteral("\\\\.\\COM1"));
+        QCOMPARE(added[1], QStringLiteral("Ошибка пакета"));
+        QCOMPARE(added[2], cause);
+        QVERIFY(test::IsTimedLine(added[3], QStringLiteral(" Ошибка чтения")));
+        QCOMPARE(added[4], QStringLiteral("Отменено оператором"));
+        QVERIFY(test::Snapshot(form) == before);
+        QVERIFY(!form.CheckBox1->isVisible());
+        QVERIFY(!QDir(QStringLiteral("backups")).exists());
+        QVERIFY(!form.Port().PortIsOpen());
+        QCOMPARE(sim.Received(), kRead);
+    }
+
+    // The byte after a refused answer stays behind in the port; the next connect drops it before
+    // its command and reads the answer as sent.
+    void strayByteAfterAnAnswerDoesNotShiftTheNext() {
+        FakeSerialSystem fake;
+        FakeSerialLine& line = fake.Line(1);
+        const QByteArray sample = AsBytes(sim::SampleImage());
+        int reads = 0;
+        line.onWrite = [&](FakeSerialLine& l, const QByteArray& bytes) {
+            // The first answer comes with two bytes after it; the second as it should.
+            if (bytes == kRead)
+                l.Arrive(l.NowMs() + 1, sample + (++reads == 1 ? QByteArray("\xA5\xA5") : ""));
+        };
+        FormFixture fx(fake);
+        TForm1& form = *fx.form;
         Connect(form, 0);
-        QVERIFY(sim.WaitFor(QStringLiteral("answered 7001")));
-        form.Cells().SetText(kNameColumn, 1, QStringLiteral("Правка"));
+        QVERIFY(!form.Port().PortIsOpen());
         const qsizetype lines = test::LogLines().size();
 
-        QTest::mouseClick(form.Button5, Qt::LeftButton);
+        Connect(form, 0);
 
         const QStringList added = NewLines(lines);
         QCOMPARE(added.size(), 2);
         QVERIFY2(test::IsTimedLine(added[1], QStringLiteral(" Прочитано")), qPrintable(added[1]));
-        QCOMPARE(AsBytes(fx.state.ConfigImage), AsBytes(sim::SampleImage()));
+        QCOMPARE(AsBytes(fx.state.ConfigImage), sample);
         QCOMPARE(fx.state.TableCellStore.Text(kNameColumn, 1),
                  QString::fromUtf16(sim::kSampleRows[0].name));
-        QCOMPARE(sim.Received(), kRead + kRead);
+        QCOMPARE(line.written, kRead + kRead);
     }
 };
 

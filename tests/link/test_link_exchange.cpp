@@ -234,6 +234,7 @@ private slots:
         QTest::addColumn<ReadOutcome>("outcome");
         QTest::addColumn<QByteArray>("after");    // the image afterwards
         QTest::addColumn<QByteArray>("leftover"); // arrived before the read command
+        QTest::addColumn<QString>("refused");     // why the last whole answer was: overrun, image
 
         const QByteArray sample = AsBytes(sim::SampleImage());
         const ReadOutcome received = ReadOutcome::Received;
@@ -246,54 +247,79 @@ private slots:
 
         QTest::newRow("whole answer")
             << sample << QList<Piece>{{1, 7000}} << none << 0u << QList<int>{7000}
-            << QList<qint64>{1} << received << QByteArray(sample) << QByteArray();
+            << QList<qint64>{1} << received << QByteArray(sample) << QByteArray() << QString();
         QTest::newRow("no answer: five reads of 70 s")
             << QByteArray() << QList<Piece>{} << none << 0u << QList<int>{0, 0, 0, 0, 0}
             << QList<qint64>{70000, 70000, 70000, 70000, 70000} << packet << QByteArray(untouched)
-            << QByteArray();
+            << QByteArray() << QString();
         QTest::newRow("no answer, port's own constant")
             << QByteArray() << QList<Piece>{} << none << 25u << QList<int>{0, 0, 0, 0, 0}
             << QList<qint64>{70025, 70025, 70025, 70025, 70025} << packet << QByteArray(untouched)
-            << QByteArray();
+            << QByteArray() << QString();
         QTest::newRow("6999 bytes")
             << sample.left(6999) << QList<Piece>{{1, 6999}} << none << 0u
             << QList<int>{6999, 0, 0, 0, 0} << QList<qint64>{70000, 70000, 70000, 70000, 70000}
-            << packet << QByteArray(sample.left(6999) + untouched.right(1)) << QByteArray();
+            << packet << QByteArray(sample.left(6999) + untouched.right(1)) << QByteArray()
+            << QString();
         QTest::newRow("two pieces to two reads")
             << sample << QList<Piece>{{1, 3000}, {75000, 4000}} << none << 0u
             << QList<int>{3000, 4000, 0, 0, 0} << QList<qint64>{70000, 70000, 70000, 70000, 70000}
-            << packet << QByteArray(sample.mid(3000) + untouched.right(3000)) << QByteArray();
+            << packet << QByteArray(sample.mid(3000) + untouched.right(3000)) << QByteArray()
+            << QString();
         QTest::newRow("two pieces within one read")
             << sample << QList<Piece>{{1, 3000}, {2000, 4000}} << none << 0u << QList<int>{7000}
-            << QList<qint64>{2000} << received << QByteArray(sample) << QByteArray();
+            << QList<qint64>{2000} << received << QByteArray(sample) << QByteArray() << QString();
         QTest::newRow("a later read delivers the whole answer")
             << sample.left(3000) + sample << QList<Piece>{{1, 3000}, {80000, 7000}} << none << 0u
             << QList<int>{3000, 7000} << QList<qint64>{70000, 10000} << received
-            << QByteArray(sample) << QByteArray();
-        QTest::newRow("bytes beyond 7000 are not read")
-            << sample + "XYZ" << QList<Piece>{{1, 7003}} << none << 0u << QList<int>{7000}
-            << QList<qint64>{1} << received << QByteArray(sample) << QByteArray();
+            << QByteArray(sample) << QByteArray() << QString();
+        // A byte right after the 7000th: the answer is not where the read began. The next
+        // attempt reads what is left of it.
+        QTest::newRow("bytes beyond 7000 make a packet error")
+            << sample + "XYZ" << QList<Piece>{{1, 7003}} << none << 0u
+            << QList<int>{7000, 2, 0, 0, 0} << QList<qint64>{1, 70000, 70000, 70000, 70000}
+            << packet << QByteArray("YZ" + sample.mid(2)) << QByteArray()
+            << QStringLiteral("overrun");
+        QTest::newRow("a byte after the 7000th, then a whole answer")
+            << sample + "X" + sample << QList<Piece>{{1, 7001}, {30000, 7000}} << none << 0u
+            << QList<int>{7000, 7000} << QList<qint64>{1, 29999} << received << QByteArray(sample)
+            << QByteArray() << QString();
         QTest::newRow("wrong control byte")
             << badControl << QList<Piece>{{1, 7000}} << none << 0u << QList<int>{7000}
-            << QList<qint64>{1} << control << QByteArray(badControl) << QByteArray();
+            << QList<qint64>{1} << control << QByteArray(badControl) << QByteArray() << QString();
+        const QByteArray strayThree = QByteArray(3, '\xA5') + sample;
         QTest::newRow("stray bytes before the answer")
-            << QByteArray(3, '\xA5') + sample << QList<Piece>{{1, 7003}} << none << 0u
-            << QList<int>{7000} << QList<qint64>{1} << control
-            << QByteArray((QByteArray(3, '\xA5') + sample).left(kImageSize)) << QByteArray();
+            << strayThree << QList<Piece>{{1, 7003}} << none << 0u << QList<int>{7000, 2, 0, 0, 0}
+            << QList<qint64>{1, 70000, 70000, 70000, 70000} << packet
+            << QByteArray(strayThree.mid(7001) + strayThree.mid(2, 6998)) << QByteArray()
+            << QStringLiteral("overrun");
         QTest::newRow("hang-up in the middle")
             << sample << QList<Piece>{{1, 100}} << std::optional<std::int64_t>(500) << 0u
             << QList<int>{100, 0, 0, 0, 0} << QList<qint64>{500, 0, 0, 0, 0} << packet
-            << QByteArray(sample.left(100) + untouched.right(6900)) << QByteArray();
+            << QByteArray(sample.left(100) + untouched.right(6900)) << QByteArray() << QString();
         QTest::newRow("the tail of an earlier answer is dropped")
             << sample << QList<Piece>{{1, 7000}} << none << 0u << QList<int>{7000}
-            << QList<qint64>{1} << received << QByteArray(sample) << QByteArray(1, '\xA5');
+            << QList<qint64>{1} << received << QByteArray(sample) << QByteArray(1, '\xA5')
+            << QString();
         // Dropped before the command goes out: what comes after it counts, however soon.
         const QByteArray shifted = (QByteArray(1, '\xA5') + sample).left(kImageSize);
         QTest::newRow("a stray byte at once after the command counts")
             << QByteArray(1, '\xA5') + sample << QList<Piece>{{0, 7001}} << none << 0u
-            << QList<int>{7000} << QList<qint64>{0}
-            << (shifted[kControlByteOffset] == char(kControlByteValue) ? received : control)
-            << shifted << QByteArray();
+            << QList<int>{7000, 0, 0, 0, 0} << QList<qint64>{0, 70000, 70000, 70000, 70000}
+            << packet << shifted << QByteArray() << QStringLiteral("overrun");
+        // Whole and on time, but no configuration a console holds: refused as a packet, and
+        // read again.
+        QByteArray noAddresses = sample;
+        noAddresses[kAddressCountOffset] = 0;
+        noAddresses[kAddressCountOffset + 1] = 0;
+        QTest::newRow("an answer the image check refuses")
+            << noAddresses << QList<Piece>{{1, 7000}} << none << 0u << QList<int>{7000, 0, 0, 0, 0}
+            << QList<qint64>{1, 70000, 70000, 70000, 70000} << packet << noAddresses << QByteArray()
+            << QStringLiteral("image");
+        QTest::newRow("a refused answer, then a good one")
+            << noAddresses + sample << QList<Piece>{{1, 7000}, {30000, 7000}} << none << 0u
+            << QList<int>{7000, 7000} << QList<qint64>{1, 29998} << received << QByteArray(sample)
+            << QByteArray() << QString();
     }
     void readExchange() {
         QFETCH(QByteArray, stream);
@@ -305,6 +331,7 @@ private slots:
         QFETCH(ReadOutcome, outcome);
         QFETCH(QByteArray, after);
         QFETCH(QByteArray, leftover);
+        QFETCH(QString, refused);
         LinkFixture fx;
         FakeSerialLine& line = fx.fake.Line(1);
         line.timeoutsAtOpen.ReadTotalTimeoutConstant = constant;
@@ -315,18 +342,34 @@ private slots:
         image.fill(0xEE);
         ExchangeProgress progress;
 
-        QCOMPARE(ReceiveImage(fx.port, image, &progress), outcome);
+        ReadFault fault;
+        QCOMPARE(ReceiveImage(fx.port, image, &progress, &fault), outcome);
 
         QCOMPARE(line.written, QByteArray(1, char(kReadCommand))); // sent once, never repeated
         QCOMPARE(line.inputDiscards, 1);
         QCOMPARE(progress.Attempt(), int(counts.size()));
-        QCOMPARE(int(line.reads.size()), counts.size());
+        // Each read of the whole answer, and after each that got it whole one of a byte for at
+        // most two byte times.
+        qsizetype next = 0;
         for (qsizetype i = 0; i < counts.size(); ++i) {
-            const auto& read = line.reads[static_cast<std::size_t>(i)];
+            QVERIFY(next < qsizetype(line.reads.size()));
+            const auto& read = line.reads[static_cast<std::size_t>(next++)];
             QCOMPARE(read.requested, size_t(kImageSize));
             QCOMPARE(int(read.received), counts[i]);
             QCOMPARE(read.endMs - read.startMs, durations[i]);
+            if (counts[i] != kImageSize)
+                continue;
+            QVERIFY(next < qsizetype(line.reads.size()));
+            const auto& watch = line.reads[static_cast<std::size_t>(next++)];
+            QCOMPARE(watch.requested, size_t(1));
+            QVERIFY(watch.endMs - watch.startMs <= qint64(WireTimeMs(2)));
         }
+        QCOMPARE(qsizetype(line.reads.size()), next);
+        // A refused whole answer says why; a received one, or none that came whole, nothing.
+        QCOMPARE(fault.overrun, refused == QStringLiteral("overrun"));
+        QCOMPARE(fault.image.has_value(), refused == QStringLiteral("image"));
+        if (fault.image)
+            QCOMPARE(int(fault.image->kind), int(ImageFault::Kind::AddressCount));
         // Every read wrote from the first byte; what no read reached kept its content.
         QCOMPARE(AsBytes(image), after);
         QVERIFY(fx.port.PortIsOpen()); // closing is the caller's decision

@@ -309,6 +309,38 @@ private slots:
                  writtenFile.endsWith(QStringLiteral("new.txt")) ? 2 : 1);
     }
 
+    // An earlier file with LF breaks that is not this user's own regular file under the name (a
+    // link to a shell's start-up file, a file of another user) keeps its bytes: nothing writes it
+    // anew, and this run's lines go after them.
+    void earlierFileNotOursKeepsItsBytes_data() {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("a link to another file") << true;
+        QTest::newRow("a file of another user") << false;
+    }
+    void earlierFileNotOursKeepsItsBytes() {
+        QFETCH(bool, link);
+        const QByteArray earlier("export A=1\nexport B=2\n");
+        const QString target = link ? QStringLiteral("profile") : QStringLiteral("log.txt");
+        WriteFile(target, earlier);
+        if (link) {
+            QVERIFY(QFile::link(target, QStringLiteral("log.txt")));
+        } else {
+            if (::geteuid() != 0)
+                QSKIP("giving the file to another user needs root");
+            QVERIFY(::chown("log.txt", test::kNobody, test::kNobody) == 0);
+        }
+        log_->OpenLog();
+        log_->LogEvent(kExitWord);
+        log_->SaveLog();
+        const QByteArray saved = ReadFile(target);
+        QVERIFY2(saved.startsWith(earlier), saved.constData());
+        const QStringList lines = test::SplitLogLines(FromAnsi(saved.mid(earlier.size())));
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines[0], QStringLiteral("------------"));
+        QVERIFY(lines[3].endsWith(kExitWord));
+        QCOMPARE(QFileInfo(QStringLiteral("log.txt")).isSymLink(), link);
+    }
+
     // A link to a pipe or a device is written into, never replaced by a file.
     void saveIntoAPipe() {
         QVERIFY(::mkfifo("pipe", 0600) == 0);
@@ -348,7 +380,9 @@ private slots:
         QVERIFY(!QFile::exists(moved.File(QStringLiteral("log.txt"))));
     }
 
-    void lockedFileStopsTheLoad() {
+    // A file another program holds is not loaded, but the start lines are logged all the same:
+    // they are kept until the file can be had.
+    void lockedFileIsNotLoaded() {
         WriteFile(QStringLiteral("log.txt"), QByteArray("earlier\r\n"));
         view_.SetText(QStringLiteral("Memo1"));
         LockHolder other(QStringLiteral("log.txt"));
@@ -362,7 +396,12 @@ private slots:
             QVERIFY2(error.Message().contains(QStringLiteral("занят")),
                      qPrintable(error.Message()));
         }
-        QCOMPARE(view_.Text(), QString());
+        const QStringList lines = test::SplitLogLines(view_.Text());
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], QStringLiteral("------------"));
+        QVERIFY(test::IsTimedLine(lines[2], kEntry));
+        QVERIFY(log_->HasUnwrittenLines());
+        QCOMPARE(ReadFile(QStringLiteral("log.txt")), QByteArray("earlier\r\n"));
         QCOMPARE(log_->RememberedLogEncoding(), LogEncoding::Ansi);
     }
 
@@ -399,10 +438,12 @@ private slots:
         const QString rest = utf8 ? QString::fromUtf8(saved.mid(expectedPrefix.size()))
                                   : FromAnsi(saved.mid(expectedPrefix.size()));
         const QStringList lines = rest.split(QStringLiteral("\r\n"));
-        QCOMPARE(lines.size(), 3); // two exit lines and the final break
-        QVERIFY(lines[0].endsWith(kExitWord));
-        QVERIFY(lines[1].endsWith(kExitWord));
-        QCOMPARE(lines[2], QString());
+        QCOMPARE(lines.size(), 6); // the start lines, two exit lines and the final break
+        QCOMPARE(lines[0], QStringLiteral("------------"));
+        QVERIFY(test::IsTimedLine(lines[2], kEntry));
+        QVERIFY(lines[3].endsWith(kExitWord));
+        QVERIFY(lines[4].endsWith(kExitWord));
+        QCOMPARE(lines[5], QString());
     }
 
     // In a folder that takes no new file beside "log.txt" the lines are still appended to it.

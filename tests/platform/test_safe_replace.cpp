@@ -2,7 +2,9 @@
 // reach: content in many pieces, a producer that fails, targets that are no regular file, the
 // options left off, the owner, link loops, a temporary name already taken, the longest file name
 // and the temporaries that killed processes leave.
+#include "platform/FileAccess.h"
 #include "platform/SafeReplace.h"
+#include "platform/WriteAll.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -10,6 +12,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -94,6 +97,44 @@ private slots:
         QTest::newRow("written into") << true;
         QTest::newRow("refused") << false;
     }
+    // With a finishing part the target's lock is free while the bulk is written (another writer
+    // appends meanwhile) and held while the rest is added and the new file takes the name. A
+    // lock another program keeps beyond the patience refuses the replace, leaving no temporary.
+    void bulkWrittenWithoutTheLock() {
+        WriteFile(QStringLiteral("a.txt"), QByteArray("old\n"));
+        UniqueFd other = OpenFile(QStringLiteral("a.txt"), O_WRONLY | O_APPEND);
+        QVERIFY(other.IsOpen());
+        bool freeDuringBulk = false;
+        bool heldWhileFinishing = false;
+        const ContentProducer bulk = [&](const ByteSink& sink) {
+            freeDuringBulk = TryLockFile(other.Get()) == 0;
+            if (freeDuringBulk) {
+                QVERIFY(WriteAll(other.Get(), QByteArray("appended\n")) == 0);
+                UnlockFile(other.Get());
+            }
+            sink(QByteArray("OLD\n"));
+        };
+        SafeReplaceOptions options;
+        options.finish = [&](const ByteSink& sink) {
+            heldWhileFinishing = TryLockFile(other.Get()) == EWOULDBLOCK;
+            sink(ReadFile(QStringLiteral("a.txt")).mid(4));
+        };
+        options.lockPatience = std::chrono::milliseconds(200);
+        QCOMPARE(SafeReplace(QStringLiteral("a.txt"), bulk, options), 0);
+        QVERIFY(freeDuringBulk);
+        QVERIFY(heldWhileFinishing);
+        QCOMPARE(ReadFile(QStringLiteral("a.txt")), QByteArray("OLD\nappended\n"));
+
+        UniqueFd holder = OpenFile(QStringLiteral("a.txt"), O_RDONLY);
+        QCOMPARE(TryLockFile(holder.Get()), 0);
+        bool finished = false;
+        options.finish = [&](const ByteSink&) { finished = true; };
+        QCOMPARE(SafeReplace(QStringLiteral("a.txt"), Content("new\n"), options), EWOULDBLOCK);
+        QVERIFY(!finished);
+        QCOMPARE(ReadFile(QStringLiteral("a.txt")), QByteArray("OLD\nappended\n"));
+        QCOMPARE(Entries(), QStringList{QStringLiteral("a.txt")});
+    }
+
     void pipeTarget() {
         QFETCH(bool, writeInto);
         QCOMPARE(::mkfifo("pipe", 0600), 0);

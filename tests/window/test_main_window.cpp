@@ -2,6 +2,7 @@
 #include "app/AppSetup.h"
 #include "app/HandlerGuard.h"
 #include "app/MemoLogView.h"
+#include "app/PortList.h"
 #include "app/SpinEdit.h"
 #include "app/StringGrid.h"
 #include "app/Unit1.h"
@@ -43,6 +44,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace zumir;
@@ -154,7 +156,7 @@ std::function<void(QWidget*)> Answer(CloseQuestion* question) {
         QAbstractButton* pressed = nullptr;
         for (QAbstractButton* button : box->buttons()) {
             question->buttons << button->text();
-            if (button->text() == question->press)
+            if (button->text().remove(u'&') == question->press)
                 pressed = button;
         }
         if (!pressed) {
@@ -448,33 +450,72 @@ private slots:
         QVERIFY(!f.form->isVisible());
     }
 
-    void unreadableLogStopsTheStartup() {
-        // A port that would answer the probe, had the start-up gone on.
+    // A log that another program holds at the start (a child process here, as `flock -x log.txt
+    // sleep 4` would): after a second the start goes on with the log in memory. The error box
+    // names the file; the window is whole (header row, probe lines, the remembered port); the
+    // start lines reach the file once it is let go, ahead of this run's exit line.
+    void lockedLogStillBuildsTheWindow() {
         test::ScopedPortsFolder ports;
         MappedPort port(ports.Path());
         QVERIFY(port.Linked());
+        RememberPort(1);
         test::ScopedWorkDir dir;
         {
             QFile file(QStringLiteral("log.txt"));
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("earlier\r\n");
         }
-        // Another program holds the file.
-        const int holder = ::open("log.txt", O_RDONLY | O_CLOEXEC);
-        QVERIFY(holder >= 0 && ::flock(holder, LOCK_EX | LOCK_NB) == 0);
+        int held[2], release[2];
+        QVERIFY(::pipe(held) == 0 && ::pipe(release) == 0);
+        const pid_t holder = ::fork();
+        QVERIFY(holder >= 0);
+        if (holder == 0) {
+            ::close(held[0]);
+            ::close(release[1]);
+            const int fd = ::open("log.txt", O_RDONLY | O_CLOEXEC);
+            const char locked = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 1 : 0;
+            (void)::write(held[1], &locked, 1);
+            char any = 0;
+            (void)::read(release[0], &any, 1); // until the test lets go
+            ::_exit(0);
+        }
+        ::close(held[1]);
+        ::close(release[0]);
+        char locked = 0;
+        QCOMPARE(::read(held[0], &locked, 1), ssize_t(1));
+        ::close(held[0]);
+        QCOMPARE(locked, char(1));
+
         RunState state;
         LinuxSerialSystem serial;
         std::unique_ptr<TForm1> form;
         const QString message =
             test::CaptureErrorBox([&] { form = std::make_unique<TForm1>(state, serial); });
-        ::close(holder);
         QVERIFY2(message.contains(QStringLiteral("\"log.txt\"")), qPrintable(message));
-        // No start lines, no probe of the ports, no reset of the table.
-        QCOMPARE(form->Memo1->toPlainText(), QString());
-        QCOMPARE(state.TableCellStore.Text(0, 0), QString());
-        // The window opens all the same.
+        QVERIFY2(message.contains(QStringLiteral("занят")), qPrintable(message));
+        const QStringList lines = form->Memo1->toPlainText().split(u'\n');
+        QCOMPARE(lines.size(), 5);
+        QCOMPARE(lines[0], QStringLiteral("------------"));
+        QVERIFY(lines[2].endsWith(QStringLiteral(" Вход в программу")));
+        QVERIFY(lines[3].endsWith(QStringLiteral(" COM1")));
+        QCOMPARE(state.TableCellStore.Text(0, 0), QStringLiteral("Кнопка"));
+        QCOMPARE(form->ComboBox1->currentIndex(), 0);
+        QVERIFY(form->Log().HasUnwrittenLines());
+        QCOMPARE(ReadFile(QStringLiteral("log.txt")), QByteArray("earlier\r\n"));
+
+        ::close(release[1]);
+        QCOMPARE(::waitpid(holder, nullptr, 0), holder);
+        QTRY_VERIFY(!form->Log().HasUnwrittenLines());
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->windowHandle()->close();
+        const QStringList saved = FromAnsi(ReadFile(QStringLiteral("log.txt"))).split(u'\n');
+        QCOMPARE(saved.size(), 7);
+        QCOMPARE(saved[0], QStringLiteral("earlier\r"));
+        QCOMPARE(saved[1], QStringLiteral("------------\r"));
+        QVERIFY(saved[3].endsWith(QStringLiteral(" Вход в программу\r")));
+        QVERIFY(saved[4].endsWith(QStringLiteral(" COM1\r")));
+        QVERIFY(saved[5].endsWith(kExitWord + QStringLiteral("\r")));
     }
 
     void longLogShowsItsNewestLine() {
@@ -580,8 +621,9 @@ private slots:
         QCOMPARE(cancel.text, QStringLiteral("Сохранить изменения в файл?"));
         QCOMPARE(cancel.title, QStringLiteral("Настройка пульта ЗУМИР"));
         cancel.buttons.sort();
-        QCOMPARE(cancel.buttons, QStringList({QStringLiteral("Да"), QStringLiteral("Нет"),
-                                              QStringLiteral("Отмена")}));
+        // With mnemonics, as the toolkit's own Russian buttons have them.
+        QCOMPARE(cancel.buttons, QStringList({QStringLiteral("&Да"), QStringLiteral("&Нет"),
+                                              QStringLiteral("&Отмена")}));
         QVERIFY(f.form->isVisible());
         QCOMPARE(ExitLines(f.form->Memo1->toPlainText()), 0);
         QCOMPARE(ExitLines(FromAnsi(ReadFile(QStringLiteral("log.txt"))).remove(u'\r')), 0);
@@ -615,7 +657,10 @@ private slots:
                         {Answer(&yes), SaveAs(QDir::current().filePath("nowhere/kept.zmr"))});
         QCOMPARE(yes.asked, 1);
         QVERIFY(f.form->isVisible());
-        QVERIFY(test::IsTimedLine(test::LogLines().last(), QStringLiteral("->Ошибка записи")));
+        const QStringList lines = test::LogLines();
+        QVERIFY(test::IsTimedLine(lines[lines.size() - 2], QStringLiteral("->Ошибка записи")));
+        QCOMPARE(lines.last(), QStringLiteral("Нет папки для файла %1")
+                                   .arg(QDir::current().filePath("nowhere/kept.zmr")));
         QCOMPARE(ExitLines(f.form->Memo1->toPlainText()), 0);
 
         yes.asked = 0;
@@ -627,6 +672,40 @@ private slots:
         QCOMPARE(kept.size(), 7000);
         QCOMPARE(int(quint8(kept[AddressOffset(1)])), 77);
         QCOMPARE(ExitLines(FromAnsi(ReadFile(QStringLiteral("log.txt"))).remove(u'\r')), 1);
+    }
+
+    // The close question's buttons answer to their letter alone and to Alt with it: "О" keeps
+    // the window, Alt+"Н" closes it without saving.
+    void closeQuestionAnsweredByLetter() {
+        FormFixture f;
+        MakeEdit(*f.form, QStringLiteral("cell"));
+        int asked = 0;
+        const auto pressKey = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+            return [&asked, key, modifiers](QWidget* modal) {
+                QVERIFY(qobject_cast<QMessageBox*>(modal));
+                ++asked;
+                // Shortcuts go to the active window: the box, once it is.
+                if (!QTest::qWaitForWindowActive(modal))
+                    qWarning("the question is not active");
+                // A Cyrillic key: its code is the letter, as a keyboard layout gives it.
+                QTest::sendKeyEvent(QTest::Click, modal, key, QString(QChar(char16_t(key))),
+                                    modifiers);
+                // A mnemonic's click shows itself before it acts.
+                if (!QTest::qWaitFor([modal] { return !modal->isVisible(); }))
+                    modal->close();
+            };
+        };
+        RespondToModals([&] { f.form->windowHandle()->close(); },
+                        {pressKey(Qt::Key(u'О'), Qt::NoModifier)});
+        QCOMPARE(asked, 1);
+        QVERIFY(f.form->isVisible());
+        QCOMPARE(ExitLines(f.form->Memo1->toPlainText()), 0);
+
+        RespondToModals([&] { f.form->windowHandle()->close(); },
+                        {pressKey(Qt::Key(u'Н'), Qt::AltModifier)});
+        QCOMPARE(asked, 2);
+        QVERIFY(!f.form->isVisible());
+        QCOMPARE(QDir::current().entryList({QStringLiteral("*.zmr")}, QDir::Files), QStringList());
     }
 
     // A number the save refuses keeps the window open too, with the error box.
@@ -672,25 +751,43 @@ private slots:
 
     // The error box of a close that cannot save the log offers "Закрыть" beside "ОК": the whole
     // log (the earlier lines, also those the memo has not taken in, and this run's) goes to a
-    // file in the user's state folder, a last box says where, and the window closes.
+    // file in the user's state folder, else to a new file of its own in the system's temporary
+    // folder; a last box says where, or that this run's lines are lost, and the window closes
+    // whatever could be written.
     void closeWithTheLogCopied_data() {
         QTest::addColumn<bool>("stateHomeSet");
-        QTest::newRow("XDG_STATE_HOME") << true;
-        QTest::newRow("~/.local/state") << false;
+        QTest::addColumn<bool>("stateUsable");
+        QTest::addColumn<bool>("temporaryUsable");
+        QTest::newRow("XDG_STATE_HOME") << true << true << true;
+        QTest::newRow("~/.local/state") << false << true << true;
+        QTest::newRow("state folder unusable: temporary folder") << true << false << true;
+        QTest::newRow("nothing writable: the lines are lost") << true << false << false;
     }
     void closeWithTheLogCopied() {
         QFETCH(bool, stateHomeSet);
+        QFETCH(bool, stateUsable);
+        QFETCH(bool, temporaryUsable);
         QTemporaryDir home;
+        // A folder below a regular file can be neither made nor written, whoever runs the test.
+        test::WriteFile(home.filePath(QStringLiteral("file")), QByteArray("x"));
+        const QString stateHome =
+            home.filePath(stateUsable ? QStringLiteral("state") : QStringLiteral("file/state"));
+        const QString temporary =
+            home.filePath(temporaryUsable ? QStringLiteral("tmp") : QStringLiteral("file/tmp"));
+        QDir().mkpath(home.filePath(QStringLiteral("tmp")));
         const QByteArray savedHome = qgetenv("HOME");
         const QByteArray savedState = qgetenv("XDG_STATE_HOME");
         const bool hadState = qEnvironmentVariableIsSet("XDG_STATE_HOME");
+        const QByteArray savedTemporary = qgetenv("TMPDIR");
+        const bool hadTemporary = qEnvironmentVariableIsSet("TMPDIR");
         qputenv("HOME", QFile::encodeName(home.path()));
         if (stateHomeSet)
-            qputenv("XDG_STATE_HOME", QFile::encodeName(home.filePath(QStringLiteral("state"))));
+            qputenv("XDG_STATE_HOME", QFile::encodeName(stateHome));
         else
             qunsetenv("XDG_STATE_HOME");
-        const QString folder = home.filePath(stateHomeSet ? QStringLiteral("state/zumir")
-                                                          : QStringLiteral(".local/state/zumir"));
+        const QString folder = !stateUsable   ? temporary
+                               : stateHomeSet ? stateHome + QStringLiteral("/zumir")
+                                              : home.filePath(QStringLiteral(".local/state/zumir"));
 
         test::ScopedPortsFolder ports;
         test::ScopedWorkDir dir;
@@ -733,6 +830,8 @@ private slots:
             }
         });
         timer->start(10);
+        // Set only now: the test's own temporary folders were made before.
+        qputenv("TMPDIR", QFile::encodeName(temporary));
         form.windowHandle()->close();
         delete timer;
 
@@ -740,6 +839,10 @@ private slots:
             qputenv("XDG_STATE_HOME", savedState);
         else
             qunsetenv("XDG_STATE_HOME");
+        if (hadTemporary)
+            qputenv("TMPDIR", savedTemporary);
+        else
+            qunsetenv("TMPDIR");
         qputenv("HOME", savedHome);
 
         QCOMPARE(messages.size(), 2);
@@ -748,9 +851,20 @@ private slots:
         buttons.sort();
         QCOMPARE(buttons, QStringList({QStringLiteral("Закрыть"), QStringLiteral("ОК")}));
         QVERIFY(!form.isVisible());
+        if (!stateUsable && !temporaryUsable) {
+            QCOMPARE(messages[1],
+                     QStringLiteral("Журнал не удалось записать ни в файл \"log.txt\", ни в папку "
+                                    "\"%1/zumir\", ни в папку \"%2\". Строки этого запуска "
+                                    "потеряны.")
+                         .arg(stateHome, temporary));
+            return;
+        }
         const QStringList copies = QDir(folder).entryList(QDir::Files);
         QCOMPARE(copies.size(), 1);
         const QString copy = QDir(folder).filePath(copies[0]);
+        QVERIFY2(copies[0].startsWith(stateUsable ? QStringLiteral("log_")
+                                                  : QStringLiteral("zumir-log_")),
+                 qPrintable(copies[0]));
         QVERIFY2(messages[1].contains(copy), qPrintable(messages[1]));
         const QByteArray copied = ReadFile(copy);
         QCOMPARE(copied, ToAnsi(form.Log().View().Text()));

@@ -42,9 +42,10 @@ bool PortExchange::Connect() {
 
 bool PortExchange::Read() {
     Enter(Stage::Reading);
-    read_ = ReceiveImage(consolePort_, image_, &progress_);
+    ReadFault fault;
+    read_ = ReceiveImage(consolePort_, image_, &progress_, &fault);
     readAt_ = QDateTime::currentDateTime();
-    const ExchangeReport report = ExchangeReport::Read(*read_, consolePort_.Cancelled());
+    const ExchangeReport report = ExchangeReport::Read(*read_, consolePort_.Cancelled(), fault);
     Log(report);
     if (!report.Succeeded())
         consolePort_.ClosePort();

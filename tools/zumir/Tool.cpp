@@ -100,33 +100,6 @@ QString ExchangeFailure(const PortExchange& exchange) {
     return {};
 }
 
-// A byte as two upper-case hexadecimal digits.
-QString Hex(int byte) {
-    return QStringLiteral("%1").arg(byte, 2, 16, QChar(u'0')).toUpper();
-}
-
-QString FaultText(const ImageFault& fault) {
-    switch (fault.kind) {
-    case ImageFault::Kind::ControlByte:
-        return QStringLiteral("контрольный байт 0x%1, а должен быть 0x34").arg(Hex(fault.value));
-    case ImageFault::Kind::AddressCount:
-        return QStringLiteral("количество адресов %1 вне 1…512").arg(fault.value);
-    case ImageFault::Kind::TypeCode:
-        return QStringLiteral("строка %1: код типа %2, а допустимы 0, 1 и 2")
-            .arg(fault.row)
-            .arg(fault.value);
-    case ImageFault::Kind::LineCode:
-        return QStringLiteral("строка %1: у типа «Цифр. АУ» нет линии, а байт линии %2")
-            .arg(fault.row)
-            .arg(fault.value);
-    case ImageFault::Kind::NameByte:
-        return QStringLiteral("строка %1: в имени байт 0x%2, не буква кодовой страницы 1251")
-            .arg(fault.row)
-            .arg(Hex(fault.value));
-    }
-    return {};
-}
-
 // Reads a settings file as the window's load does; false with a message when it cannot be read.
 bool LoadSettingsFile(const QString& path, ImageBytes& image) {
     errno = 0;
@@ -420,7 +393,7 @@ int Write(const Command& command, SerialSystem& serial, StopFlag& stop) {
             bytes[kThisConsoleSecondOffset] = 1;
         if (const std::optional<ImageFault> fault = FindImageFault(bytes))
             return QStringLiteral("файл %1 не записан в пульт: %2")
-                .arg(Quoted(command.file), FaultText(*fault));
+                .arg(Quoted(command.file), ImageFaultText(*fault));
         return std::nullopt;
     };
     if (!overConsole) {

@@ -28,7 +28,8 @@ public:
 private:
     QStringList arguments_;
     TextLogView view_;
-    EventLog log_{view_};
+    // A run of the tool is short: an earlier file's change is left to the window or a later run.
+    EventLog log_{view_, EarlierLogChange::LaterRun};
 };
 
 } // namespace zumir::cli
