@@ -77,6 +77,11 @@ int OpenWithShare(const QString& path, int flags, unsigned long share) {
                                    FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         errno = LastError();
+        // Windows refuses a folder as "access denied"; say what it is, as Linux does.
+        const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
+        if (errno == EACCES && attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            errno = EISDIR;
         return -1;
     }
     // The C library's descriptor over the handle: binary, and appending where asked.

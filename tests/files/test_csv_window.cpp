@@ -350,7 +350,7 @@ private slots:
         const QStringList lines = test::LogLines();
         QCOMPARE(lines.size(), linesBefore + 2);
         QVERIFY(test::IsTimedLine(lines[linesBefore], QStringLiteral("->Ошибка записи")));
-        QCOMPARE(lines.last(), cause.arg(fx.workDir.File(typed)));
+        QCOMPARE(lines.last(), cause.arg(QDir::toNativeSeparators(fx.workDir.File(typed))));
         other.Reset(); // on Windows no one, the test neither, reads a file held without sharing
         QCOMPARE(ReadFile(fx.workDir.File("t.csv")), old);
         QVERIFY(!QDir(fx.workDir.Path()).exists(QStringLiteral("nowhere")));
@@ -452,7 +452,8 @@ private slots:
         const QStringList lines = test::LogLines();
         QCOMPARE(lines.size(), linesBefore + 2);
         QVERIFY(test::IsTimedLine(lines[linesBefore], QStringLiteral("->Ошибка открытия")));
-        QCOMPARE(lines.last(), QStringLiteral("Нет файла %1").arg(fx.workDir.File("gone.csv")));
+        QCOMPARE(lines.last(), QStringLiteral("Нет файла %1")
+                                   .arg(QDir::toNativeSeparators(fx.workDir.File("gone.csv"))));
         QVERIFY(test::Snapshot(*fx.form) == before);
     }
 

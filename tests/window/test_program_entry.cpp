@@ -231,7 +231,8 @@ private slots:
         QCOMPARE(static_cast<int>(lines.size()), linesBefore + 2);
         QVERIFY2(test::IsTimedLine(lines[linesBefore], QStringLiteral("->Ошибка открытия")),
                  qPrintable(lines[linesBefore]));
-        QCOMPARE(lines.last(), cause.arg(path));
+        // The path as the system writes it (backslashes on Windows).
+        QCOMPARE(lines.last(), cause.arg(QDir::toNativeSeparators(path)));
     }
 
 #ifdef Q_OS_UNIX
