@@ -39,6 +39,9 @@ bool RunHandler(QWidget* parent, const std::function<void()>& handler) {
         message = error.Message();
         choiceText = error.ChoiceText();
         choice = error.Choice();
+    } catch (const ErrorThen& error) {
+        message = error.Message();
+        choice = error.Then();
     } catch (const Error& error) {
         message = error.Message();
     } catch (const std::bad_alloc&) {
@@ -47,7 +50,8 @@ bool RunHandler(QWidget* parent, const std::function<void()>& handler) {
         // Not one of ours: shown with an empty message, as the library's own texts are not
         // Russian.
     }
-    if (ShowErrorBox(parent, message, choiceText) && choice)
+    // The choice runs when its button was pressed; an ErrorThen's action (no button) always.
+    if ((ShowErrorBox(parent, message, choiceText) || choiceText.isEmpty()) && choice)
         RunHandler(parent, choice);
     return false;
 }

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <functional>
+#include <utility>
 
 class QWidget;
 
@@ -24,6 +25,18 @@ private:
     std::function<void()> choice_;
 };
 
+// An error after whose box the window goes on with an action of its own, run once the box has
+// closed (showing the operator the cell at fault, say).
+class ErrorThen : public Error {
+public:
+    ErrorThen(const QString& message, std::function<void()> then)
+        : Error(message), then_(std::move(then)) {}
+    const std::function<void()>& Then() const { return then_; }
+
+private:
+    std::function<void()> then_;
+};
+
 // The standard error box: a critical message box with the message and an OK button, and a second
 // button of choiceText when that is not empty. Returns true when the second button was pressed.
 bool ShowErrorBox(QWidget* parent, const QString& message, const QString& choiceText = {});
@@ -33,7 +46,7 @@ void ShowMessageBox(QWidget* parent, const QString& message);
 
 // Runs the handler to its end or to the error that ends it; returns false after an error has been
 // shown. The state stays as the handler left it. The choice of an ErrorWithChoice that the
-// operator takes runs as a handler of its own.
+// operator takes, and the action of an ErrorThen, run as handlers of their own.
 bool RunHandler(QWidget* parent, const std::function<void()>& handler);
 
 } // namespace zumir

@@ -4,10 +4,15 @@
 #include "files/SettingsFile.h"
 #include "log/EventLog.h"
 
+#include "platform/SystemErrorText.h"
+
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <cerrno>
 
 namespace zumir {
 namespace {
@@ -52,25 +57,97 @@ QString ChooseSettingsFile(QFileDialog* dialog, DialogFileTypes types) {
     return chosen.isEmpty() ? kSettingsFilePattern : chosen.first();
 }
 
+QString OpenFailureText(const QString& path, const FileReadReport& report) {
+    if (path == kSettingsFilePattern)
+        return QStringLiteral("Файл не выбран");
+    const QString file = QDir::toNativeSeparators(path);
+    if (report.notAFile)
+        return QStringLiteral("%1 — не файл, а устройство или канал").arg(file);
+    switch (report.error) {
+    case ENOENT:
+        return QStringLiteral("Нет файла %1").arg(file);
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("Нет прав на чтение файла %1").arg(file);
+    case EISDIR:
+        return QStringLiteral("%1 — папка, а не файл").arg(file);
+    case EWOULDBLOCK:
+        return QStringLiteral("Файл %1 занят другой программой").arg(file);
+    case EINVAL:
+        if (HoldsWildcard(path))
+            return QStringLiteral("В имени файла %1 есть «*» или «?»").arg(file);
+        break;
+    default:
+        break;
+    }
+    return QStringLiteral("Файл %1 не открыт: %2").arg(file, SystemErrorText(report.error));
+}
+
+QString WriteFailureText(const QString& path, int error) {
+    const QString file = QDir::toNativeSeparators(path);
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("Нет папки для файла %1").arg(file);
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("Нет прав на запись файла %1").arg(file);
+    case EISDIR:
+        return QStringLiteral("%1 — папка, а не файл").arg(file);
+    case EWOULDBLOCK:
+        return QStringLiteral("Файл %1 занят другой программой").arg(file);
+    case EINVAL:
+        if (HoldsWildcard(path))
+            return QStringLiteral("В имени файла %1 есть «*» или «?»").arg(file);
+        break;
+    default:
+        break;
+    }
+    return QStringLiteral("Файл %1 не записан: %2").arg(file, SystemErrorText(error));
+}
+
+QString SettingsFileSizeText(const QString& path, qint64 size) {
+    if (size == kImageSize)
+        return {};
+    const QString start = QStringLiteral("Размер файла %1 — %2 байт, а не %3")
+                              .arg(QDir::toNativeSeparators(path))
+                              .arg(size)
+                              .arg(kImageSize);
+    return start + (size < kImageSize ? QStringLiteral(": остальные байты образа остались прежними")
+                                      : QStringLiteral(": взяты первые %1").arg(kImageSize));
+}
+
+void LogOpenFailure(EventLog& log, const QString& path, const FileReadReport& report) {
+    log.LogEvent(QStringLiteral("->Ошибка открытия"));
+    log.LogLine(OpenFailureText(path, report));
+}
+
 bool LoadSettingsFileInto(QFileDialog* dialog, EventLog& log, ImageBytes& image,
                           UniqueFd* keepOpen) {
-    if (ReadSettingsFile(ChooseSettingsFile(dialog), image, keepOpen))
+    const QString path = ChooseSettingsFile(dialog);
+    FileReadReport report;
+    if (ReadSettingsFile(path, image, keepOpen, &report))
         return true;
-    log.LogEvent(QStringLiteral("->Ошибка открытия"));
+    LogOpenFailure(log, path, report);
     return false;
 }
 
-bool SaveSettingsFileFrom(QFileDialog* dialog, EventLog& log, const ImageBytes& image,
-                          TableWindow& shown) {
-    const QString path = ChooseSettingsFile(dialog, DialogFileTypes::SettingsAndCsv);
+QString SaveSettingsFileFrom(QFileDialog* dialog, EventLog& log, const ImageBytes& image,
+                             TableWindow& shown) {
+    QString path = ChooseSettingsFile(dialog, DialogFileTypes::SettingsAndCsv);
     if (path == kSettingsFilePattern)
-        return false; // cancelled: nothing written, nothing said
-    const bool written = IsCsvTablePath(path) ? WriteCsvTableFile(path, WriteCsvTable(shown, image))
-                                              : WriteSettingsFile(path, image);
-    if (written)
-        return true;
-    log.LogEvent(QStringLiteral("->Ошибка записи"));
-    return false;
+        return {}; // cancelled: nothing written, nothing said
+    int error = 0;
+    const bool written = IsCsvTablePath(path)
+                             ? WriteCsvTableFile(path, WriteCsvTable(shown, image), &error)
+                             : WriteSettingsFile(path, image, &error);
+    if (!written) {
+        log.LogEvent(QStringLiteral("->Ошибка записи"));
+        log.LogLine(WriteFailureText(path, error));
+        return {};
+    }
+    log.LogEvent(QStringLiteral("Сохранено в файл ") + QFileInfo(path).fileName());
+    return path;
 }
 
 } // namespace zumir

@@ -1,5 +1,6 @@
 #pragma once
 // The dialog step of the settings file commands, and the log lines of their failures.
+#include "files/SettingsFile.h"
 #include "model/ConfigImage.h"
 #include "model/TableWindow.h"
 #include "platform/ExclusiveFile.h"
@@ -30,17 +31,29 @@ enum class DialogFileTypes { SettingsOnly, SettingsAndCsv };
 QString ChooseSettingsFile(QFileDialog* dialog,
                            DialogFileTypes types = DialogFileTypes::SettingsOnly);
 
+// The plain line after "->Ошибка открытия" that names the file and says why it was not opened
+// ("Файл не выбран" after a cancelled dialog).
+QString OpenFailureText(const QString& path, const FileReadReport& report);
+// The plain line after "->Ошибка записи": the file and why it was not written (an errno value).
+QString WriteFailureText(const QString& path, int error);
+// The plain line after a load of a settings file whose size is not that of an image, or a null
+// text when it is. Such a file is loaded all the same: a short one replaces the start of the image.
+QString SettingsFileSizeText(const QString& path, qint64 size);
+
+// A failed open of path as the log tells it: the timed "->Ошибка открытия", then why.
+void LogOpenFailure(EventLog& log, const QString& path, const FileReadReport& report);
+
 // The load step shared by the load command and the file-to-console command: choose with the
 // dialog, open without sharing, read into the image. On failure (a cancelled dialog included)
-// logs the timed "->Ошибка открытия" and returns false with the image unchanged.
+// logs the timed "->Ошибка открытия" and why, and returns false with the image unchanged.
 bool LoadSettingsFileInto(QFileDialog* dialog, EventLog& log, ImageBytes& image,
                           UniqueFd* keepOpen = nullptr);
 
 // The save step: choose with the dialog (settings files or CSV tables) and write the encoded
 // image, or for a name ending in ".csv" the CSV table of the shown rows. A cancelled dialog ends
-// it silently; a file that cannot be written logs the timed "->Ошибка записи". Returns true when
-// the file was written.
-bool SaveSettingsFileFrom(QFileDialog* dialog, EventLog& log, const ImageBytes& image,
-                          TableWindow& shown);
+// it silently; a file that cannot be written logs the timed "->Ошибка записи" and why, one that
+// was written the timed "Сохранено в файл <name>". Returns the path written, or a null text.
+QString SaveSettingsFileFrom(QFileDialog* dialog, EventLog& log, const ImageBytes& image,
+                             TableWindow& shown);
 
 } // namespace zumir

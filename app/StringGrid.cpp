@@ -1,14 +1,24 @@
 #include "app/StringGrid.h"
 
+#include "model/NameCharacters.h"
+
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
+#include <QValidator>
 #include <QWheelEvent>
 #include <algorithm>
+#include <memory>
 
 namespace zumir {
 namespace {
@@ -17,6 +27,7 @@ constexpr int kPitch = StringGrid::kRowHeight + StringGrid::kLineWidth;
 constexpr int kLastDataRow = kTableRows - 1;
 constexpr int kTextMargin = 2;
 constexpr int kWheelStep = 120; // one notch of a common wheel
+constexpr int kFaultFrameWidth = 2;
 
 bool IsEnter(int key) {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
@@ -42,6 +53,22 @@ QChar TypedChar(const QKeyEvent& event) {
 
 } // namespace
 
+// Refuses an edit that brings a character a name cannot keep (the editor then beeps, as for an
+// 11th character). A text that already held such characters (from a settings file) may still be
+// edited: only a change that adds one is refused.
+class NameCharacterValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    // The editor's text as accepted now.
+    void Accepted(const QString& text) { allowed_ = CountUnstorableNameCharacters(text); }
+    State validate(QString& input, int& /*pos*/) const override {
+        return CountUnstorableNameCharacters(input) > allowed_ ? Invalid : Acceptable;
+    }
+
+private:
+    qsizetype allowed_ = 0;
+};
+
 StringGrid::StringGrid(AddressTableModel& model, QWidget* parent)
     : QAbstractScrollArea(parent), model_(model), widths_(kTableColumns, 64) {
     setFocusPolicy(Qt::StrongFocus);
@@ -55,6 +82,11 @@ StringGrid::StringGrid(AddressTableModel& model, QWidget* parent)
     editor_->setFrame(false);
     editor_->hide();
     editor_->installEventFilter(this);
+    nameValidator_ = new NameCharacterValidator(editor_);
+    connect(editor_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (editor_->validator() == nameValidator_)
+            nameValidator_->Accepted(text);
+    });
     connect(editor_, &QLineEdit::textEdited, this, &StringGrid::OnEditorEdited);
     connect(editor_, &QLineEdit::inputRejected, this, [this] {
         QApplication::beep();
@@ -142,6 +174,45 @@ QPoint StringGrid::CellAt(const QPoint& pos) const {
     if (col < 0 || row >= RowCount())
         return {-1, -1};
     return {col, row};
+}
+
+QColor StringGrid::FaultFillColor() {
+    // A light red: grey 0.84 against the white of the other cells.
+    return QColor(0xFF, 0xC8, 0xC8);
+}
+
+QColor StringGrid::FaultFrameColor() {
+    // A dark red: grey 0.27, plain against the fill, the white cells and the highlight.
+    return QColor(0xC0, 0x00, 0x00);
+}
+
+bool StringGrid::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QPoint cell = CellAt(help->pos());
+        const QString tip =
+            model_.data(model_.index(cell.y(), cell.x()), Qt::ToolTipRole).toString();
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), tip, viewport(), CellRect(cell.x(), cell.y()));
+        }
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+bool StringGrid::ShowCell(int col, int row) {
+    if (!IsDataCell(col, row))
+        return false;
+    if ((col != col_ || row != row_) && !MoveCurrent(col, row))
+        return false;
+    ScrollToRow(row);
+    window()->activateWindow();
+    setFocus(Qt::OtherFocusReason);
+    viewport()->update();
+    return true;
 }
 
 void StringGrid::SetColWidths(const QList<int>& widths) {
@@ -472,8 +543,11 @@ void StringGrid::LimitEditor(const QString& text) {
 }
 
 void StringGrid::ShowInEditor(const QString& text) {
-    // The limit first: the editor cuts a text longer than its limit.
+    // The limit first: the editor cuts a text longer than its limit. The text itself always goes
+    // in, whatever characters it holds.
     LimitEditor(text);
+    nameValidator_->Accepted(text);
+    editor_->setValidator(editCol_ == kNameColumn ? nameValidator_ : nullptr);
     editor_->setText(text);
     editor_->selectAll();
 }
@@ -516,6 +590,10 @@ bool StringGrid::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Paste)) {
+            PasteIntoEditor();
+            return true;
+        }
         if (QChar ch = TypedChar(*key); !forwardingKey_ && !ch.isNull() && !ReportKey(ch))
             return true;
         if (IsEnter(key->key())) {
@@ -568,6 +646,9 @@ bool StringGrid::eventFilter(QObject* watched, QEvent* event) {
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
             emit DblClickReport();
         return false;
+    case QEvent::ContextMenu:
+        ShowEditorMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
     case QEvent::FocusOut: {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         // A context menu or another window taking the keyboard leaves the editor open; so does
@@ -580,6 +661,46 @@ bool StringGrid::eventFilter(QObject* watched, QEvent* event) {
     default:
         return false;
     }
+}
+
+void StringGrid::ShowEditorMenu(const QPoint& globalPos) {
+    // The editor's own menu, its paste going the way the paste keys go.
+    const std::unique_ptr<QMenu> menu(editor_->createStandardContextMenu());
+    // The toolkit names its items by their text only: "&Paste", translated, then the shortcut.
+    const QString pasteText = QCoreApplication::translate("QLineEdit", "&Paste");
+    for (QAction* action : menu->actions()) {
+        if (!action->text().startsWith(pasteText))
+            continue;
+        disconnect(action, &QAction::triggered, nullptr, nullptr);
+        connect(action, &QAction::triggered, this, &StringGrid::PasteIntoEditor);
+    }
+    menu->exec(globalPos);
+}
+
+void StringGrid::PasteIntoEditor() {
+    if (editor_->isReadOnly())
+        return;
+    if (!editorOpen_ || editCol_ != kNameColumn) {
+        editor_->paste();
+        return;
+    }
+    // A cell copied from a spreadsheet ends in a line break, which is no part of the name.
+    QString text = QGuiApplication::clipboard()->text();
+    while (text.endsWith(u'\n') || text.endsWith(u'\r'))
+        text.chop(1);
+    const int row = editRow_;
+    if (const QString refused = FirstUnstorableNameCharacter(text); !refused.isEmpty()) {
+        QApplication::beep();
+        emit NamePasteRefused(row, refused);
+        return;
+    }
+    const QString before = editor_->text();
+    const qsizetype replaced = editor_->hasSelectedText() ? editor_->selectedText().size() : 0;
+    const qsizetype wanted = before.size() - replaced + text.size();
+    editor_->insert(text);
+    // The editor cut what went beyond the name's limit (and beeped); the cell has the rest.
+    if (editorOpen_ && editor_->text().size() < wanted)
+        emit NamePasteShortened(row, editor_->text());
 }
 
 // ---- painting ----
@@ -607,11 +728,24 @@ void StringGrid::paintEvent(QPaintEvent*) {
             painter.setPen(dark);
             painter.drawLine(rect.bottomLeft(), rect.bottomRight());
             painter.drawLine(rect.topRight(), rect.bottomRight());
-        } else if (MarkedRange().contains(col, row) &&
-                   !(editorOpen_ && col == editCol_ && row == editRow_)) {
-            const auto group = focused ? QPalette::Active : QPalette::Inactive;
-            painter.fillRect(rect, pal.color(group, QPalette::Highlight));
-            textColor = pal.color(group, QPalette::HighlightedText);
+        } else {
+            const bool faulty =
+                model_.data(model_.index(row, col), AddressTableModel::CellFaultRole).toBool();
+            if (MarkedRange().contains(col, row) &&
+                !(editorOpen_ && col == editCol_ && row == editRow_)) {
+                const auto group = focused ? QPalette::Active : QPalette::Inactive;
+                painter.fillRect(rect, pal.color(group, QPalette::Highlight));
+                textColor = pal.color(group, QPalette::HighlightedText);
+            } else if (faulty) {
+                painter.fillRect(rect, FaultFillColor());
+                textColor = Qt::black;
+            }
+            // The frame shows on a marked cell too.
+            if (faulty) {
+                painter.setPen(QPen(FaultFrameColor(), kFaultFrameWidth));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawRect(rect.adjusted(1, 1, -1, -1));
+            }
         }
         painter.setPen(textColor);
         painter.drawText(rect.adjusted(kTextMargin, 0, -kTextMargin, 0),

@@ -7,11 +7,14 @@
 #include "model/AddressTableModel.h"
 
 #include <QAbstractScrollArea>
+#include <QColor>
 #include <QList>
 
 class QLineEdit;
 
 namespace zumir {
+
+class NameCharacterValidator;
 
 class StringGrid : public QAbstractScrollArea {
     Q_OBJECT
@@ -52,6 +55,14 @@ public:
     QRect CellRect(int col, int row) const;
     // The cell under a viewport point: {-1, -1} outside every shown cell.
     QPoint CellAt(const QPoint& pos) const;
+    // Makes a data cell current (offered like any move), scrolls it into view and gives the grid
+    // the keyboard, so that F2 edits it. False for a cell that is not shown or was refused.
+    bool ShowCell(int col, int row);
+
+    // The mark of a cell that would stop a save or a write: a light fill under a dark frame, which
+    // reads in grey scale too.
+    static QColor FaultFillColor();
+    static QColor FaultFrameColor();
 
 signals:
     // Before the current cell changes; the handler may refuse by clearing *canSelect.
@@ -66,6 +77,11 @@ signals:
     // The editor refused input beyond the column's limit (with the system's beep): a typed
     // character, or the end of a pasted text.
     void EditInputRefused();
+    // A paste into a name was refused whole: the pasted text holds a character a name cannot keep
+    // (with the system's beep).
+    void NamePasteRefused(int row, const QString& character);
+    // A paste into a name was cut at the name's 10 characters; text is what the name now holds.
+    void NamePasteShortened(int row, const QString& text);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -80,6 +96,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     int ColLeft(int col) const;
@@ -112,6 +129,9 @@ private:
     void OnShownRowsChanged();
     // Offers a typed character to KeyPressReport; false when a handler swallowed it.
     bool ReportKey(QChar& key);
+    // The editor's paste (keys or its context menu): into a name, checked whole first.
+    void PasteIntoEditor();
+    void ShowEditorMenu(const QPoint& globalPos);
 
     AddressTableModel& model_;
     QList<int> widths_;
@@ -123,6 +143,8 @@ private:
     int wheelRemainder_ = 0;
 
     QLineEdit* editor_ = nullptr;
+    // Keeps characters a name cannot hold out of the name editor; off for the other columns.
+    NameCharacterValidator* nameValidator_ = nullptr;
     bool editorOpen_ = false;
     int editCol_ = 0;
     int editRow_ = 0;

@@ -13,6 +13,8 @@
 #include "link/SerialPort.h"
 #include "log/EventLog.h"
 #include "model/AddressTable.h"
+#include "model/ImageConversions.h"
+#include "model/NameCharacters.h"
 #include "model/RunState.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/Sleep.h"
@@ -63,15 +65,19 @@ TForm1::TForm1(zumir::RunState& state, zumir::SerialSystem& serial, QWidget* par
     resize(592, 661);
     // Before the controls, which take it over; Edit1 and SpinEdit1 derive theirs from it.
     setFont(zumir::WindowFont());
+    titleTimer_ = new QTimer(this);
+    titleTimer_->setSingleShot(true);
+    titleTimer_->setInterval(0);
+    connect(titleTimer_, &QTimer::timeout, this, &TForm1::ShowTitle);
     CreateControls();
     exchange_ = std::make_unique<zumir::ExchangeRunner>(*this, *ProgressBar1, *port_);
     ConnectHandlers();
     // On a screen too small for the designed size the content scrolls; elsewhere nothing changes.
     new zumir::ScreenFit(this);
     zumir::RunHandler(this, [this] { FormCreate(); });
-    ShowPortInTitle();
     // Edits made from here on are the operator's.
     MarkContentKept();
+    ShowTitle();
 }
 
 TForm1::~TForm1() {
@@ -121,6 +127,7 @@ void TForm1::CreateControls() {
     CheckBox2->setToolTip(QStringLiteral("Устанавливать, если с системе будет дублирующий пульт"));
 
     tableModel_ = std::make_unique<zumir::AddressTableModel>(state_.TableCellStore);
+    tableModel_->CheckRowTypes(&state_.RowTypes);
     StringGrid1 = Place(new zumir::StringGrid(*tableModel_, this), 199, 8, 386, 637);
     StringGrid1->SetColWidths({64, 117, 43, 40, 90});
 
@@ -194,22 +201,34 @@ void TForm1::CreateControls() {
         setTabOrder(tabOrder[i], tabOrder[i + 1]);
 }
 
-void TForm1::ShowPortInTitle() {
-    const int number = port_->HeldPortNumber();
-    setWindowTitle(number > 0 ? kWindowCaption + QStringLiteral(" — COM%1").arg(number)
-                              : kWindowCaption);
+void TForm1::ShowTitle() {
+    titleTimer_->stop();
+    QString title = kWindowCaption;
+    if (const int number = port_->HeldPortNumber(); number > 0)
+        title += QStringLiteral(" — COM%1").arg(number);
+    if (!fileName_.isEmpty())
+        title += QStringLiteral(" — ") + fileName_;
+    if (HasUnsavedEdits())
+        title += u'*';
+    setWindowTitle(title);
+}
+
+void TForm1::ScheduleTitle() {
+    if (!titleTimer_->isActive())
+        titleTimer_->start();
 }
 
 void TForm1::ConnectHandlers() {
     // The commands are what opens and closes the port: after each, the title names the port
-    // "Записать" would write to. While an exchange runs no other command may start; the input
-    // that would start one is dropped anyway, this holds off any other way in.
+    // "Записать" would write to, and the file the table came from. While an exchange runs no other
+    // command may start; the input that would start one is dropped anyway, this holds off any other
+    // way in.
     auto run = [this](auto handler) {
         return [this, handler] {
             if (exchange_->Running())
                 return;
             zumir::RunHandler(this, [this, handler] { (this->*handler)(); });
-            ShowPortInTitle();
+            ShowTitle();
         };
     };
     connect(Button1, &QPushButton::clicked, this, run(&TForm1::Button1Click));
@@ -227,6 +246,29 @@ void TForm1::ConnectHandlers() {
             });
     connect(StringGrid1, &zumir::StringGrid::KeyPressReport, this,
             [this](QChar* key) { zumir::RunHandler(this, [&] { StringGrid1KeyPress(*key); }); });
+    // Edits reach the title's "*" as they are made.
+    connect(tableModel_.get(), &QAbstractItemModel::dataChanged, this, [this] { ScheduleTitle(); });
+    connect(tableModel_.get(), &QAbstractItemModel::rowsInserted, this,
+            [this] { ScheduleTitle(); });
+    connect(tableModel_.get(), &QAbstractItemModel::rowsRemoved, this, [this] { ScheduleTitle(); });
+    for (QCheckBox* box : {CheckBox1, CheckBox2})
+        connect(box, &QCheckBox::toggled, this, [this] { ScheduleTitle(); });
+    // A paste into a name that the name cannot take whole says so in the log.
+    connect(StringGrid1, &zumir::StringGrid::NamePasteRefused, this,
+            [this](int row, const QString& character) {
+                log_->LogLine(QStringLiteral("Имя в строке %1 не изменено: в вставленном тексте "
+                                             "символ %2")
+                                  .arg(row)
+                                  .arg(zumir::UnstorableNameCharacterText(character)));
+            });
+    connect(StringGrid1, &zumir::StringGrid::NamePasteShortened, this,
+            [this](int row, const QString& text) {
+                log_->LogLine(
+                    QStringLiteral("Вставленное имя в строке %1 сокращено до %2 символов: «%3»")
+                        .arg(row)
+                        .arg(zumir::kNameLimit)
+                        .arg(text));
+            });
 }
 
 void TForm1::FormCreate() {
@@ -246,6 +288,21 @@ void TForm1::FormCreate() {
 
 void TForm1::MarkContentKept() {
     kept_ = zumir::TakeEditedContent(*this, state_.RowTypes);
+    ScheduleTitle();
+}
+
+void TForm1::EncodeWindow(EncodeFor target) {
+    try {
+        if (target == EncodeFor::File)
+            zumir::EncodeImageForFile(state_.ConfigImage, state_.RowTypes, *this);
+        else
+            zumir::EncodeImage(state_.ConfigImage, state_.RowTypes, *this);
+    } catch (const zumir::CellError& error) {
+        const int col = error.Col();
+        const int row = error.Row();
+        throw zumir::ErrorThen(error.Message(),
+                               [this, col, row] { StringGrid1->ShowCell(col, row); });
+    }
 }
 
 bool TForm1::HasUnsavedEdits() {
@@ -256,9 +313,10 @@ bool TForm1::OfferToSaveEdits() {
     QMessageBox question(QMessageBox::Question, zumir::kProgramTitle,
                          QStringLiteral("Сохранить изменения в файл?"),
                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
-    question.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
-    question.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
-    question.button(QMessageBox::Cancel)->setText(QStringLiteral("Отмена"));
+    // With mnemonics: Alt with the letter, or the letter alone while the box has the keyboard.
+    question.button(QMessageBox::Yes)->setText(QStringLiteral("&Да"));
+    question.button(QMessageBox::No)->setText(QStringLiteral("&Нет"));
+    question.button(QMessageBox::Cancel)->setText(QStringLiteral("&Отмена"));
     question.setDefaultButton(QMessageBox::Yes);
     question.setEscapeButton(QMessageBox::Cancel);
     switch (question.exec()) {

@@ -108,6 +108,7 @@ public:
     void RedrawTable() override;
     int AddressCountValue() const override;
     void SetAddressCountValue(int value) override;
+    QString ButtonCountText() const override;
     void SetButtonCountText(const QString& text) override;
     bool ThisConsoleSecondChecked() const override;
     void SetThisConsoleSecondChecked(bool checked) override;
@@ -120,8 +121,17 @@ protected:
 private:
     void CreateControls();
     void ConnectHandlers();
-    // The caption, followed by " — COMn" while port n is held.
-    void ShowPortInTitle();
+    // The caption, followed by " — COMn" while port n is held, then " — <file name>" of the file
+    // last loaded or saved (until a read or write replaces the table), and "*" at the very end
+    // while the window holds edits that were not kept.
+    void ShowTitle();
+    // ShowTitle once the events now pending are handled: edits come a cell at a time.
+    void ScheduleTitle();
+
+    enum class EncodeFor { Console, File };
+    // Encodes the window into the image (for a file, with the button count shown). A faulty cell
+    // ends the handler with its error box, after which the cell is current and has the keyboard.
+    void EncodeWindow(EncodeFor target);
     // Keeps the image just read in "backups" as a settings file; a failure is logged, not raised.
     void KeepReadBackup();
     // What the window shows is kept now: read, loaded, saved or written.
@@ -137,6 +147,10 @@ private:
     void CloseWithoutQuestions();
 
     bool closeWithLogCopy_ = false;
+    // Runs ShowTitle once the events now pending are handled.
+    QTimer* titleTimer_ = nullptr;
+    // The name (without folder) of the file last loaded or saved; empty for none.
+    QString fileName_;
     bool closingOnRequest_ = false;
     // CloseOnRequest's next look, while something still holds the window.
     QTimer* closeRetry_ = nullptr;

@@ -12,32 +12,42 @@
 #include "model/RunState.h"
 #include "platform/Error.h"
 
+#include <QFileInfo>
+#include <optional>
+
 namespace {
 
 // Loads the named file as the load command does: a name ending in ".csv" is a CSV table, any
 // other name a settings file. A table is checked whole before anything of the window changes.
-// True when the window now shows the file.
+// True when the window now shows the file; the log tells which file, or why it was not opened.
 bool LoadNamedFile(const QString& path, zumir::RunState& state, zumir::EventLog& log,
                    zumir::TableWindow& window) {
+    zumir::FileReadReport report;
+    const QString loaded = QStringLiteral("Загружено из файла ") + QFileInfo(path).fileName();
     if (zumir::IsCsvTablePath(path)) {
         QByteArray text;
-        if (!zumir::ReadCsvTableFile(path, text)) {
-            log.LogEvent(QStringLiteral("->Ошибка открытия"));
+        if (!zumir::ReadCsvTableFile(path, text, &report)) {
+            zumir::LogOpenFailure(log, path, report);
             return false;
         }
         const zumir::CsvTable table = zumir::ParseCsvTable(text);
         if (!table.Ok())
             throw zumir::Error(zumir::CsvFaultText(table.fault));
         zumir::ApplyCsvTable(table.rows, state.RowTypes, window);
+        log.LogEvent(loaded);
         return true;
     }
     // The file is closed once the image has been shown.
     zumir::UniqueFd file;
-    if (!zumir::ReadSettingsFile(path, state.ConfigImage, &file)) {
-        log.LogEvent(QStringLiteral("->Ошибка открытия"));
+    if (!zumir::ReadSettingsFile(path, state.ConfigImage, &file, &report)) {
+        zumir::LogOpenFailure(log, path, report);
         return false;
     }
     zumir::DecodeImage(state.ConfigImage, state.RowTypes, window);
+    log.LogEvent(loaded);
+    // A file of another size loads all the same, as it always has; the log says so.
+    if (const QString size = zumir::SettingsFileSizeText(path, report.size); !size.isNull())
+        log.LogLine(size);
     // Shown as it is, as a file of this format always was: the operator learns that it would
     // not go to a console as it stands.
     if (const std::optional<zumir::ImageFault> fault = zumir::FindImageFault(state.ConfigImage))
@@ -49,15 +59,15 @@ bool LoadNamedFile(const QString& path, zumir::RunState& state, zumir::EventLog&
 } // namespace
 
 void TForm1::Button3Click() {
-    if (LoadNamedFile(
-            zumir::ChooseSettingsFile(OpenDialog1, zumir::DialogFileTypes::SettingsAndCsv), state_,
-            Log(), *this))
-        MarkContentKept();
+    LoadSettingsFromPath(
+        zumir::ChooseSettingsFile(OpenDialog1, zumir::DialogFileTypes::SettingsAndCsv));
 }
 
 void TForm1::LoadSettingsFromPath(const QString& path) {
-    if (LoadNamedFile(path, state_, Log(), *this))
-        MarkContentKept();
+    if (!LoadNamedFile(path, state_, Log(), *this))
+        return;
+    fileName_ = QFileInfo(path).fileName();
+    MarkContentKept();
 }
 
 void TForm1::Button4Click() {
@@ -65,11 +75,13 @@ void TForm1::Button4Click() {
 }
 
 bool TForm1::SaveConfigurationToFile() {
-    // A cell without an integer ends the save here, before any dialog: a CSV table is refused
-    // exactly where a settings file would be.
-    zumir::EncodeImage(state_.ConfigImage, state_.RowTypes, *this);
-    if (!zumir::SaveSettingsFileFrom(SaveDialog1, Log(), state_.ConfigImage, *this))
+    // A faulty cell ends the save here, before any dialog: a CSV table is refused exactly where a
+    // settings file would be. The file keeps the button count shown.
+    EncodeWindow(EncodeFor::File);
+    const QString path = zumir::SaveSettingsFileFrom(SaveDialog1, Log(), state_.ConfigImage, *this);
+    if (path.isNull())
         return false;
+    fileName_ = QFileInfo(path).fileName();
     MarkContentKept();
     return true;
 }

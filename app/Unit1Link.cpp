@@ -86,6 +86,8 @@ void TForm1::ConnectConsole() {
     if (ReadConsole()) {
         KeepReadBackup();
         CheckBox1->setVisible(true);
+        // The table now comes from the console, no longer from a file.
+        fileName_.clear();
         MarkContentKept();
         zumir::RememberPort(zumir::PortNumberOf(connected.devicePath));
     } else {
@@ -135,7 +137,7 @@ void TForm1::Button6Click() {
 void TForm1::Button1Click() {
     // Encoded before anything goes out: a cell that fails must not leave the console waiting
     // for a block after its write command.
-    zumir::EncodeImage(state_.ConfigImage, state_.RowTypes, *this);
+    EncodeWindow(EncodeFor::Console);
     CheckBeforeSending(state_.ConfigImage);
     // On failure the edits were not written: the table stays for another try. The bar showed
     // the bytes leaving the line while the write ran; both lines follow once the last has left.
@@ -144,6 +146,7 @@ void TForm1::Button1Click() {
         return;
     ResetTable();
     // What was written is in the console; the reset table is the start of new work.
+    fileName_.clear();
     MarkContentKept();
     port_->ClosePort();
 }

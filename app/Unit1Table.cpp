@@ -44,6 +44,9 @@ int TForm1::AddressCountValue() const {
 void TForm1::SetAddressCountValue(int value) {
     SpinEdit1->SetValue(value);
 }
+QString TForm1::ButtonCountText() const {
+    return Edit1->text();
+}
 void TForm1::SetButtonCountText(const QString& text) {
     Edit1->setText(text);
 }

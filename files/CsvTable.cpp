@@ -5,7 +5,7 @@
 #include "model/DetachedTable.h"
 #include "model/ImageConversions.h"
 #include "model/IntegerText.h"
-#include "platform/AnsiCodePage.h"
+#include "model/NameCharacters.h"
 #include "platform/FileAccess.h"
 #include "platform/SafeReplace.h"
 
@@ -283,21 +283,6 @@ std::optional<int> ParseInRange(const QString& text, int low, int high) {
     return *value;
 }
 
-// The first character of the name that the image cannot keep, or an empty text.
-QString UnstorableCharacter(const QString& name) {
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        qsizetype length = 1;
-        if (name[i].isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate())
-            length = 2;
-        const QStringView character = QStringView(name).mid(i, length);
-        // NUL ends a name in the image: what follows it would be lost.
-        if (character[0] == QChar(u'\0') || FromAnsi(ToAnsi(character)) != character)
-            return character.toString();
-        i += length - 1;
-    }
-    return {};
-}
-
 // Checks one record that is not blank as table row number row.
 CsvFault CheckRow(const RawRecord& record, int row, CsvRow& out) {
     std::vector<QString> fields;
@@ -341,7 +326,7 @@ CsvFault CheckRow(const RawRecord& record, int row, CsvRow& out) {
 
     // Spaces belong to the name, as the table keeps them.
     const QString& name = fields[4];
-    const QString unstorable = UnstorableCharacter(name);
+    const QString unstorable = FirstUnstorableNameCharacter(name);
     if (!unstorable.isEmpty())
         return Fault(CsvFaultKind::NameCharacter, record.line, name, unstorable);
     if (name.size() > kNameLimit)
@@ -456,9 +441,8 @@ QString CsvFaultText(const CsvFault& fault) {
         return at +
                QStringLiteral("линия «%1» должна быть целым числом от 1 до 256").arg(fault.value);
     case CsvFaultKind::NameCharacter:
-        return at + QStringLiteral("в имени «%1» есть символ «%2», которого нет в кодировке "
-                                   "Windows-1251")
-                        .arg(fault.value, fault.detail);
+        return at + QStringLiteral("в имени «%1» есть символ %2")
+                        .arg(fault.value, UnstorableNameCharacterText(fault.detail));
     case CsvFaultKind::NameLength:
         return at + QStringLiteral("имя «%1» длиннее 10 символов").arg(fault.value);
     }
@@ -483,32 +467,35 @@ void ApplyCsvTable(const std::vector<CsvRow>& rows, RowTypeStore& rowTypes, Tabl
     window.RedrawTable();
 }
 
-bool ReadCsvTableFile(const QString& path, QByteArray& bytes) {
-    if (HoldsWildcard(path))
-        return false;
-    // Non-blocking only so that a named pipe cannot hang the open; it is refused below.
-    const UniqueFd file = OpenWithoutSharing(path, O_RDONLY | kOpenNoWait);
+bool ReadCsvTableFile(const QString& path, QByteArray& bytes, FileReadReport* report) {
+    FileReadReport found;
+    const UniqueFd file = OpenFileToRead(path, found);
+    if (report)
+        *report = found;
     if (!file.IsOpen())
-        return false;
-    FileStatus info;
-    if (StatusOfFile(file.Get(), info) != 0 || !info.regular)
         return false;
 
     QByteArray read;
     const qsizetype limit = kMaxCsvFileSize + 1;
-    read.resize(std::min<qsizetype>(limit, static_cast<qsizetype>(info.size)));
+    read.resize(std::min<qsizetype>(limit, static_cast<qsizetype>(found.size)));
     qint64 done = 0;
-    if (ReadAt(file.Get(), 0, read.data(), read.size(), done) != 0)
+    if (const int failed = ReadAt(file.Get(), 0, read.data(), read.size(), done); failed != 0) {
+        if (report)
+            report->error = failed;
         return false;
+    }
     read.truncate(static_cast<qsizetype>(done)); // the file may have shrunk meanwhile
     bytes = read;
     return true;
 }
 
-bool WriteCsvTableFile(const QString& path, const QByteArray& text) {
-    if (HoldsWildcard(path))
-        return false;
-    return SafeReplace(path, [&](const ByteSink& sink) { sink(text); }) == 0;
+bool WriteCsvTableFile(const QString& path, const QByteArray& text, int* error) {
+    int failure = EINVAL;
+    if (!HoldsWildcard(path))
+        failure = SafeReplace(path, [&](const ByteSink& sink) { sink(text); });
+    if (error)
+        *error = failure;
+    return failure == 0;
 }
 
 QByteArray CsvFromImage(const ImageBytes& image) {
@@ -526,12 +513,10 @@ CsvFault ImageFromCsv(QByteArrayView text, ImageBytes& image) {
     const auto table = std::make_unique<DetachedTable>();
     DecodeImage(image, rowTypes, *table);
     ApplyCsvTable(parsed.rows, rowTypes, *table);
-    const std::uint8_t buttonCount = image[kButtonCountOffset];
+    // A table has no button count of its own: the base's stays shown, and is saved, as in the
+    // window.
     ImageBytes encoded = image;
-    EncodeImage(encoded, rowTypes, *table);
-    // A settings file saved by the window always has 0 here; a table has no button count of its
-    // own, so the base's is kept.
-    encoded[kButtonCountOffset] = buttonCount;
+    EncodeImageForFile(encoded, rowTypes, *table);
     image = encoded;
     return {};
 }

@@ -9,6 +9,7 @@
 // Read: the byte order mark is optional, "," may stand for ";" (spreadsheets write either), a
 // header line is recognised and skipped, blank lines are skipped. Every row is checked before any
 // of them is used; the first faulty line is reported with its number.
+#include "files/SettingsFile.h"
 #include "model/ConfigImage.h"
 #include "model/RowTypes.h"
 #include "model/TableWindow.h"
@@ -29,7 +30,7 @@ struct CsvRow {
     std::uint8_t address = 0;
     // 1..256 for a type with a line (HasLine), 0 for the others.
     int line = 0;
-    // At most 10 characters, each one Windows-1251 holds (the NUL character excepted).
+    // At most 10 characters, each one a name may hold (FirstUnstorableNameCharacter).
     QString name;
 
     bool operator==(const CsvRow&) const = default;
@@ -50,7 +51,7 @@ enum class CsvFaultKind {
     Type,           // no type name, "--" or "Код N" with N 0..255
     Address,        // no integer 0..255
     Line,           // no integer 1..256, for a type with a line
-    NameCharacter,  // a character Windows-1251 lacks, or NUL
+    NameCharacter,  // a character Windows-1251 lacks, or a control character
     NameLength,     // more than 10 characters
 };
 
@@ -106,11 +107,13 @@ QString CsvFaultText(const CsvFault& fault);
 void ApplyCsvTable(const std::vector<CsvRow>& rows, RowTypeStore& rowTypes, TableWindow& window);
 
 // The file's bytes, at most kMaxCsvFileSize + 1 of them (enough for the parse to refuse a larger
-// file), read from a file opened without sharing. False when it cannot be opened or read as a file.
-bool ReadCsvTableFile(const QString& path, QByteArray& bytes);
+// file), read from a file opened without sharing. False when it cannot be opened or read as a file;
+// the report, when given, says why.
+bool ReadCsvTableFile(const QString& path, QByteArray& bytes, FileReadReport* report = nullptr);
 
-// Writes the text as the file's whole content by a safe replace. False when it cannot be written.
-bool WriteCsvTableFile(const QString& path, const QByteArray& text);
+// Writes the text as the file's whole content by a safe replace. False when it cannot be written,
+// with the errno value of the step that failed in *error when given.
+bool WriteCsvTableFile(const QString& path, const QByteArray& text, int* error = nullptr);
 
 // A settings image as a CSV table: what the window shows after decoding it, written as CSV.
 QByteArray CsvFromImage(const ImageBytes& image);
@@ -119,8 +122,8 @@ QByteArray CsvFromImage(const ImageBytes& image);
 // without a window decodes it, takes the table's rows as ApplyCsvTable does, and encodes it
 // again, so the flags (as 0 or 1), the button count, the rows beyond the table and bytes
 // 6662..6999 come from the base, and the result is what the window would save after loading the
-// base and then the table (but for the button count, which a window's save sets to 0). On a
-// fault the image is left as it was. Returns the fault (kind None on success).
+// base and then the table. On a fault the image is left as it was. Returns the fault (kind None
+// on success).
 CsvFault ImageFromCsv(QByteArrayView text, ImageBytes& image);
 
 } // namespace zumir

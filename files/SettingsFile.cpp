@@ -19,16 +19,44 @@ QString SettingsDialogFolder() {
     return FromAnsi(ToAnsi(QDir::currentPath()));
 }
 
-bool ReadSettingsFile(const QString& path, ImageBytes& image, UniqueFd* keepOpen) {
-    if (HoldsWildcard(path))
-        return false;
+UniqueFd OpenFileToRead(const QString& path, FileReadReport& report) {
+    report = {};
+    if (HoldsWildcard(path)) {
+        report.error = EINVAL;
+        return {};
+    }
     // Non-blocking only so that a named pipe cannot hang the open; it is refused below.
     UniqueFd file = OpenWithoutSharing(path, O_RDONLY | kOpenNoWait);
+    if (!file.IsOpen()) {
+        report.error = errno;
+        return {};
+    }
+    FileStatus info;
+    if (const int failed = StatusOfFile(file.Get(), info); failed != 0) {
+        report.error = failed;
+        return {};
+    }
+    // A folder or a device is no file that can be opened for loading.
+    if (info.directory) {
+        report.error = EISDIR;
+        return {};
+    }
+    if (!info.regular) {
+        report.notAFile = true;
+        return {};
+    }
+    report.size = info.size;
+    return file;
+}
+
+bool ReadSettingsFile(const QString& path, ImageBytes& image, UniqueFd* keepOpen,
+                      FileReadReport* report) {
+    FileReadReport found;
+    UniqueFd file = OpenFileToRead(path, found);
+    if (report)
+        *report = found;
     if (!file.IsOpen())
         return false;
-    FileStatus info;
-    if (StatusOfFile(file.Get(), info) != 0 || !info.regular)
-        return false; // a folder or a device is no file that can be opened for loading
 
     // Up to 7000 bytes from the start of the file; a read error keeps what arrived before it.
     qint64 done = 0;

@@ -22,10 +22,11 @@ void ResetTable(TableWindow& window) {
     const QString firstLine = QStringLiteral("1");
     const QString blankName = QStringLiteral(" ");
     for (int row = 1; row <= kRowCount; ++row) {
-        const QString number = QString::number(row);
-        cells.SetText(kNumberColumn, row, number);
+        cells.SetText(kNumberColumn, row, QString::number(row));
         cells.SetText(kTypeColumn, row, noType);
-        cells.SetText(kAddressColumn, row, number);
+        // The address the console receives for the row: its number modulo 256, so that a table
+        // the program set up itself always passes its checks (row 256 shows 0, row 300 shows 44).
+        cells.SetText(kAddressColumn, row, QString::number(row % 256));
         cells.SetText(kLineColumn, row, firstLine);
         cells.SetText(kNameColumn, row, blankName);
     }

@@ -1,8 +1,17 @@
 #include "model/AddressTableModel.h"
 
+#include "model/CellCheck.h"
+
 #include <algorithm>
+#include <optional>
 
 namespace zumir {
+namespace {
+
+// A code without a line: the line cell is not read.
+constexpr std::uint8_t kNoLineType = 2;
+
+} // namespace
 
 AddressTableModel::AddressTableModel(CellStore& cells, QObject* parent)
     : QAbstractTableModel(parent), cells_(cells) {}
@@ -26,9 +35,27 @@ bool AddressTableModel::IsDataCell(int col, int row) const {
 }
 
 QVariant AddressTableModel::data(const QModelIndex& index, int role) const {
-    if (!IsShown(index) || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!IsShown(index))
+        return {};
+    if (role == CellFaultRole || role == Qt::ToolTipRole)
+        return FaultData(index, role);
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
     return cells_.Text(index.column(), index.row());
+}
+
+QVariant AddressTableModel::FaultData(const QModelIndex& index, int role) const {
+    const int col = index.column();
+    const int row = index.row();
+    if (!IsDataCell(col, row))
+        return {};
+    // The rows shown are the address count's; the encoding reads the count the same way.
+    const std::uint8_t type = rowTypes_ ? (*rowTypes_)[row] : kNoLineType;
+    const std::optional<CellFault> fault =
+        FindCellFault(cells_.Text(col, row), col, row, type, UsedRows(shownRows_ - 1));
+    if (!fault)
+        return role == CellFaultRole ? QVariant(false) : QVariant();
+    return role == CellFaultRole ? QVariant(true) : QVariant(CellFaultTip(*fault));
 }
 
 bool AddressTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {

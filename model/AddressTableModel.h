@@ -6,6 +6,7 @@
 // the address count plus the header; rows beyond 512 are shown empty and take part in nothing.
 // The columns are the five of TableColumn, kNumberColumn to kNameColumn.
 #include "model/CellStore.h"
+#include "model/RowTypes.h"
 
 #include <QAbstractTableModel>
 
@@ -21,7 +22,17 @@ public:
     // The grid's row count before the start-up reset sets it.
     static constexpr int kInitialShownRows = 5;
 
+    // A shown cell that would stop a save or a console write (FindCellFault, for the rows shown as
+    // the console's) answers true to this role and gives its Russian explanation as its tooltip
+    // (Qt::ToolTipRole). Every other cell answers neither.
+    static constexpr int CellFaultRole = Qt::UserRole + 1;
+
     explicit AddressTableModel(CellStore& cells, QObject* parent = nullptr);
+
+    // The row types the line cells are checked by (a row whose type has no line has no line to
+    // check); without them, only the address cells are checked. They outlive the model, and each
+    // change of a row's type comes with a write of its line cell, which views hear of.
+    void CheckRowTypes(const RowTypeStore* rowTypes) { rowTypes_ = rowTypes; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -55,8 +66,10 @@ signals:
 
 private:
     bool IsShown(const QModelIndex& index) const;
+    QVariant FaultData(const QModelIndex& index, int role) const;
 
     CellStore& cells_;
+    const RowTypeStore* rowTypes_ = nullptr;
     int shownRows_ = kInitialShownRows;
     bool editing_ = false;
 };

@@ -27,7 +27,7 @@ public:
     // Brought into 1..512, as the window's field does; the shown rows follow.
     void SetAddressCountValue(int value) override;
 
-    const QString& ButtonCountText() const { return buttonCountText_; }
+    QString ButtonCountText() const override { return buttonCountText_; }
     void SetButtonCountText(const QString& text) override { buttonCountText_ = text; }
 
     bool ThisConsoleSecondChecked() const override { return thisConsoleSecond_; }

@@ -1,6 +1,7 @@
 #include "model/ImageCheck.h"
 
 #include "model/AddressTable.h"
+#include "model/NameCharacters.h"
 #include "model/RowTypes.h"
 
 namespace zumir {
@@ -8,10 +9,6 @@ namespace {
 
 std::uint8_t At(const ImageBytes& image, int offset) {
     return image[static_cast<std::size_t>(offset)];
-}
-
-bool IsNameByte(std::uint8_t byte) {
-    return byte >= 0x20 && byte != 0x7F && byte != 0x98;
 }
 
 // A byte as two upper-case hexadecimal digits.

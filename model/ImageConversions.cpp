@@ -1,11 +1,12 @@
 #include "model/ImageConversions.h"
 
+#include "model/CellCheck.h"
 #include "model/IntegerText.h"
 #include "platform/AnsiCodePage.h"
-#include "platform/Error.h"
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace zumir {
 namespace {
@@ -15,22 +16,14 @@ std::uint8_t LowByte(std::int32_t value) {
     return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value));
 }
 
-// The cell's integer, refused like a text that is no integer when the console cannot hold it:
-// a wrapped value would configure another device than the one typed.
-std::int32_t CellValue(const AddressTableModel& cells, int col, int row, bool inConfiguration,
-                       std::int32_t lowest, std::int32_t highest) {
+// The cell's integer; a cell that would configure something else than typed (no integer, or a
+// value the console cannot hold in a row it uses) ends the encoding there.
+std::int32_t CellValue(const AddressTableModel& cells, int col, int row, std::uint8_t typeCode,
+                       int usedRows) {
     const QString& text = cells.Text(col, row);
-    const std::int32_t value = StrToInt(text);
-    if (inConfiguration && (value < lowest || value > highest))
-        throw Error(
-            QStringLiteral("Значение «%1» в строке %2, столбце «%3», вне допустимого диапазона: "
-                           "от %4 до %5.")
-                .arg(text)
-                .arg(row)
-                .arg(col == kAddressColumn ? QStringLiteral("Адрес") : QStringLiteral("Линия"))
-                .arg(lowest)
-                .arg(highest));
-    return value;
+    if (const std::optional<CellFault> fault = FindCellFault(text, col, row, typeCode, usedRows))
+        throw CellError(*fault);
+    return TryStrToInt(text).value_or(0);
 }
 
 void StoreName(ImageBytes& image, int row, const QString& name) {
@@ -80,21 +73,18 @@ void EncodeImage(ImageBytes& image, const RowTypeStore& rowTypes, TableWindow& w
     image[kAddressCountOffset + 1] = static_cast<std::uint8_t>((count >> 8) & 0xFF);
     // The rows the console uses. Those beyond keep the reset's numbering (addresses up to 512),
     // take part in nothing and are stored as before.
-    const int usedRows = std::clamp(countValue, 1, kRowCount);
+    const int usedRows = UsedRows(countValue);
 
     const AddressTableModel& cells = window.Cells();
     for (int row = 1; row <= kRowCount; ++row) {
         const std::uint8_t code = rowTypes[row];
-        const bool used = row <= usedRows;
         image[TypeCodeOffset(row)] = code;
-        image[AddressOffset(row)] =
-            LowByte(CellValue(cells, kAddressColumn, row, used, 0, kHighestAddress));
+        image[AddressOffset(row)] = LowByte(CellValue(cells, kAddressColumn, row, code, usedRows));
         // Line n is kept as n - 1; a row without a line never has its cell read.
         image[LineCodeOffset(row)] =
-            HasLine(code)
-                ? static_cast<std::uint8_t>(
-                      LowByte(CellValue(cells, kLineColumn, row, used, 1, kHighestLine)) - 1)
-                : 0;
+            HasLine(code) ? static_cast<std::uint8_t>(
+                                LowByte(CellValue(cells, kLineColumn, row, code, usedRows)) - 1)
+                          : 0;
     }
     for (int row = 1; row <= kRowCount; ++row)
         StoreName(image, row, cells.Text(kNameColumn, row));
@@ -103,6 +93,16 @@ void EncodeImage(ImageBytes& image, const RowTypeStore& rowTypes, TableWindow& w
     image[kThisConsoleSecondOffset] = window.ThisConsoleSecondChecked() ? 1 : 0;
     image[kButtonCountOffset] = 0;
     image[kControlByteOffset] = kControlByteValue;
+}
+
+std::uint8_t ShownButtonCount(const TableWindow& window) {
+    const std::optional<std::int32_t> count = TryStrToInt(window.ButtonCountText());
+    return count && *count >= 0 && *count <= 255 ? static_cast<std::uint8_t>(*count) : 0;
+}
+
+void EncodeImageForFile(ImageBytes& image, const RowTypeStore& rowTypes, TableWindow& window) {
+    EncodeImage(image, rowTypes, window);
+    image[kButtonCountOffset] = ShownButtonCount(window);
 }
 
 } // namespace zumir

@@ -1,5 +1,6 @@
 #pragma once
 // The two conversions between the configuration image and the window.
+#include "model/CellCheck.h"
 #include "model/ConfigImage.h"
 #include "model/RowTypes.h"
 #include "model/TableWindow.h"
@@ -12,16 +13,19 @@ namespace zumir {
 // Fails on no byte value.
 void DecodeImage(const ImageBytes& image, RowTypeStore& rowTypes, TableWindow& window);
 
-// The numbers a row of the configuration may hold.
-constexpr std::int32_t kHighestAddress = 255;
-constexpr std::int32_t kHighestLine = 256;
-
-// Fills bytes 0..6661 from the window. The first address or line cell that holds no integer
-// throws the conversion Error at once, leaving what was written before it. So does, within the
-// address count, an address outside 0..255 or a line outside 1..256 (rows of type 0 and 1), with
-// a message that names the value, its row and column, and the range. Rows beyond the count are
-// stored modulo 256.
+// Fills bytes 0..6661 from the window, for the console: the button count byte is 0, as the
+// console expects. The first cell that FindCellFault refuses (an address or line cell that holds
+// no integer; within the address count an address outside 0..255 or a line outside 1..256, rows
+// of type 0 and 1) throws CellError at once, leaving what was written before it. Rows beyond the
+// count are stored modulo 256.
 void EncodeImage(ImageBytes& image, const RowTypeStore& rowTypes, TableWindow& window);
+
+// The button count the window shows (Edit1, from the last read or load): 0 for "--" or any text
+// that is no count 0..255.
+std::uint8_t ShownButtonCount(const TableWindow& window);
+
+// What a settings file keeps: EncodeImage, with the button count the window shows.
+void EncodeImageForFile(ImageBytes& image, const RowTypeStore& rowTypes, TableWindow& window);
 
 // Row row's name (1..512) as a decoding shows it: the field's bytes up to the first zero, taken
 // from the code page.

@@ -66,7 +66,7 @@ std::optional<std::int32_t> TryStrToInt(QStringView text) {
 std::int32_t StrToInt(const QString& text) {
     if (const auto value = TryStrToInt(text))
         return *value;
-    throw Error(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    throw Error(QStringLiteral("Значение «%1» не является целым числом.").arg(text));
 }
 
 } // namespace zumir

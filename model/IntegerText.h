@@ -11,7 +11,7 @@ namespace zumir {
 // eight hexadecimal digits are taken as their 32-bit two's complement.
 std::optional<std::int32_t> TryStrToInt(QStringView text);
 
-// As TryStrToInt; any other text throws Error "'<text>' is not a valid integer value".
+// As TryStrToInt; any other text throws Error "Значение «<text>» не является целым числом.".
 std::int32_t StrToInt(const QString& text);
 
 } // namespace zumir

@@ -27,7 +27,8 @@ public:
     // the change (SpinEdit1Change) before this returns.
     virtual void SetAddressCountValue(int value) = 0;
 
-    // Edit1, the button count.
+    // Edit1, the button count: "--" until a read or a load shows one.
+    virtual QString ButtonCountText() const = 0;
     virtual void SetButtonCountText(const QString& text) = 0;
 
     // CheckBox1 "Данный пульт 2-й" and CheckBox2 "Наличие 2-ого пульта".

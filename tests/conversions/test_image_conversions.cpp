@@ -473,7 +473,7 @@ private slots:
     void failureLeavesPartialImage_data() {
         QTest::addColumn<int>("col");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("message"); // empty: the conversion error
+        QTest::addColumn<QString>("message"); // empty: the text is no integer
         const QString none;
         QTest::newRow("address letters") << int(kAddressColumn) << "1x" << none;
         QTest::newRow("address hex prefix alone") << int(kAddressColumn) << "$" << none;
@@ -529,7 +529,10 @@ private slots:
         } catch (const Error& error) {
             QCOMPARE(error.Message(),
                      message.isEmpty()
-                         ? QStringLiteral("'%1' is not a valid integer value").arg(text)
+                         ? QStringLiteral("Значение «%1» в строке 5, столбце «%2», не является "
+                                          "целым числом.")
+                               .arg(text, col == kAddressColumn ? QStringLiteral("Адрес")
+                                                                : QStringLiteral("Линия"))
                          : message);
         }
         for (int i = 0; i < kImageSize; ++i) {

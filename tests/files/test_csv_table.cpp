@@ -4,6 +4,7 @@
 #include "model/AddressTable.h"
 #include "model/DetachedTable.h"
 #include "model/ImageConversions.h"
+#include "model/NameCharacters.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -36,8 +37,17 @@ QByteArray Utf8(const QString& text) {
     return text.toUtf8();
 }
 
-// An image as a console might hold it: any type code, address, line byte and name bytes (no
-// zero inside a name but its padding), count n.
+// A random byte a name may hold (no control code: a CSV table refuses those).
+std::uint8_t RandomNameByte(QRandomGenerator& random) {
+    for (;;) {
+        const auto byte = static_cast<std::uint8_t>(1 + random.bounded(255));
+        if (IsNameByte(byte))
+            return byte;
+    }
+}
+
+// An image as a console might hold it: any type code, address and line byte, names of any bytes a
+// name may hold (no zero inside a name but its padding), count n.
 ImageBytes RandomImage(quint32 seed, int count) {
     QRandomGenerator random(seed);
     ImageBytes image;
@@ -48,18 +58,21 @@ ImageBytes RandomImage(quint32 seed, int count) {
     for (int row = 1; row <= kRowCount; ++row) {
         const int length = random.bounded(kNameSize + 1);
         for (int i = 0; i < kNameSize; ++i)
-            At(image, NameOffset(row) + i) =
-                i < length ? static_cast<std::uint8_t>(1 + random.bounded(255)) : 0;
+            At(image, NameOffset(row) + i) = i < length ? RandomNameByte(random) : 0;
     }
     return image;
 }
 
-// Names that hold every byte value 1..255 between them, separators and quotes and line breaks
-// included; full 10-byte names have no terminating zero.
+// Names that hold every byte a name may hold between them, separators and quotes included; full
+// 10-byte names have no terminating zero.
 void NamesOfEveryByte(ImageBytes& image) {
+    int at = 0;
     for (int value = 1; value <= 255; ++value) {
-        const int row = 1 + (value - 1) / kNameSize;
-        At(image, NameOffset(row) + (value - 1) % kNameSize) = static_cast<std::uint8_t>(value);
+        if (!IsNameByte(static_cast<std::uint8_t>(value)))
+            continue;
+        const int row = 1 + at / kNameSize;
+        At(image, NameOffset(row) + at % kNameSize) = static_cast<std::uint8_t>(value);
+        ++at;
     }
 }
 
@@ -177,15 +190,18 @@ private slots:
                                                         "4;Блок усиления;0;256;\"x,y\"\r\n"
                                                         "5;Блок связи;1;1;\"a\r\nb\nc\"\r\n"));
         QCOMPARE(CsvFromImage(image), expected);
-        // And it reads back as what was written.
-        const CsvTable table = Parse(expected);
+        // It reads back as what was written, but for the name with line breaks, which a name may
+        // not hold: the table is refused at that row.
+        const CsvTable refused = Parse(expected);
+        QCOMPARE(refused.fault, (CsvFault{CsvFaultKind::NameCharacter, 6,
+                                          QStringLiteral("a\r\nb\nc"), QStringLiteral("\r")}));
+        const CsvTable table = Parse(expected.first(expected.lastIndexOf("5;")));
         QVERIFY(table.Ok());
         QCOMPARE(table.rows, (std::vector<CsvRow>{
                                  Row(0, 5, 7, QStringLiteral("A;B")),
                                  Row(2, 6, 0, QStringLiteral("Пульт \"1\"")),
                                  Row(9, 255, 0, QStringLiteral(" ")),
                                  Row(1, 0, 256, QStringLiteral("x,y")),
-                                 Row(0, 1, 1, QStringLiteral("a\r\nb\nc")),
                              }));
     }
 
@@ -253,9 +269,9 @@ private slots:
                                    Row(7, 4, 0, {})};
         QTest::newRow("ranges at their ends")
             << Utf8(QStringLiteral("1;Блок усиления;0;1;ABCDEFGHIJ\r\n2;Блок связи;255;256;"
-                                   "Ёё№€\u0098\r\n"))
+                                   "Ёё№€ЎїҐ\u00A0\r\n"))
             << std::vector<CsvRow>{Row(1, 0, 1, QStringLiteral("ABCDEFGHIJ")),
-                                   Row(0, 255, 256, QStringLiteral("Ёё№€\u0098"))};
+                                   Row(0, 255, 256, QStringLiteral("Ёё№€ЎїҐ\u00A0"))};
         QTest::newRow("quoted fields everywhere, a quote inside an unquoted name")
             << Utf8(QStringLiteral("\"1\";\"Блок связи\";\"5\";\"7\";\"\"\r\n2;Цифр. АУ;31;;"
                                    "a\"b\r\n"))
@@ -336,9 +352,20 @@ private slots:
         QTest::newRow("quote never closed, counted from its line")
             << second(QStringLiteral("2;Цифр. АУ;31;;\"Два\r\n3;Цифр. АУ;1;;Три\r\n"))
             << CsvFaultKind::UnclosedQuote << 3 << "";
-        QTest::newRow("line numbers count lines inside quotes and blank ones")
-            << kHeader + Utf8(QStringLiteral("\r\n1;Блок связи;5;7;\"a\r\nb\"\r\n2;Код;1;1;x\r\n"))
+        QTest::newRow("line numbers count blank lines")
+            << kHeader + Utf8(QStringLiteral("\r\n1;Блок связи;5;7;a\r\n\r\n2;Код;1;1;x\r\n"))
             << CsvFaultKind::Type << 5 << "Код";
+        QTest::newRow("line break inside a quoted name")
+            << kHeader + Utf8(QStringLiteral("\r\n1;Блок связи;5;7;\"a\r\nb\"\r\n2;Код;1;1;x\r\n"))
+            << CsvFaultKind::NameCharacter << 3 << "a\r\nb";
+        QTest::newRow("name with a tab") << second(QStringLiteral("2;Цифр. АУ;31;;a\tb\r\n"))
+                                         << CsvFaultKind::NameCharacter << 3 << "a\tb";
+        QTest::newRow("name with control bytes")
+            << second(QStringLiteral("2;Цифр. АУ;31;;\x01\x02\x1B\r\n"))
+            << CsvFaultKind::NameCharacter << 3 << "\x01\x02\x1B";
+        QTest::newRow("name with the code page's empty byte")
+            << second(QStringLiteral("2;Цифр. АУ;31;;a\u0098\r\n")) << CsvFaultKind::NameCharacter
+            << 3 << "a\u0098";
         QTest::newRow("first fault wins")
             << second(QStringLiteral("2;Цифр. АУ;300;;Два\r\n3;X;1;1;x\r\n"))
             << CsvFaultKind::Address << 3 << "300";
@@ -391,6 +418,9 @@ private slots:
         QCOMPARE(CsvFaultText(CsvFault{CsvFaultKind::NameCharacter, 3, "Пульт☺", "☺"}),
                  QStringLiteral("Ошибка в строке 3 файла CSV: в имени «Пульт☺» есть символ «☺», "
                                 "которого нет в кодировке Windows-1251"));
+        QCOMPARE(CsvFaultText(CsvFault{CsvFaultKind::NameCharacter, 3, "a\tb", "\t"}),
+                 QStringLiteral("Ошибка в строке 3 файла CSV: в имени «a\tb» есть символ U+0009 "
+                                "(управляющий)"));
         QCOMPARE(CsvFaultText(CsvFault{CsvFaultKind::ButtonNumber, 4, "7", "3"}),
                  QStringLiteral("Ошибка в строке 4 файла CSV: номер кнопки «7», а по порядку "
                                 "должен быть 3"));

@@ -148,7 +148,7 @@ QByteArray SettingsImage(int count, int shift = 0) {
     image[kAddressCountOffset] = static_cast<char>(count & 0xFF);
     image[kAddressCountOffset + 1] = static_cast<char>(count >> 8);
     const QList<QByteArray> names = {
-        "A;B", "\xCF\xF3\xEB\xFC\xF2 \"1\"", " ", "x,y\r\nz", "0123456789", "", "\xFF\x98\x01"};
+        "A;B", "\xCF\xF3\xEB\xFC\xF2 \"1\"", " ", "x,y z", "0123456789", "", "\xFF\xB9\xA0"};
     for (int row = 1; row <= kRowCount; ++row) {
         const int code = (row + shift) % 5 == 0 ? 7 + row : (row + shift) % 3;
         image[TypeCodeOffset(row)] = static_cast<char>(code);
@@ -317,7 +317,9 @@ private slots:
                                     "3;Цифр. АУ;3;; \r\n"
                                     "4;--;4;1;\"Пост;1\"\r\n")
                          .toUtf8());
-        QCOMPARE(test::LogLines().size(), linesBefore);
+        QCOMPARE(test::LogLines().size(), linesBefore + 1);
+        QVERIFY(test::IsTimedLine(test::LogLines().last(),
+                                  QStringLiteral("Сохранено в файл table.csv")));
     }
 
     // A table that cannot be written is logged as a settings file is, and leaves any earlier
@@ -325,12 +327,16 @@ private slots:
     void csvSaveFailure_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("locked");
-        QTest::newRow("missing folder") << "nowhere/t.csv" << false;
-        QTest::newRow("held by another program") << "t.csv" << true;
+        QTest::addColumn<QString>("cause"); // %1: the file's path
+        QTest::newRow("missing folder")
+            << "nowhere/t.csv" << false << QStringLiteral("Нет папки для файла %1");
+        QTest::newRow("held by another program")
+            << "t.csv" << true << QStringLiteral("Файл %1 занят другой программой");
     }
     void csvSaveFailure() {
         QFETCH(QString, typed);
         QFETCH(bool, locked);
+        QFETCH(QString, cause);
         FormFixture fx;
         const QByteArray old("old content");
         WriteFile(fx.workDir.File("t.csv"), old);
@@ -342,8 +348,9 @@ private slots:
         ClickAndChoose(fx.form->Button4, Choose(fx.workDir.File(typed)));
 
         const QStringList lines = test::LogLines();
-        QCOMPARE(lines.size(), linesBefore + 1);
-        QVERIFY(test::IsTimedLine(lines.last(), QStringLiteral("->Ошибка записи")));
+        QCOMPARE(lines.size(), linesBefore + 2);
+        QVERIFY(test::IsTimedLine(lines[linesBefore], QStringLiteral("->Ошибка записи")));
+        QCOMPARE(lines.last(), cause.arg(fx.workDir.File(typed)));
         other.Reset(); // on Windows no one, the test neither, reads a file held without sharing
         QCOMPARE(ReadFile(fx.workDir.File("t.csv")), old);
         QVERIFY(!QDir(fx.workDir.Path()).exists(QStringLiteral("nowhere")));
@@ -383,7 +390,9 @@ private slots:
         QVERIFY(loaded == expected);
         QCOMPARE(fx.form->Cells().rowCount(), 4);
         QVERIFY(fx.state.ConfigImage == imageBefore);
-        QCOMPARE(test::LogLines().size(), linesBefore);
+        QCOMPARE(test::LogLines().size(), linesBefore + 1);
+        QVERIFY(test::IsTimedLine(test::LogLines().last(),
+                                  QStringLiteral("Загружено из файла sheet.csv")));
     }
 
     // A faulty table shows its first faulty line in the error box and changes nothing: not the
@@ -405,6 +414,13 @@ private slots:
         QTest::newRow("513 rows")
             << many << "Ошибка в строке 514 файла CSV: в таблице не может быть больше 512 строк";
         QTest::newRow("header only") << kBom + kHeader << "В файле CSV нет ни одной строки таблицы";
+        QTest::newRow("name with a character outside Windows-1251")
+            << kHeader + good + QStringLiteral("2;Цифр. АУ;3;;Зал Ω\r\n").toUtf8()
+            << "Ошибка в строке 3 файла CSV: в имени «Зал Ω» есть символ «Ω», которого нет в "
+               "кодировке Windows-1251";
+        QTest::newRow("name with a tab")
+            << kHeader + good + QStringLiteral("2;Цифр. АУ;3;;a\tb\r\n").toUtf8()
+            << "Ошибка в строке 3 файла CSV: в имени «a\tb» есть символ U+0009 (управляющий)";
     }
     void faultyTableLeavesWindow() {
         QFETCH(QByteArray, text);
@@ -427,16 +443,16 @@ private slots:
         QCOMPARE(test::LogLines().size(), linesBefore);
     }
 
-    // A table that cannot be opened ends as a settings file that cannot: the timed line, nothing
-    // else.
+    // A table that cannot be opened ends as a settings file that cannot: the timed line and why.
     void unopenableTable() {
         FormFixture fx;
         const test::ShownConfiguration before = test::Snapshot(*fx.form);
         const qsizetype linesBefore = test::LogLines().size();
         ClickAndChoose(fx.form->Button3, Choose(QStringLiteral("gone.csv")));
         const QStringList lines = test::LogLines();
-        QCOMPARE(lines.size(), linesBefore + 1);
-        QVERIFY(test::IsTimedLine(lines.last(), QStringLiteral("->Ошибка открытия")));
+        QCOMPARE(lines.size(), linesBefore + 2);
+        QVERIFY(test::IsTimedLine(lines[linesBefore], QStringLiteral("->Ошибка открытия")));
+        QCOMPARE(lines.last(), QStringLiteral("Нет файла %1").arg(fx.workDir.File("gone.csv")));
         QVERIFY(test::Snapshot(*fx.form) == before);
     }
 

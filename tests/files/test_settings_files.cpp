@@ -95,7 +95,7 @@ std::function<void(QWidget*)> Choose(const QString& name, DialogSeen* seen = nul
                 ++replace->asked;
                 replace->text = box->text();
                 for (QAbstractButton* button : box->buttons())
-                    replace->buttons << button->text().remove(u'&');
+                    replace->buttons << button->text();
             }
             QTest::mouseClick(box->button(answer), Qt::LeftButton);
         });
@@ -239,7 +239,10 @@ private slots:
         QCOMPARE(loaded.types[99], 9);
         QCOMPARE(loaded.rows, expected.rows);
         QVERIFY(loaded == expected);
-        QCOMPARE(test::LogLines().size(), linesBefore); // success is not logged
+        // The load says which file it took.
+        QCOMPARE(test::LogLines().size(), linesBefore + 1);
+        QVERIFY(test::IsTimedLine(test::LogLines().last(),
+                                  QStringLiteral("Загружено из файла pult.zmr")));
     }
 
     void savedFileIsTheEncodedImage() {
@@ -258,12 +261,16 @@ private slots:
         QCOMPARE(file.size(), kImageSize);
         QCOMPARE(file, AsBytes(fx.state.ConfigImage));
         QCOMPARE(int(quint8(file[kControlByteOffset])), 0x34);
+        // No button count shown ("--"): 0, whatever the image held.
         QCOMPARE(int(quint8(file[kButtonCountOffset])), 0);
         QCOMPARE(int(quint8(file[1])), 0);
         QCOMPARE(int(quint8(file[0])), 1);
         for (int i = kUnusedOffset; i < kImageSize; ++i)
             QCOMPARE(quint8(file[i]), quint8(i));
-        QCOMPARE(test::LogLines().size(), linesBefore);
+        // The save says which file it wrote.
+        QCOMPARE(test::LogLines().size(), linesBefore + 1);
+        QVERIFY(
+            test::IsTimedLine(test::LogLines().last(), QStringLiteral("Сохранено в файл old.zmr")));
     }
 
     // A short file replaces the start of the image only, and the window shows the mixture.
@@ -282,11 +289,16 @@ private slots:
 
         ClickAndChoose(fx.form->Button3, Choose(fx.workDir.File("short.zmr")));
 
-        // The rest of the image is no configuration a console holds: said, but shown.
+        // The log says what was loaded, that the file was short, and that the rest of the image
+        // is no configuration a console holds; the window shows it all the same.
         const QStringList added = test::LogLines().mid(linesBefore);
-        QCOMPARE(added.size(), 1);
-        QVERIFY2(added[0].startsWith(QStringLiteral("Файл настроек не годится для пульта: ")),
-                 qPrintable(added[0]));
+        QCOMPARE(added.size(), 3);
+        QVERIFY(test::IsTimedLine(added[0], QStringLiteral("Загружено из файла short.zmr")));
+        QCOMPARE(added[1], QStringLiteral("Размер файла %1 — 100 байт, а не 7000: остальные "
+                                          "байты образа остались прежними")
+                               .arg(fx.workDir.File("short.zmr")));
+        QVERIFY2(added[2].startsWith(QStringLiteral("Файл настроек не годится для пульта: ")),
+                 qPrintable(added[2]));
 
         QCOMPARE(AsBytes(fx.state.ConfigImage).left(100), content);
         QCOMPARE(AsBytes(fx.state.ConfigImage).mid(100), AsBytes(before).mid(100));
@@ -336,8 +348,18 @@ private slots:
 
         ClickAndChoose(fx.form->Button3, Choose(fx.workDir.File("any.zmr")));
 
-        QCOMPARE(test::LogLines().mid(linesBefore),
-                 logged.isNull() ? QStringList() : QStringList{logged});
+        // The file's name first; a longer file says so.
+        QStringList expected;
+        if (length != kImageSize)
+            expected << QStringLiteral("Размер файла %1 — %2 байт, а не 7000: взяты первые 7000")
+                            .arg(fx.workDir.File("any.zmr"))
+                            .arg(length);
+        if (!logged.isNull())
+            expected << logged;
+        const QStringList added = test::LogLines().mid(linesBefore);
+        QVERIFY(!added.isEmpty());
+        QVERIFY(test::IsTimedLine(added[0], QStringLiteral("Загружено из файла any.zmr")));
+        QCOMPARE(added.mid(1), expected);
 
         QCOMPARE(AsBytes(fx.state.ConfigImage), content.left(kImageSize));
         QCOMPARE(fx.form->SpinEdit1->Text(), QStringLiteral("12"));
@@ -369,13 +391,16 @@ private slots:
     void loadOpenFailure_data() {
         QTest::addColumn<QString>("typed"); // empty: the dialog is cancelled
         QTest::addColumn<bool>("locked");
-        QTest::newRow("cancelled") << QString() << false;
-        QTest::newRow("missing") << "missing.zmr" << false;
-        QTest::newRow("held by another program") << "held.zmr" << true;
+        QTest::addColumn<QString>("cause"); // %1: the file's path
+        QTest::newRow("cancelled") << QString() << false << QStringLiteral("Файл не выбран");
+        QTest::newRow("missing") << "missing.zmr" << false << QStringLiteral("Нет файла %1");
+        QTest::newRow("held by another program")
+            << "held.zmr" << true << QStringLiteral("Файл %1 занят другой программой");
     }
     void loadOpenFailure() {
         QFETCH(QString, typed);
         QFETCH(bool, locked);
+        QFETCH(QString, cause);
         FormFixture fx;
         ShowConfiguration(*fx.form);
         for (int i = 0; i < kImageSize; ++i)
@@ -394,12 +419,13 @@ private slots:
         const QString timeAfter = TimeText();
 
         const QStringList lines = test::LogLines();
-        QCOMPARE(lines.size(), linesBefore.size() + 1);
+        QCOMPARE(lines.size(), linesBefore.size() + 2);
         QCOMPARE(lines.mid(0, linesBefore.size()), linesBefore);
-        const QString added = lines.last();
+        const QString added = lines[linesBefore.size()];
         QVERIFY2(added == timeBefore + QStringLiteral("->Ошибка открытия") ||
                      added == timeAfter + QStringLiteral("->Ошибка открытия"),
                  qPrintable(added));
+        QCOMPARE(lines.last(), cause.arg(fx.workDir.File(typed)));
         QVERIFY(fx.state.ConfigImage == imageBefore);
         QVERIFY(test::Snapshot(*fx.form) == shownBefore);
     }
@@ -467,15 +493,21 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("locked");
         QTest::addColumn<bool>("fileSizeLimit");
-        QTest::newRow("parent is a file") << "plain/old.zmr" << false << false;
-        QTest::newRow("missing folder") << "nowhere/old.zmr" << false << false;
-        QTest::newRow("held by another program") << "old.zmr" << true << false;
-        QTest::newRow("write falls short") << "old.zmr" << false << true;
+        QTest::addColumn<QString>("cause"); // %1: the file's path
+        const QString noFolder = QStringLiteral("Нет папки для файла %1");
+        QTest::newRow("parent is a file") << "plain/old.zmr" << false << false << noFolder;
+        QTest::newRow("missing folder") << "nowhere/old.zmr" << false << false << noFolder;
+        QTest::newRow("held by another program")
+            << "old.zmr" << true << false << QStringLiteral("Файл %1 занят другой программой");
+        QTest::newRow("write falls short")
+            << "old.zmr" << false << true
+            << QStringLiteral("Файл %1 не записан: файл слишком велик");
     }
     void saveFailure() {
         QFETCH(QString, typed);
         QFETCH(bool, locked);
         QFETCH(bool, fileSizeLimit);
+        QFETCH(QString, cause);
         FormFixture fx;
         FillValidTable(*fx.form);
         const QByteArray old(5000, '\x66');
@@ -505,10 +537,12 @@ private slots:
 
         QVERIFY(error.isNull());
         const QStringList lines = test::LogLines();
-        QCOMPARE(lines.size(), linesBefore.size() + 1);
-        QVERIFY2(lines.last() == timeBefore + QStringLiteral("->Ошибка записи") ||
-                     lines.last() == timeAfter + QStringLiteral("->Ошибка записи"),
-                 qPrintable(lines.last()));
+        QCOMPARE(lines.size(), linesBefore.size() + 2);
+        const QString failed = lines[linesBefore.size()];
+        QVERIFY2(failed == timeBefore + QStringLiteral("->Ошибка записи") ||
+                     failed == timeAfter + QStringLiteral("->Ошибка записи"),
+                 qPrintable(failed));
+        QCOMPARE(lines.last(), cause.arg(fx.workDir.File(typed)));
         QCOMPARE(ReadFile(fx.workDir.File("old.zmr")), old);
         QCOMPARE(ReadFile(fx.workDir.File("plain")), old);
         const QStringList files = QDir(fx.workDir.Path()).entryList(QDir::Files | QDir::Hidden);
@@ -543,7 +577,8 @@ private slots:
                            }
                        });
         QVERIFY(!dialogShown);
-        QCOMPARE(message, QStringLiteral("'1a' is not a valid integer value"));
+        QCOMPARE(message, QStringLiteral("Значение «1a» в строке 2, столбце «Адрес», не является "
+                                         "целым числом."));
         QCOMPARE(QDir(fx.workDir.Path()).entryList(QDir::Files), filesBefore);
         QCOMPARE(test::LogLines().size(), linesBefore);
         QCOMPARE(int(fx.state.ConfigImage[AddressOffset(1)]), 7);
@@ -573,7 +608,8 @@ private slots:
         QVERIFY2(no.text.contains(QStringLiteral("old.zmr")) &&
                      no.text.contains(QStringLiteral("существует")),
                  qPrintable(no.text));
-        QCOMPARE(no.buttons, QStringList({QStringLiteral("Да"), QStringLiteral("Нет")}));
+        // With mnemonics: Alt with the letter, or the letter alone.
+        QCOMPARE(no.buttons, QStringList({QStringLiteral("&Да"), QStringLiteral("&Нет")}));
         QVERIFY(no.dialogStayed);
         QCOMPARE(ReadFile(path), old);
 

@@ -19,6 +19,7 @@
 
 #include "app/PortList.h"
 #include "app/SpinEdit.h"
+#include "app/StringGrid.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -712,6 +713,89 @@ private slots:
         QCOMPARE(test::ShownTitle(form), caption);
     }
 
+    // A console that reports 12 buttons, saved to a file and loaded back: nothing changes, the
+    // button count included, while a write still sends 0 there. The title names the port and the
+    // file, and ends in "*" while edits are not kept; the log names the files.
+    void buttonCountAndTitleThroughReadSaveAndLoad() {
+        ScopedPortsFolder ports;
+        zumir::test::ScopedWorkDir simDir;
+        ConsoleSim sim(ports.Path(), 3, simDir.Path());
+        QVERIFY(sim.Ready());
+        FormFixture fx;
+        TForm1& form = *fx.form;
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const QString caption = QStringLiteral("Настройка пульта ЗУМИР V 1.3");
+        const auto typeInto = [&](int col, int row, const QString& text) {
+            // The keyboard back in the window after a dialog.
+            form.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&form));
+            // From the type cell, so that the click selects the cell rather than edits it.
+            QTest::mouseClick(form.StringGrid1->viewport(), Qt::LeftButton, {},
+                              form.StringGrid1->CellRect(kTypeColumn, row).center());
+            QTest::mouseClick(form.StringGrid1->viewport(), Qt::LeftButton, {},
+                              form.StringGrid1->CellRect(col, row).center());
+            // To the grid, then to its editor once a key has opened it.
+            const auto target = [&]() -> QWidget* {
+                StringGrid* grid = form.StringGrid1;
+                return grid->EditorMode() ? static_cast<QWidget*>(grid->Editor()) : grid;
+            };
+            for (const QChar ch : text)
+                QTest::sendKeyEvent(QTest::Click, target(), Qt::Key(ch.toUpper().unicode()),
+                                    QString(ch), Qt::NoModifier);
+            QTest::keyClick(target(), Qt::Key_Return);
+            QCOMPARE(fx.state.TableCellStore.Text(col, row), text);
+        };
+        QCOMPARE(test::ShownTitle(form), caption);
+
+        Connect(form, 2);
+        QCOMPARE(form.Edit1->text(), QStringLiteral("12"));
+        QCOMPARE(test::ShownTitle(form), caption + QStringLiteral(" — COM3"));
+        const test::ShownConfiguration read = test::Snapshot(form);
+
+        // Saved as read: the file keeps the 12 buttons.
+        qsizetype lines = test::LogLines().size();
+        RespondToModal([&] { QTest::mouseClick(form.Button4, Qt::LeftButton); },
+                       Choose(QStringLiteral("pult3.zmr")));
+        const QByteArray saved = ReadBytes(fx.workDir.File(QStringLiteral("pult3.zmr")));
+        QCOMPARE(saved.size(), kImageSize);
+        QCOMPARE(int(quint8(saved[kButtonCountOffset])), sim::kSampleButtonCount);
+        QCOMPARE(NewLines(lines).size(), 1);
+        QVERIFY(
+            test::IsTimedLine(NewLines(lines)[0], QStringLiteral("Сохранено в файл pult3.zmr")));
+        QCOMPARE(test::ShownTitle(form), caption + QStringLiteral(" — COM3 — pult3.zmr"));
+
+        // An edit shows at once; undone, the "*" goes.
+        typeInto(kAddressColumn, 2, QStringLiteral("99"));
+        QTRY_COMPARE(test::ShownTitle(form), caption + QStringLiteral(" — COM3 — pult3.zmr*"));
+        typeInto(kAddressColumn, 2, read.rows[1][1]);
+        QTRY_COMPARE(test::ShownTitle(form), caption + QStringLiteral(" — COM3 — pult3.zmr"));
+        typeInto(kNameColumn, 1, QStringLiteral("Другое"));
+        QTRY_COMPARE(test::ShownTitle(form), caption + QStringLiteral(" — COM3 — pult3.zmr*"));
+
+        // Loaded back: the window as read, the button count included.
+        lines = test::LogLines().size();
+        RespondToModal([&] { QTest::mouseClick(form.Button3, Qt::LeftButton); },
+                       Choose(QStringLiteral("pult3.zmr")));
+        QCOMPARE(test::Snapshot(form), read);
+        QCOMPARE(NewLines(lines).size(), 1);
+        QVERIFY(
+            test::IsTimedLine(NewLines(lines)[0], QStringLiteral("Загружено из файла pult3.zmr")));
+        QCOMPARE(test::ShownTitle(form), caption + QStringLiteral(" — COM3 — pult3.zmr"));
+
+        // "Отключить": the port leaves the title, the file stays.
+        QTest::mouseClick(form.Button6, Qt::LeftButton);
+        QCOMPARE(test::ShownTitle(form), caption + QStringLiteral(" — pult3.zmr"));
+
+        // A read replaces the table: no file any more. The write sends no button count.
+        Connect(form, 2);
+        QCOMPARE(test::ShownTitle(form), caption + QStringLiteral(" — COM3"));
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        QVERIFY(sim.WaitFor(QStringLiteral("received image")));
+        QCOMPARE(int(quint8(sim.SavedImage().at(kButtonCountOffset))), 0);
+        QCOMPARE(test::ShownTitle(form), caption);
+    }
+
     // Every read that succeeds keeps what the console sent in "backups" beside "log.txt", byte
     // for byte, named by the time and the port; nothing more is logged.
     void readLeavesItsBackup() {
@@ -1039,7 +1123,8 @@ private slots:
         const QString message =
             CaptureErrorBox([&] { QTest::mouseClick(form.Button1, Qt::LeftButton); });
 
-        QCOMPARE(message, QStringLiteral("'q5' is not a valid integer value"));
+        QCOMPARE(message, QStringLiteral("Значение «q5» в строке 3, столбце «Адрес», не является "
+                                         "целым числом."));
         QCOMPARE(test::LogLines().size(), lines);
         QVERIFY(fx.form->Port().PortIsOpen());
         QCOMPARE(ShownCells(form), cells);
@@ -1052,19 +1137,22 @@ private slots:
         QCOMPARE(sim.Received(), kRead + kWrite + expected);
     }
 
-    // Numbers the console cannot hold are refused by "Записать в файл" and "Записать" alike, before
-    // any dialog and before any byte goes out; the integer rules' other forms pass in range.
+    // Cells the console cannot take are marked in the table as they are, and refused by "Записать
+    // в файл" and "Записать" alike, before any dialog and before any byte goes out, with a Russian
+    // box that names the cell; the cell is current and has the keyboard after it. The integer
+    // rules' other forms pass in range.
     void numbersOutOfRangeAreRefused_data() {
         QTest::addColumn<int>("col");
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("offset"); // the byte the cell fills
         QTest::addColumn<int>("byte");   // -1: refused
-        QTest::addColumn<QString>("range");
+        QTest::addColumn<QString>("fault");
         const int address = kAddressColumn;
         const int line = kLineColumn;
-        const QString addresses = QStringLiteral("от 0 до 255");
-        const QString lines = QStringLiteral("от 1 до 256");
+        const QString addresses = QStringLiteral("вне допустимого диапазона: от 0 до 255.");
+        const QString lines = QStringLiteral("вне допустимого диапазона: от 1 до 256.");
+        const QString integer = QStringLiteral("не является целым числом.");
         QTest::newRow("address 300")
             << address << 2 << "300" << AddressOffset(2) << -1 << addresses;
         QTest::newRow("address -1") << address << 4 << "-1" << AddressOffset(4) << -1 << addresses;
@@ -1072,9 +1160,13 @@ private slots:
             << address << 5 << "256" << AddressOffset(5) << -1 << addresses;
         QTest::newRow("address 0x100")
             << address << 1 << "0x100" << AddressOffset(1) << -1 << addresses;
+        QTest::newRow("address abc") << address << 4 << "abc" << AddressOffset(4) << -1 << integer;
+        QTest::newRow("address empty") << address << 2 << "" << AddressOffset(2) << -1 << integer;
         QTest::newRow("line 0") << line << 1 << "0" << LineCodeOffset(1) << -1 << lines;
         QTest::newRow("line 257") << line << 4 << "257" << LineCodeOffset(4) << -1 << lines;
         QTest::newRow("line -1") << line << 2 << "-1" << LineCodeOffset(2) << -1 << lines;
+        QTest::newRow("line 1.5") << line << 4 << "1.5" << LineCodeOffset(4) << -1 << integer;
+        QTest::newRow("line empty") << line << 1 << "" << LineCodeOffset(1) << -1 << integer;
         QTest::newRow("address $FF") << address << 2 << "$FF" << AddressOffset(2) << 255 << "";
         QTest::newRow("address 0x0") << address << 3 << "0x0" << AddressOffset(3) << 0 << "";
         QTest::newRow("address +7") << address << 5 << "+7" << AddressOffset(5) << 7 << "";
@@ -1091,7 +1183,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, offset);
         QFETCH(int, byte);
-        QFETCH(QString, range);
+        QFETCH(QString, fault);
         ScopedPortsFolder ports;
         zumir::test::ScopedWorkDir simDir;
         ConsoleSim sim(ports.Path(), 1, simDir.Path());
@@ -1103,6 +1195,19 @@ private slots:
         form.Cells().SetText(col, row, text);
         const QList<QStringList> cells = ShownCells(form);
         const qsizetype lines = test::LogLines().size();
+        const QModelIndex cell = form.Cells().index(row, col);
+        const QString columnName =
+            col == kAddressColumn ? QStringLiteral("Адрес") : QStringLiteral("Линия");
+        // The table marks what the save and the write will refuse, and only that.
+        QCOMPARE(form.Cells().data(cell, AddressTableModel::CellFaultRole).toBool(), byte < 0);
+        const QString tip = form.Cells().data(cell, Qt::ToolTipRole).toString();
+        if (byte < 0)
+            QVERIFY2(tip.contains(columnName) &&
+                         tip.contains(col == kAddressColumn ? QStringLiteral("от 0 до 255")
+                                                            : QStringLiteral("от 1 до 256")),
+                     qPrintable(tip));
+        else
+            QVERIFY(tip.isEmpty());
 
         // "Записать в файл": the error box instead of the dialog, or the dialog and the file.
         QString message;
@@ -1120,14 +1225,21 @@ private slots:
         const QString saved = fx.workDir.File(QStringLiteral("cell.zmr"));
         if (byte < 0) {
             QVERIFY(!dialogShown);
-            QCOMPARE(message, QStringLiteral("Значение «%1» в строке %2, столбце «%3», вне "
-                                             "допустимого диапазона: %4.")
+            QCOMPARE(message, QStringLiteral("Значение «%1» в строке %2, столбце «%3», %4")
                                   .arg(text)
                                   .arg(row)
-                                  .arg(col == kAddressColumn ? QStringLiteral("Адрес")
-                                                             : QStringLiteral("Линия"))
-                                  .arg(range));
+                                  .arg(columnName, fault));
             QVERIFY(!QFile::exists(saved));
+            // The faulty cell is current, in view and has the keyboard: F2 edits it.
+            QCOMPARE(form.StringGrid1->Col(), col);
+            QCOMPARE(form.StringGrid1->Row(), row);
+            QVERIFY(!form.StringGrid1->CellRect(col, row).isEmpty());
+            QTRY_COMPARE(QApplication::focusWidget(), form.StringGrid1);
+            QTest::keyClick(form.StringGrid1, Qt::Key_F2);
+            QVERIFY(form.StringGrid1->EditorMode());
+            QCOMPARE(form.StringGrid1->Editor()->text(), text);
+            QTest::keyClick(form.StringGrid1->Editor(), Qt::Key_Return);
+            QCOMPARE(ShownCells(form), cells);
         } else {
             QVERIFY(dialogShown);
             QVERIFY(message.isNull());
@@ -1137,6 +1249,7 @@ private slots:
         }
 
         // "Записать": refused before the write command, the port and the table kept.
+        form.ComboBox1->setFocus();
         const QString writeMessage =
             CaptureErrorBox([&] { QTest::mouseClick(form.Button1, Qt::LeftButton); });
         if (byte < 0) {
@@ -1145,6 +1258,9 @@ private slots:
             QVERIFY(form.Port().PortIsOpen());
             QCOMPARE(ShownCells(form), cells);
             QCOMPARE(test::LogLines().size(), lines);
+            QCOMPARE(form.StringGrid1->Col(), col);
+            QCOMPARE(form.StringGrid1->Row(), row);
+            QTRY_COMPARE(QApplication::focusWidget(), form.StringGrid1);
         } else {
             QVERIFY(writeMessage.isNull());
             QVERIFY(sim.WaitFor(QStringLiteral("received image")));
@@ -1189,8 +1305,9 @@ private slots:
                        [](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
 
         const QStringList added = NewLines(lines);
-        QCOMPARE(added.size(), 1);
+        QCOMPARE(added.size(), 2);
         QVERIFY(test::IsTimedLine(added[0], QStringLiteral("->Ошибка открытия")));
+        QCOMPARE(added[1], QStringLiteral("Файл не выбран"));
         QCOMPARE(AsBytes(fx.state.ConfigImage), image);
         QVERIFY(fx.form->Port().PortIsOpen());
         // Nothing went out: the next byte the console hears is a write command with its block.

@@ -27,7 +27,7 @@ private slots:
         };
         QCOMPARE(rowTexts(0), QStringList({"Кнопка", "Тип", "Адрес", "Линия", "Имя"}));
         QCOMPARE(rowTexts(1), QStringList({"1", "--", "1", "1", " "}));
-        QCOMPARE(rowTexts(512), QStringList({"512", "--", "512", "1", " "}));
+        QCOMPARE(rowTexts(512), QStringList({"512", "--", "0", "1", " "}));
     }
 
     // The count is bounded as the window's field bounds it, and the shown rows follow it.

@@ -65,7 +65,7 @@ private slots:
             QFAIL("no error");
         } catch (const zumir::Error& error) {
             QCOMPARE(error.Message(),
-                     QStringLiteral("'%1' is not a valid integer value").arg(text));
+                     QStringLiteral("Значение «%1» не является целым числом.").arg(text));
         }
     }
 };

@@ -39,6 +39,7 @@ public:
         addressCountText = text;
         ApplyAddressCount(*this);
     }
+    QString ButtonCountText() const override { return buttonCountText; }
     void SetButtonCountText(const QString& text) override { buttonCountText = text; }
     bool ThisConsoleSecondChecked() const override { return thisConsoleSecond; }
     void SetThisConsoleSecondChecked(bool checked) override { thisConsoleSecond = checked; }

@@ -122,10 +122,11 @@ void TableModelTest::ResetWritesDefaults() {
                                 QStringLiteral("Имя")};
     for (int col = 0; col < kTableColumns; ++col)
         QCOMPARE(window.cells.Text(col, 0), header[col]);
-    for (int row : {1, 2, 255, 512}) {
+    for (int row : {1, 2, 255, 256, 300, 512}) {
         QCOMPARE(window.cells.Text(kNumberColumn, row), QString::number(row));
         QCOMPARE(window.cells.Text(kTypeColumn, row), QStringLiteral("--"));
-        QCOMPARE(window.cells.Text(kAddressColumn, row), QString::number(row));
+        // The address a console receives for the row: row 256 is 0 again.
+        QCOMPARE(window.cells.Text(kAddressColumn, row), QString::number(row % 256));
         QCOMPARE(window.cells.Text(kLineColumn, row), QStringLiteral("1"));
         QCOMPARE(window.cells.Text(kNameColumn, row), QStringLiteral(" "));
     }

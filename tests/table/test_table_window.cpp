@@ -10,12 +10,17 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QHelpEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <QToolTip>
 #include <QWheelEvent>
 
 using namespace zumir;
@@ -154,7 +159,236 @@ private slots:
     void RightArrowOutOfLineEditor();
     void LongNameStaysUntilTheOperatorShortensIt();
     void WritesReachGridThatOutlivesAnother();
+
+    void FaultyCellMarkedWhenTheEditEnds();
+    void MarkFollowsCountAndType();
+    void NameRefusesTypedCharacterOutsideTheCodePage();
+    void NamePasteIsCheckedWhole_data();
+    void NamePasteIsCheckedWhole();
+    void NamePasteFromTheEditorsMenu();
 };
+
+namespace {
+
+bool Marked(TForm1& form, int col, int row) {
+    return form.Cells()
+        .data(form.Cells().index(row, col), AddressTableModel::CellFaultRole)
+        .toBool();
+}
+
+// The grid as it paints itself now.
+QImage Painted(StringGrid& grid) {
+    return grid.viewport()->grab().toImage();
+}
+
+// The colour of the cell's frame (just inside its left edge) and of its fill (near its right
+// edge, clear of the text).
+QColor FrameOf(StringGrid& grid, int col, int row) {
+    const QRect rect = grid.CellRect(col, row);
+    return Painted(grid).pixelColor(rect.left() + 1, rect.center().y());
+}
+QColor FillOf(StringGrid& grid, int col, int row) {
+    const QRect rect = grid.CellRect(col, row);
+    return Painted(grid).pixelColor(rect.right() - 5, rect.center().y());
+}
+
+// The tooltip the grid shows for a cell when the pointer rests on it.
+QString TipShown(StringGrid& grid, int col, int row) {
+    // A tooltip goes a moment after it is told to.
+    QToolTip::hideText();
+    if (!QTest::qWaitFor([] { return !QToolTip::isVisible(); }))
+        qWarning("an earlier tooltip stays");
+    const QPoint pos = grid.CellRect(col, row).center();
+    QHelpEvent help(QEvent::ToolTip, pos, grid.viewport()->mapToGlobal(pos));
+    QCoreApplication::sendEvent(grid.viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+} // namespace
+
+// A value the console cannot take is marked as soon as its edit ends, in a colour that reads in
+// grey scale, with a tooltip naming the range; a mended value loses the mark.
+void TableWindowTest::FaultyCellMarkedWhenTheEditEnds() {
+    Window w;
+    w.SetCount(QStringLiteral("3"));
+    const QColor frame = StringGrid::FaultFrameColor();
+    const QColor fill = StringGrid::FaultFillColor();
+    // Against the white cells, in grey scale: clearly darker.
+    QVERIFY(qGray(frame.rgb()) < 128 && qGray(fill.rgb()) < 230);
+    QVERIFY(!Marked(w.form, 2, 2));
+    QVERIFY(FrameOf(w.grid, 2, 2) != frame);
+
+    w.Click(2, 2);
+    w.Type(QStringLiteral("300"));
+    w.Key(Qt::Key_Return);
+    QVERIFY(!w.grid.EditorMode());
+    QVERIFY(Marked(w.form, 2, 2));
+    QCOMPARE(w.form.Cells().data(w.form.Cells().index(2, 2), Qt::ToolTipRole).toString(),
+             QStringLiteral("Вне допустимого диапазона. Адрес: целое число от 0 до 255."));
+    // The current cell keeps its frame; moved off, the cell shows its fill too.
+    QCOMPARE(FrameOf(w.grid, 2, 2), frame);
+    w.Key(Qt::Key_Up);
+    QCOMPARE(FrameOf(w.grid, 2, 2), frame);
+    QCOMPARE(FillOf(w.grid, 2, 2), fill);
+    QVERIFY(FillOf(w.grid, 2, 3) != fill);
+    QCOMPARE(TipShown(w.grid, 2, 2),
+             QStringLiteral("Вне допустимого диапазона. Адрес: целое число от 0 до 255."));
+    QCOMPARE(TipShown(w.grid, 2, 3), QString());
+
+    // Text that is no integer, in a line cell.
+    w.Click(3, 3);
+    w.Type(QStringLiteral("abc"));
+    w.Key(Qt::Key_Return);
+    QVERIFY(Marked(w.form, 3, 3));
+    QCOMPARE(TipShown(w.grid, 3, 3),
+             QStringLiteral("Не целое число. Линия: целое число от 1 до 256."));
+
+    // Mended: the marks go.
+    w.Click(2, 2);
+    w.Type(QStringLiteral("$FF"));
+    w.Key(Qt::Key_Return);
+    w.Click(3, 3);
+    w.Type(QStringLiteral("256"));
+    w.Key(Qt::Key_Return);
+    QVERIFY(!Marked(w.form, 2, 2));
+    QVERIFY(!Marked(w.form, 3, 3));
+    w.Key(Qt::Key_Up);
+    QVERIFY(FrameOf(w.grid, 2, 2) != frame);
+    QVERIFY(FillOf(w.grid, 2, 2) != fill);
+}
+
+// The mark is the encoding's rule for the rows now shown: a count that takes a row in or out, and
+// a type that gives a row its line or takes it away, mark or unmark at once.
+void TableWindowTest::MarkFollowsCountAndType() {
+    Window w;
+    w.SetCount(QStringLiteral("5"));
+    w.form.Cells().SetText(kAddressColumn, 5, QStringLiteral("256"));
+    QVERIFY(Marked(w.form, 2, 5));
+    w.SetCount(QStringLiteral("4"));
+    QVERIFY(!Marked(w.form, 2, 5)); // beyond the count: the console never uses it
+    w.SetCount(QStringLiteral("5"));
+    QVERIFY(Marked(w.form, 2, 5));
+    QCOMPARE(FrameOf(w.grid, 2, 5), StringGrid::FaultFrameColor());
+
+    // A row without a line has no line to check.
+    w.form.Cells().SetText(kLineColumn, 4, QStringLiteral("x"));
+    QVERIFY(Marked(w.form, 3, 4));
+    w.state.RowTypes[4] = 2;
+    w.form.Cells().SetText(kLineColumn, 4, QString());
+    QVERIFY(!Marked(w.form, 3, 4));
+    // Cycled on to type 0 the line comes back from the image, in range.
+    Window::DoubleClickOn(w.grid.viewport(), w.At(1, 4));
+    QCOMPARE(int(w.state.RowTypes[4]), 0);
+    QVERIFY(!Marked(w.form, 3, 4));
+}
+
+// A character a name cannot keep is refused as it is typed, with the beep, as an 11th is; the
+// rest of the typing goes in.
+void TableWindowTest::NameRefusesTypedCharacterOutsideTheCodePage() {
+    Window w;
+    QSignalSpy refused(&w.grid, &StringGrid::EditInputRefused);
+    w.Click(4, 1);
+    w.Type(QStringLiteral("Зал Ω2"));
+    QCOMPARE(w.grid.Editor()->text(), QStringLiteral("Зал 2"));
+    QCOMPARE(refused.count(), 1);
+    w.Key(Qt::Key_Return);
+    QCOMPARE(w.Text(kNameColumn, 1), QStringLiteral("Зал 2"));
+
+    // A name that already holds a control character (from a settings file) can still be edited;
+    // only a new such character is refused.
+    const QString control(QChar(u'\x01'));
+    w.form.Cells().SetText(kNameColumn, 1, QStringLiteral("a") + control + QStringLiteral("b"));
+    w.Key(Qt::Key_F2);
+    w.Key(Qt::Key_End);
+    w.Type(QStringLiteral("cΩ"));
+    QCOMPARE(w.grid.Editor()->text(), QStringLiteral("a") + control + QStringLiteral("bc"));
+    QCOMPARE(refused.count(), 2);
+    w.Key(Qt::Key_Home);
+    w.Key(Qt::Key_Right);
+    w.Key(Qt::Key_Delete);
+    QCOMPARE(w.grid.Editor()->text(), QStringLiteral("abc"));
+    w.Key(Qt::Key_Return);
+    QCOMPARE(w.Text(kNameColumn, 1), QStringLiteral("abc"));
+}
+
+// A paste into a name is checked whole: one character the name cannot keep refuses it all and
+// the log names the row and the character; a paste cut at ten characters says so in one line;
+// a spreadsheet cell's line break is dropped.
+void TableWindowTest::NamePasteIsCheckedWhole_data() {
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("logged");
+    const QString before = QStringLiteral("Пост");
+    QTest::newRow("outside the code page")
+        << QStringLiteral("Зал Ω") << before
+        << QStringList{QStringLiteral("Имя в строке 2 не изменено: в вставленном тексте символ "
+                                      "«Ω», которого нет в кодировке Windows-1251")};
+    QTest::newRow("tab") << QStringLiteral("a\tb") << before
+                         << QStringList{QStringLiteral("Имя в строке 2 не изменено: в "
+                                                       "вставленном тексте символ U+0009 "
+                                                       "(управляющий)")};
+    QTest::newRow("too long") << QStringLiteral("1 этаж слева") << QStringLiteral("Пост1 этаж")
+                              << QStringList{QStringLiteral("Вставленное имя в строке 2 "
+                                                            "сокращено до 10 символов: «Пост1 "
+                                                            "этаж»")};
+    QTest::newRow("spreadsheet cell")
+        << QStringLiteral(" 2\r\n") << QStringLiteral("Пост 2") << QStringList{};
+}
+void TableWindowTest::NamePasteIsCheckedWhole() {
+    QFETCH(QString, pasted);
+    QFETCH(QString, name);
+    QFETCH(QStringList, logged);
+    Window w;
+    w.SetCount(QStringLiteral("2"));
+    w.Click(4, 2);
+    w.Type(QStringLiteral("Пост"));
+    const qsizetype lines = test::LogLines().size();
+    QSignalSpy refused(&w.grid, &StringGrid::NamePasteRefused);
+    QApplication::clipboard()->setText(pasted);
+    w.Key(Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(w.grid.Editor()->text(), name);
+    QCOMPARE(w.Text(kNameColumn, 2), name);
+    QCOMPARE(test::LogLines().mid(lines), logged);
+    QCOMPARE(refused.count(), name == QStringLiteral("Пост") ? 1 : 0);
+    // Shift+Insert is the same paste.
+    w.Key(Qt::Key_A, Qt::ControlModifier);
+    w.Type(QStringLiteral("Пост"));
+    w.Key(Qt::Key_Insert, Qt::ShiftModifier);
+    QCOMPARE(w.grid.Editor()->text(), name);
+    QCOMPARE(test::LogLines().size(), lines + 2 * logged.size());
+}
+
+// The editor's context menu pastes by the same rule.
+void TableWindowTest::NamePasteFromTheEditorsMenu() {
+    Window w;
+    w.Click(4, 1);
+    w.Type(QStringLiteral("Пост"));
+    const qsizetype lines = test::LogLines().size();
+    QApplication::clipboard()->setText(QStringLiteral("Ω"));
+    bool pasteOffered = false;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* action : menu->actions()) {
+            // The toolkit's item, in whatever language the test runs.
+            if (action->text().startsWith(QCoreApplication::translate("QLineEdit", "&Paste"))) {
+                pasteOffered = action->isEnabled();
+                action->trigger();
+            }
+        }
+        menu->close();
+    });
+    QLineEdit* editor = w.grid.Editor();
+    QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, editor->rect().center(),
+                                editor->mapToGlobal(editor->rect().center()));
+    QCoreApplication::sendEvent(editor, &menuEvent);
+    QVERIFY(pasteOffered);
+    QCOMPARE(editor->text(), QStringLiteral("Пост"));
+    QCOMPARE(test::LogLines().mid(lines),
+             QStringList{QStringLiteral("Имя в строке 1 не изменено: в вставленном тексте символ "
+                                        "«Ω», которого нет в кодировке Windows-1251")});
+}
 
 void TableWindowTest::StateAfterStart() {
     Window w;
@@ -168,7 +402,9 @@ void TableWindowTest::StateAfterStart() {
         QVERIFY(!w.grid.CellRect(col, 1).isEmpty());
         QVERIFY(w.grid.CellRect(col, 2).isEmpty());
     }
-    QCOMPARE(w.Text(kAddressColumn, 512), QStringLiteral("512"));
+    // The address a console receives for row 512: its number modulo 256.
+    QCOMPARE(w.Text(kAddressColumn, 512), QStringLiteral("0"));
+    QCOMPARE(w.Text(kAddressColumn, 300), QStringLiteral("44"));
     QCOMPARE(w.spin.Text(), QStringLiteral("1"));
     QCOMPARE(w.form.Edit1->text(), QStringLiteral("--"));
     QCOMPARE(w.state.Selection.SelectedCol, 0);

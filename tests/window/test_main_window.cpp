@@ -156,7 +156,7 @@ std::function<void(QWidget*)> Answer(CloseQuestion* question) {
         QAbstractButton* pressed = nullptr;
         for (QAbstractButton* button : box->buttons()) {
             question->buttons << button->text();
-            if (button->text() == question->press)
+            if (button->text().remove(u'&') == question->press)
                 pressed = button;
         }
         if (!pressed) {
@@ -621,8 +621,9 @@ private slots:
         QCOMPARE(cancel.text, QStringLiteral("Сохранить изменения в файл?"));
         QCOMPARE(cancel.title, QStringLiteral("Настройка пульта ЗУМИР"));
         cancel.buttons.sort();
-        QCOMPARE(cancel.buttons, QStringList({QStringLiteral("Да"), QStringLiteral("Нет"),
-                                              QStringLiteral("Отмена")}));
+        // With mnemonics, as the toolkit's own Russian buttons have them.
+        QCOMPARE(cancel.buttons, QStringList({QStringLiteral("&Да"), QStringLiteral("&Нет"),
+                                              QStringLiteral("&Отмена")}));
         QVERIFY(f.form->isVisible());
         QCOMPARE(ExitLines(f.form->Memo1->toPlainText()), 0);
         QCOMPARE(ExitLines(FromAnsi(ReadFile(QStringLiteral("log.txt"))).remove(u'\r')), 0);
@@ -656,7 +657,10 @@ private slots:
                         {Answer(&yes), SaveAs(QDir::current().filePath("nowhere/kept.zmr"))});
         QCOMPARE(yes.asked, 1);
         QVERIFY(f.form->isVisible());
-        QVERIFY(test::IsTimedLine(test::LogLines().last(), QStringLiteral("->Ошибка записи")));
+        const QStringList lines = test::LogLines();
+        QVERIFY(test::IsTimedLine(lines[lines.size() - 2], QStringLiteral("->Ошибка записи")));
+        QCOMPARE(lines.last(), QStringLiteral("Нет папки для файла %1")
+                                   .arg(QDir::current().filePath("nowhere/kept.zmr")));
         QCOMPARE(ExitLines(f.form->Memo1->toPlainText()), 0);
 
         yes.asked = 0;
@@ -668,6 +672,40 @@ private slots:
         QCOMPARE(kept.size(), 7000);
         QCOMPARE(int(quint8(kept[AddressOffset(1)])), 77);
         QCOMPARE(ExitLines(FromAnsi(ReadFile(QStringLiteral("log.txt"))).remove(u'\r')), 1);
+    }
+
+    // The close question's buttons answer to their letter alone and to Alt with it: "О" keeps
+    // the window, Alt+"Н" closes it without saving.
+    void closeQuestionAnsweredByLetter() {
+        FormFixture f;
+        MakeEdit(*f.form, QStringLiteral("cell"));
+        int asked = 0;
+        const auto pressKey = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+            return [&asked, key, modifiers](QWidget* modal) {
+                QVERIFY(qobject_cast<QMessageBox*>(modal));
+                ++asked;
+                // Shortcuts go to the active window: the box, once it is.
+                if (!QTest::qWaitForWindowActive(modal))
+                    qWarning("the question is not active");
+                // A Cyrillic key: its code is the letter, as a keyboard layout gives it.
+                QTest::sendKeyEvent(QTest::Click, modal, key, QString(QChar(char16_t(key))),
+                                    modifiers);
+                // A mnemonic's click shows itself before it acts.
+                if (!QTest::qWaitFor([modal] { return !modal->isVisible(); }))
+                    modal->close();
+            };
+        };
+        RespondToModals([&] { f.form->windowHandle()->close(); },
+                        {pressKey(Qt::Key(u'О'), Qt::NoModifier)});
+        QCOMPARE(asked, 1);
+        QVERIFY(f.form->isVisible());
+        QCOMPARE(ExitLines(f.form->Memo1->toPlainText()), 0);
+
+        RespondToModals([&] { f.form->windowHandle()->close(); },
+                        {pressKey(Qt::Key(u'Н'), Qt::AltModifier)});
+        QCOMPARE(asked, 2);
+        QVERIFY(!f.form->isVisible());
+        QCOMPARE(QDir::current().entryList({QStringLiteral("*.zmr")}, QDir::Files), QStringList());
     }
 
     // A number the save refuses keeps the window open too, with the error box.

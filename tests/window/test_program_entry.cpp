@@ -176,19 +176,36 @@ private slots:
         QVERIFY(shown != fresh);
         QCOMPARE(shown.count, QStringLiteral("5"));
         QCOMPARE(shown, byDialog);
-        QCOMPARE(static_cast<int>(LogLines().size()), linesBefore); // a load logs nothing
+        // A load says which file it took.
+        QCOMPARE(static_cast<int>(LogLines().size()), linesBefore + 1);
+        QVERIFY2(
+            test::IsTimedLine(LogLines().last(), QStringLiteral("Загружено из файла пульт.zmr")),
+            qPrintable(LogLines().last()));
     }
 
+    // A file that cannot be opened changes nothing; the log says which file and why.
     void fileThatCannotBeOpened_data() {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("missing") << QStringLiteral("missing");
-        QTest::newRow("a folder") << QStringLiteral("folder");
-        QTest::newRow("held by another program") << QStringLiteral("held");
+        QTest::addColumn<QString>("cause"); // %1: the file's path
+        QTest::newRow("missing") << QStringLiteral("missing") << QStringLiteral("Нет файла %1");
+        QTest::newRow("a folder") << QStringLiteral("folder")
+                                  << QStringLiteral("%1 — папка, а не файл");
+        QTest::newRow("held by another program")
+            << QStringLiteral("held") << QStringLiteral("Файл %1 занят другой программой");
+        QTest::newRow("no permission")
+            << QStringLiteral("unreadable") << QStringLiteral("Нет прав на чтение файла %1");
+        QTest::newRow("a device") << QStringLiteral("device")
+                                  << QStringLiteral("%1 — не файл, а устройство или канал");
     }
     void fileThatCannotBeOpened() {
         QFETCH(QString, kind);
+        QFETCH(QString, cause);
+        // Devices and permission bits as Linux has them.
+        if ((kind == u"device" || kind == u"unreadable") &&
+            QSysInfo::kernelType() != QLatin1String("linux"))
+            QSKIP("a Linux file system case");
         FormFixture f;
-        const QString path = f.workDir.File(QStringLiteral("pult.zmr"));
+        QString path = f.workDir.File(QStringLiteral("pult.zmr"));
         UniqueFd holder;
         if (kind == u"folder")
             QVERIFY(QDir().mkdir(path));
@@ -197,14 +214,24 @@ private slots:
             holder = OpenWithoutSharing(path, O_RDONLY);
             QVERIFY(holder.IsOpen());
         }
+        if (kind == u"unreadable") {
+            WriteSample(path);
+            QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        }
+        if (kind == u"device")
+            path = QStringLiteral("/dev/null");
+        test::ScopedFilePermissions obeyed;
+        if (kind == u"unreadable" && !obeyed.Active())
+            QSKIP("file permissions cannot be made to bind here");
         const test::ShownConfiguration before = Snapshot(*f.form);
         const int linesBefore = static_cast<int>(LogLines().size());
         f.form->LoadSettingsFromPath(path);
         QCOMPARE(Snapshot(*f.form), before);
         const QStringList lines = LogLines();
-        QCOMPARE(static_cast<int>(lines.size()), linesBefore + 1);
-        QVERIFY2(test::IsTimedLine(lines.last(), QStringLiteral("->Ошибка открытия")),
-                 qPrintable(lines.last()));
+        QCOMPARE(static_cast<int>(lines.size()), linesBefore + 2);
+        QVERIFY2(test::IsTimedLine(lines[linesBefore], QStringLiteral("->Ошибка открытия")),
+                 qPrintable(lines[linesBefore]));
+        QCOMPARE(lines.last(), cause.arg(path));
     }
 
 #ifdef Q_OS_UNIX
