@@ -26,7 +26,7 @@
 #include <functional>
 #include <optional>
 #include <pty.h>
-#include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace zumir;
@@ -1216,19 +1216,24 @@ void TestZumirTool::logNotWritten() {
     QCOMPARE(sim->Count(QStringLiteral("write command")), 0);
     QVERIFY(QFile::remove(place.Work(QStringLiteral("backups"))));
 
-    // The console is written, and then "log.txt" is held by another program until the end.
+    // The console is written, but no line reaches "log.txt": the disk is full for it (a file
+    // size limit below the earlier log's size).
+    QByteArray earlier;
+    for (int i = 0; i < 100; ++i)
+        earlier += "earlier line of the log\r\n";
+    WriteAll(place.Work(QStringLiteral("log.txt")), earlier);
     QProcess tool;
+    tool.setChildProcessModifier([] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1024, 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
     place.Start(tool, {QStringLiteral("write"), QStringLiteral("COM2"), QStringLiteral("new.zmr"),
                        QStringLiteral("--no-backup")});
-    QVERIFY(sim->WaitFor(QStringLiteral("write command")));
-    const int held = ::open(QFile::encodeName(place.Work(QStringLiteral("log.txt"))).constData(),
-                            O_RDONLY | O_CLOEXEC);
-    QVERIFY(held >= 0);
-    QCOMPARE(::flock(held, LOCK_EX), 0);
     const ToolRun run = Place::Finish(tool);
-    ::close(held);
     QVERIFY(sim->WaitFor(QStringLiteral("received image")));
     QCOMPARE(sim->SavedImage(), AsBytes(EditedSample()));
+    QCOMPARE(ReadAll(place.Work(QStringLiteral("log.txt"))), earlier);
     QCOMPARE(run.code, 3);
     QVERIFY2(run.err.contains(QStringLiteral("log.txt")), qPrintable(run.err));
 }

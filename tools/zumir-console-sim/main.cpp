@@ -231,8 +231,13 @@ private:
     void ClearStaleExclusiveMode() {
         if (options_.hold || terminal_.isEmpty())
             return;
-        int exclusive = 0;
-        if (::ioctl(slave_, TIOCGEXCL, &exclusive) != 0 || !exclusive || OpenElsewhere())
+        // A client that closes the port clears the mode before its close: seen set again once
+        // nobody else has the terminal, and then still nobody, it is a dead client's.
+        const auto exclusive = [this] {
+            int set = 0;
+            return ::ioctl(slave_, TIOCGEXCL, &set) == 0 && set != 0;
+        };
+        if (!exclusive() || OpenElsewhere() || !exclusive() || OpenElsewhere())
             return;
         ::ioctl(slave_, TIOCNXCL);
         Say("cleared a stale exclusive mode");
