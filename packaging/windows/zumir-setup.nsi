@@ -5,7 +5,8 @@
 ; %LOCALAPPDATA%\Programs\zumir-setup; the Start menu entry starts the window there, so log.txt,
 ; backups and settings files are kept in that folder, and the uninstaller removes only what it
 ; installed: they stay.
-Unicode true
+; A 64-bit installer for the 64-bit program (it runs under a 64-bit-only Wine too).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 !include "MUI2.nsh"
 

@@ -2,18 +2,24 @@
 // with-console-sims starts on COM11 to COM14: reads, writes, silence and cancel, faults. Only
 // what Wine does as Windows does is asked here (not the "held" cause nor a hang-up: see the
 // Linux serial tests).
+#include "app/SpinEdit.h"
 #include "link/ConsoleExchange.h"
 #include "link/SerialPort.h"
 #include "model/ConfigImage.h"
 #include "platform/SerialWindows.h"
+#include "tests/support/FormFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tools/zumir-console-sim/SampleImage.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -70,6 +76,41 @@ private slots:
         port.ClosePort();
     }
 
+    // The window's "Подключить" over Wine's COM port: the read's lines, the sample in the table,
+    // and the window thread kept free meanwhile (a timer's ticks show how long it was held).
+    void windowReadsTheConsole() {
+        WindowsSerialSystem system;
+        test::FormFixture fx(system);
+        TForm1& form = *fx.form;
+        while (form.ComboBox1->currentIndex() < ItemOf(kAnswers))
+            QTest::keyClick(form.ComboBox1, Qt::Key_Down);
+        QCOMPARE(form.ComboBox1->currentIndex(), ItemOf(kAnswers));
+        const qsizetype before = test::LogLines().size();
+
+        QElapsedTimer sinceTick;
+        qint64 longestStall = 0;
+        QTimer ticks;
+        ticks.setInterval(2);
+        QObject::connect(&ticks, &QTimer::timeout,
+                         [&] { longestStall = std::max(longestStall, sinceTick.restart()); });
+        sinceTick.start();
+        ticks.start();
+        QElapsedTimer read;
+        read.start();
+        QTest::mouseClick(form.Button5, Qt::LeftButton);
+        const qint64 readMs = read.elapsed();
+        ticks.stop();
+
+        const QStringList added = test::LogLines().mid(before);
+        QCOMPARE(added.size(), 2);
+        QCOMPARE(added[0], QStringLiteral("\\\\.\\COM%1").arg(kAnswers));
+        QVERIFY(test::IsTimedLine(added[1], QStringLiteral(" Прочитано")));
+        QVERIFY(fx.state.ConfigImage == sim::SampleImage());
+        QCOMPARE(form.SpinEdit1->Text(), QString::number(sim::kSampleAddressCount));
+        qInfo("the window's read took %lld ms; its thread's longest stall meanwhile %lld ms",
+              readMs, longestStall);
+    }
+
     void writeArrivesByteForByte() {
         WindowsSerialSystem system;
         ConsolePort port(system);
@@ -113,18 +154,25 @@ private slots:
         QVERIFY(timer.elapsed() < 5000);
     }
 
+    // A wrong control byte is told as such; stray bytes before the answer leave one more byte
+    // after its 7000th, which makes the read a packet error (read again, at a fiftieth of the
+    // time: 1.4 s instead of 70 s a read).
     void faultyAnswers_data() {
         QTest::addColumn<int>("com");
-        QTest::newRow("wrong control byte") << kBadControl;
-        QTest::newRow("stray bytes before the answer") << kStray;
+        QTest::addColumn<int>("unitMicroseconds");
+        QTest::addColumn<ReadOutcome>("outcome");
+        QTest::newRow("wrong control byte") << kBadControl << 1000 << ReadOutcome::ControlByteError;
+        QTest::newRow("stray bytes before the answer") << kStray << 20 << ReadOutcome::PacketError;
     }
     void faultyAnswers() {
         QFETCH(int, com);
-        WindowsSerialSystem system;
+        QFETCH(int, unitMicroseconds);
+        QFETCH(ReadOutcome, outcome);
+        WindowsSerialSystem system{std::chrono::microseconds(unitMicroseconds)};
         ConsolePort port(system);
         QCOMPARE(port.ConnectPort(ItemOf(com)).result, ConnectResult::Opened);
         ImageBytes image{};
-        QCOMPARE(ReceiveImage(port, image), ReadOutcome::ControlByteError);
+        QCOMPARE(ReceiveImage(port, image), outcome);
         QCOMPARE(FileBytes(SimFile(com, QStringLiteral("record.bin"))),
                  QByteArray(1, char(kReadCommand)));
     }
@@ -158,5 +206,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestWineSerial)
+QTEST_MAIN(TestWineSerial)
 #include "test_wine_serial.moc"

@@ -218,9 +218,12 @@ int Ports(const Command& command, SerialSystem& serial) {
     QJsonArray listed;
     for (int port = 1; port <= kPortCount; ++port) {
         const QString& path = PortPaths[static_cast<std::size_t>(port - 1)];
-        const QString device = DevicePathFor(path);
-        const QFileInfo info(device);
-        if (device.isEmpty() || (!info.exists() && !info.isSymLink()))
+        // What the system says is behind the port; else a link of the ports folder to a device
+        // that is not there now.
+        const std::optional<PortDescription> description = serial.Describe(path);
+        const QFileInfo info(DevicePathFor(path));
+        const bool dangling = !description && !info.filePath().isEmpty() && info.isSymLink();
+        if (!description && !dangling)
             continue;
         ConnectOutcome outcome;
         outcome.devicePath = path;
@@ -237,8 +240,7 @@ int Ports(const Command& command, SerialSystem& serial) {
         opened.reset();
         // The window's cause line: the same words for the same refusal.
         const QString cause = outcome.Opened() ? QString() : OpenCauseText(outcome);
-        const std::optional<PortDescription> description = serial.Describe(path);
-        const QString shownDevice = info.isSymLink() ? info.symLinkTarget() : device;
+        const QString shownDevice = description ? description->device : info.symLinkTarget();
         QJsonObject entry;
         entry[QStringLiteral("port")] = PortName(port);
         entry[QStringLiteral("device")] = shownDevice;
