@@ -29,6 +29,12 @@ void CloseSuggestions(QFileDialog* dialog) {
     }
 }
 
+// A file as the log names it: the whole path, so that a relative name says where it was looked
+// for.
+QString ShownPath(const QString& path) {
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
 } // namespace
 
 QString ChooseSettingsFile(QFileDialog* dialog, DialogFileTypes types) {
@@ -60,7 +66,7 @@ QString ChooseSettingsFile(QFileDialog* dialog, DialogFileTypes types) {
 QString OpenFailureText(const QString& path, const FileReadReport& report) {
     if (path == kSettingsFilePattern)
         return QStringLiteral("Файл не выбран");
-    const QString file = QDir::toNativeSeparators(path);
+    const QString file = ShownPath(path);
     if (report.notAFile)
         return QStringLiteral("%1 — не файл, а устройство или канал").arg(file);
     switch (report.error) {
@@ -84,7 +90,7 @@ QString OpenFailureText(const QString& path, const FileReadReport& report) {
 }
 
 QString WriteFailureText(const QString& path, int error) {
-    const QString file = QDir::toNativeSeparators(path);
+    const QString file = ShownPath(path);
     switch (error) {
     case ENOENT:
     case ENOTDIR:
@@ -110,7 +116,7 @@ QString SettingsFileSizeText(const QString& path, qint64 size) {
     if (size == kImageSize)
         return {};
     const QString start = QStringLiteral("Размер файла %1 — %2 байт, а не %3")
-                              .arg(QDir::toNativeSeparators(path))
+                              .arg(ShownPath(path))
                               .arg(size)
                               .arg(kImageSize);
     return start + (size < kImageSize ? QStringLiteral(": остальные байты образа остались прежними")

@@ -77,6 +77,26 @@ public:
 
     bool AtEnd() const { return pos_ >= text_.size(); }
 
+    // Passes over blank lines (separators alone, or nothing) in one sweep: a spreadsheet may
+    // leave many. A blank line too long for a record is left for Next to refuse.
+    void SkipBlankLines() {
+        while (!AtEnd()) {
+            qsizetype at = pos_;
+            while (at < text_.size() && text_[at] == separator_ && at - pos_ <= kMaxCsvLineBytes)
+                ++at;
+            if (at - pos_ > kMaxCsvLineBytes)
+                return;
+            if (at == text_.size()) {
+                pos_ = at;
+                return;
+            }
+            if (text_[at] != '\r' && text_[at] != '\n')
+                return;
+            pos_ = at + 1;
+            EndLine(text_[at]);
+        }
+    }
+
     // The next record into record, whose storage is used again.
     void Next(RawRecord& record) {
         record.line = line_;
@@ -207,12 +227,18 @@ bool IsHeader(const RawRecord& record) {
 
 // ";" unless the first line that is not blank reads as a header or a row only with ",".
 char DetectSeparator(QByteArrayView text) {
+    // Empty lines in front are passed once, not by each separator tried.
+    qsizetype first = 0;
+    while (first < text.size() && (text[first] == '\r' || text[first] == '\n'))
+        ++first;
+    text = text.sliced(first);
     const auto firstRecord = [&](char separator) {
         RecordReader reader(text, separator);
         RawRecord record;
-        do
+        do {
+            reader.SkipBlankLines();
             reader.Next(record);
-        while (IsBlank(record) && !reader.AtEnd());
+        } while (IsBlank(record) && !reader.AtEnd());
         return record;
     };
     const auto fits = [](const RawRecord& record) {
@@ -347,6 +373,9 @@ CsvTable ParseCsvTable(QByteArrayView text) {
     bool first = true;
     RawRecord record;
     while (!reader.AtEnd()) {
+        reader.SkipBlankLines();
+        if (reader.AtEnd())
+            break;
         reader.Next(record);
         if (IsBlank(record))
             continue;

@@ -38,7 +38,7 @@ struct SafeReplaceOptions {
 // file left and the target as it was (unless the options had it written into). An exception from
 // produce passes through in the same way.
 [[nodiscard]] int SafeReplace(const QString& path, const ContentProducer& produce,
-                              SafeReplaceOptions options = {});
+                              const SafeReplaceOptions& options = {});
 
 // The name of the temporary file that SafeReplace writes beside a target of the given name (the
 // last part of its path): "." + name + "." + pid + "-" + attempt, the name shortened and ended

@@ -121,7 +121,8 @@ void RemoveStaleTemporaries(const QString& path) {
     ::closedir(folder);
 }
 
-int SafeReplace(const QString& path, const ContentProducer& produce, SafeReplaceOptions options) {
+int SafeReplace(const QString& path, const ContentProducer& produce,
+                const SafeReplaceOptions& options) {
     std::string target = path.toLocal8Bit().toStdString();
     if (const int error = ResolveLinks(target))
         return error;

@@ -123,7 +123,8 @@ void RemoveStaleTemporaries(const QString& path) {
     ::FindClose(search);
 }
 
-int SafeReplace(const QString& path, const ContentProducer& produce, SafeReplaceOptions options) {
+int SafeReplace(const QString& path, const ContentProducer& produce,
+                const SafeReplaceOptions& options) {
     const std::wstring target = Wide(path);
     const DWORD attributes = ::GetFileAttributesW(target.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;

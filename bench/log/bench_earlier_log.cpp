@@ -7,6 +7,7 @@
 // Figures only; nothing passes or fails here.
 #include "bench/BenchSupport.h"
 #include "log/EventLog.h"
+#include "platform/FileAccess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -72,11 +73,19 @@ int main(int argc, char* argv[]) {
         QElapsedTimer during;
         during.start();
         int lines = 0;
+        // How long the file's lock itself is held at a time, apart from the append's own sync.
+        double longestLock = 0;
         while (during.elapsed() < 10000) {
             QElapsedTimer one;
             one.start();
             log.LogLine(QStringLiteral("строка %1").arg(++lines));
             longest = std::max(longest, Ms(one));
+            zumir::UniqueFd fd = zumir::OpenFile(QStringLiteral("log.txt"), O_RDONLY);
+            QElapsedTimer lock;
+            lock.start();
+            while (fd.IsOpen() && zumir::TryLockFile(fd.Get()) != 0 && lock.elapsed() < 5000)
+                QThread::usleep(200);
+            longestLock = std::max(longestLock, Ms(lock));
             QCoreApplication::processEvents();
             QThread::msleep(20);
         }
@@ -85,9 +94,10 @@ int main(int argc, char* argv[]) {
         close.start();
         log.SaveLog();
         std::printf("window: start lines in the file after %.1f ms (OpenLog %.1f ms); %d lines "
-                    "in 10 s, the longest append %.1f ms, lines %s at the end; close %.1f ms\n",
-                    firstMs, openMs, lines, longest, unwritten ? "still waiting" : "all in",
-                    Ms(close));
+                    "in 10 s, the longest append %.1f ms (the longest wait for the lock %.1f ms), "
+                    "lines %s at the end; close %.1f ms\n",
+                    firstMs, openMs, lines, longest, longestLock,
+                    unwritten ? "still waiting" : "all in", Ms(close));
         std::fflush(stdout);
     }
 
