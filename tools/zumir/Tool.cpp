@@ -100,12 +100,8 @@ QString ExchangeFailure(const PortExchange& exchange) {
     return {};
 }
 
-// Reads a settings file as the window's load does; false with a message when it cannot be read.
-bool LoadSettingsFile(const QString& path, ImageBytes& image) {
-    errno = 0;
-    if (ReadSettingsFile(path, image))
-        return true;
-    const int error = errno;
+// Says why the file at path could not be read; error is the errno the read left (0 when unknown).
+void SayUnreadable(const QString& path, int error) {
     const QFileInfo info(path);
     QString reason;
     if (info.isDir())
@@ -117,6 +113,14 @@ bool LoadSettingsFile(const QString& path, ImageBytes& image) {
     else
         reason = QStringLiteral("файл не открывается");
     Say(QStringLiteral("не удаётся прочитать файл %1: %2").arg(Quoted(path), reason));
+}
+
+// Reads a settings file as the window's load does; false with a message when it cannot be read.
+bool LoadSettingsFile(const QString& path, ImageBytes& image) {
+    errno = 0;
+    if (ReadSettingsFile(path, image))
+        return true;
+    SayUnreadable(path, errno);
     return false;
 }
 
@@ -175,18 +179,7 @@ bool ReadTableText(const QString& path, QByteArray& text) {
     errno = 0;
     if (ReadCsvTableFile(path, text))
         return true;
-    const int error = errno;
-    const QFileInfo info(path);
-    QString reason;
-    if (info.isDir())
-        reason = SystemErrorText(EISDIR);
-    else if (info.exists() && !info.isFile())
-        reason = QStringLiteral("это не обычный файл");
-    else if (error != 0)
-        reason = SystemErrorText(error);
-    else
-        reason = QStringLiteral("файл не открывается");
-    Say(QStringLiteral("не удаётся прочитать файл %1: %2").arg(Quoted(path), reason));
+    SayUnreadable(path, errno);
     return false;
 }
 
