@@ -78,8 +78,10 @@ std::size_t ConsolePort::ReadWithin(std::uint8_t* buffer, std::size_t n, std::ui
     brief.WriteTotalTimeoutConstant = kept.WriteTotalTimeoutConstant;
     PortHandle->SetTimeouts(brief);
     const std::size_t before = transfer_.Progress();
+    heldProgress_.store(before, std::memory_order_relaxed);
     const std::size_t got = PortHandle->Read(buffer, n, transfer_);
     transfer_.SetProgress(before);
+    heldProgress_.store(kNoHeldProgress, std::memory_order_relaxed);
     PortHandle->SetTimeouts(kept);
     return got;
 }

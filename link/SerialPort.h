@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -104,7 +105,10 @@ public:
     // bytes that have left the line). BeginExchange starts afresh, while no transfer runs.
     void Cancel() { transfer_.Cancel(); }
     bool Cancelled() const { return transfer_.Cancelled(); }
-    std::size_t TransferredBytes() const { return transfer_.Progress(); }
+    std::size_t TransferredBytes() const {
+        const std::size_t held = heldProgress_.load(std::memory_order_relaxed);
+        return held != kNoHeldProgress ? held : transfer_.Progress();
+    }
     void BeginExchange() { transfer_.Reset(); }
 
     // Opens each of the 30 ports in turn; sends nothing, changes no setting and holds no port
@@ -131,6 +135,10 @@ private:
     LineSettings PortLineSettings;
     int heldNumber_ = 0;
     TransferControl transfer_;
+    // While ReadWithin watches for a further byte, the count its read starts from 0 is not shown:
+    // TransferredBytes keeps the count of the read before it.
+    static constexpr std::size_t kNoHeldProgress = static_cast<std::size_t>(-1);
+    std::atomic<std::size_t> heldProgress_{kNoHeldProgress};
 };
 
 } // namespace zumir
