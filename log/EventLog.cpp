@@ -243,16 +243,14 @@ QString EventLog::SaveCopy(const QString& folder, const QString& namePrefix) {
 
     const QString stamp =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
-    QString name;
-    UniqueFd fd;
-    for (int n = 1; !fd.IsOpen(); ++n) {
-        name =
-            QStringLiteral("%1/%2%3%4.txt")
-                .arg(folder, namePrefix, stamp, n > 1 ? QStringLiteral("-%1").arg(n) : QString());
-        fd = OpenFile(name, O_WRONLY | O_CREAT | O_EXCL);
-        if (!fd.IsOpen() && (errno != EEXIST || n >= 1000))
-            throw FileError("Не удаётся записать файл", name, errno);
-    }
+    Outcome<NewFile> created = CreateNewFile([&](int copy) {
+        return QStringLiteral("%1/%2%3%4.txt")
+            .arg(folder, namePrefix, stamp, copy > 1 ? QStringLiteral("-%1").arg(copy) : QString());
+    });
+    if (!created)
+        throw FileError("Не удаётся записать файл", created.Fault().path, created.Error());
+    UniqueFd& fd = created->fd;
+    const QString& name = created->path;
 
     EncodedWriter writer(fd.Get(), rememberedEncoding_);
     try {
