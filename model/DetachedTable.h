@@ -21,7 +21,8 @@ public:
     AddressTableModel& Cells() override { return cells_; }
     const AddressTableModel& Cells() const { return cells_; }
     void SetRowCount(int rows) override { cells_.SetShownRows(rows); }
-    void SetEditingOption(bool on) override { cells_.SetEditingOption(on); }
+    // The editing option is a view's: with no view there is nothing to switch.
+    void SetEditingOption(bool /*on*/) override {}
     void RedrawTable() override {}
 
     // The value the field's text spells, as the window's field: 1 for a text that spells none.
