@@ -63,18 +63,11 @@ QString ChooseSettingsFile(QFileDialog* dialog, DialogFileTypes types) {
     return chosen.isEmpty() ? kSettingsFilePattern : chosen.first();
 }
 
-QString OpenFailureText(const QString& path, const FileReadReport& report) {
-    if (path == kSettingsFilePattern)
-        return QStringLiteral("Файл не выбран");
-    const QString file = ShownPath(path);
-    if (report.notAFile)
-        return QStringLiteral("%1 — не файл, а устройство или канал").arg(file);
-    switch (report.error) {
-    case ENOENT:
-        return QStringLiteral("Нет файла %1").arg(file);
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("Нет прав на чтение файла %1").arg(file);
+namespace {
+
+// The causes a failed open and a failed write tell alike; a null text for the others.
+QString CommonFailureText(const QString& path, const QString& file, int error) {
+    switch (error) {
     case EISDIR:
         return QStringLiteral("%1 — папка, а не файл").arg(file);
     case EWOULDBLOCK:
@@ -86,30 +79,46 @@ QString OpenFailureText(const QString& path, const FileReadReport& report) {
     default:
         break;
     }
-    return QStringLiteral("Файл %1 не открыт: %2").arg(file, SystemErrorText(report.error));
+    return {};
 }
 
-QString WriteFailureText(const QString& path, int error) {
+} // namespace
+
+QString OpenFailureText(const QString& path, const Failure& failure) {
+    if (path == kSettingsFilePattern)
+        return QStringLiteral("Файл не выбран");
     const QString file = ShownPath(path);
-    switch (error) {
+    switch (failure.error) {
+    case kNotAFile:
+        return QStringLiteral("%1 — не файл, а устройство или канал").arg(file);
+    case ENOENT:
+        return QStringLiteral("Нет файла %1").arg(file);
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("Нет прав на чтение файла %1").arg(file);
+    default:
+        break;
+    }
+    if (const QString common = CommonFailureText(path, file, failure.error); !common.isNull())
+        return common;
+    return QStringLiteral("Файл %1 не открыт: %2").arg(file, SystemErrorText(failure.error));
+}
+
+QString WriteFailureText(const QString& path, const Failure& failure) {
+    const QString file = ShownPath(path);
+    switch (failure.error) {
     case ENOENT:
     case ENOTDIR:
         return QStringLiteral("Нет папки для файла %1").arg(file);
     case EACCES:
     case EPERM:
         return QStringLiteral("Нет прав на запись файла %1").arg(file);
-    case EISDIR:
-        return QStringLiteral("%1 — папка, а не файл").arg(file);
-    case EWOULDBLOCK:
-        return QStringLiteral("Файл %1 занят другой программой").arg(file);
-    case EINVAL:
-        if (HoldsWildcard(path))
-            return QStringLiteral("В имени файла %1 есть «*» или «?»").arg(file);
-        break;
     default:
         break;
     }
-    return QStringLiteral("Файл %1 не записан: %2").arg(file, SystemErrorText(error));
+    if (const QString common = CommonFailureText(path, file, failure.error); !common.isNull())
+        return common;
+    return QStringLiteral("Файл %1 не записан: %2").arg(file, SystemErrorText(failure.error));
 }
 
 QString SettingsFileSizeText(const QString& path, qint64 size) {
@@ -123,18 +132,18 @@ QString SettingsFileSizeText(const QString& path, qint64 size) {
                                       : QStringLiteral(": взяты первые %1").arg(kImageSize));
 }
 
-void LogOpenFailure(EventLog& log, const QString& path, const FileReadReport& report) {
+void LogOpenFailure(EventLog& log, const QString& path, const Failure& failure) {
     log.LogEvent(QStringLiteral("->Ошибка открытия"));
-    log.LogLine(OpenFailureText(path, report));
+    log.LogLine(OpenFailureText(path, failure));
 }
 
 bool LoadSettingsFileInto(QFileDialog* dialog, EventLog& log, ImageBytes& image,
                           UniqueFd* keepOpen) {
     const QString path = ChooseSettingsFile(dialog);
-    FileReadReport report;
-    if (ReadSettingsFile(path, image, keepOpen, &report))
+    const Outcome<qint64> read = ReadSettingsFile(path, image, keepOpen);
+    if (read)
         return true;
-    LogOpenFailure(log, path, report);
+    LogOpenFailure(log, path, read.Fault());
     return false;
 }
 
@@ -143,13 +152,12 @@ QString SaveSettingsFileFrom(QFileDialog* dialog, EventLog& log, const ImageByte
     QString path = ChooseSettingsFile(dialog, DialogFileTypes::SettingsAndCsv);
     if (path == kSettingsFilePattern)
         return {}; // cancelled: nothing written, nothing said
-    int error = 0;
-    const bool written = IsCsvTablePath(path)
-                             ? WriteCsvTableFile(path, WriteCsvTable(shown, image), &error)
-                             : WriteSettingsFile(path, image, &error);
+    const Outcome<> written = IsCsvTablePath(path)
+                                  ? WriteCsvTableFile(path, WriteCsvTable(shown, image))
+                                  : WriteSettingsFile(path, image);
     if (!written) {
         log.LogEvent(QStringLiteral("->Ошибка записи"));
-        log.LogLine(WriteFailureText(path, error));
+        log.LogLine(WriteFailureText(path, written.Fault()));
         return {};
     }
     log.LogEvent(QStringLiteral("Сохранено в файл ") + QFileInfo(path).fileName());

@@ -31,17 +31,17 @@ enum class DialogFileTypes { SettingsOnly, SettingsAndCsv };
 QString ChooseSettingsFile(QFileDialog* dialog,
                            DialogFileTypes types = DialogFileTypes::SettingsOnly);
 
-// The plain line after "->Ошибка открытия" that names the file and says why it was not opened
-// ("Файл не выбран" after a cancelled dialog).
-QString OpenFailureText(const QString& path, const FileReadReport& report);
-// The plain line after "->Ошибка записи": the file and why it was not written (an errno value).
-QString WriteFailureText(const QString& path, int error);
+// The plain line after "->Ошибка открытия" that names the file (path) and says why it was not
+// opened ("Файл не выбран" after a cancelled dialog).
+QString OpenFailureText(const QString& path, const Failure& failure);
+// The plain line after "->Ошибка записи": the file (path) and why it was not written.
+QString WriteFailureText(const QString& path, const Failure& failure);
 // The plain line after a load of a settings file whose size is not that of an image, or a null
 // text when it is. Such a file is loaded all the same: a short one replaces the start of the image.
 QString SettingsFileSizeText(const QString& path, qint64 size);
 
 // A failed open of path as the log tells it: the timed "->Ошибка открытия", then why.
-void LogOpenFailure(EventLog& log, const QString& path, const FileReadReport& report);
+void LogOpenFailure(EventLog& log, const QString& path, const Failure& failure);
 
 // The load step shared by the load command and the file-to-console command: choose with the
 // dialog, open without sharing, read into the image. On failure (a cancelled dialog included)

@@ -22,15 +22,14 @@ namespace {
 // True when the window now shows the file; the log tells which file, or why it was not opened.
 bool LoadNamedFile(const QString& path, zumir::RunState& state, zumir::EventLog& log,
                    zumir::TableWindow& window) {
-    zumir::FileReadReport report;
     const QString loaded = QStringLiteral("Загружено из файла ") + QFileInfo(path).fileName();
     if (zumir::IsCsvTablePath(path)) {
-        QByteArray text;
-        if (!zumir::ReadCsvTableFile(path, text, &report)) {
-            zumir::LogOpenFailure(log, path, report);
+        const zumir::Outcome<QByteArray> text = zumir::ReadCsvTableFile(path);
+        if (!text) {
+            zumir::LogOpenFailure(log, path, text.Fault());
             return false;
         }
-        const zumir::CsvTable table = zumir::ParseCsvTable(text);
+        const zumir::CsvTable table = zumir::ParseCsvTable(text.Value());
         if (!table.Ok())
             throw zumir::Error(zumir::CsvFaultText(table.fault));
         zumir::ApplyCsvTable(table.rows, state.RowTypes, window);
@@ -39,14 +38,15 @@ bool LoadNamedFile(const QString& path, zumir::RunState& state, zumir::EventLog&
     }
     // The file is closed once the image has been shown.
     zumir::UniqueFd file;
-    if (!zumir::ReadSettingsFile(path, state.ConfigImage, &file, &report)) {
-        zumir::LogOpenFailure(log, path, report);
+    const zumir::Outcome<qint64> read = zumir::ReadSettingsFile(path, state.ConfigImage, &file);
+    if (!read) {
+        zumir::LogOpenFailure(log, path, read.Fault());
         return false;
     }
     zumir::DecodeImage(state.ConfigImage, state.RowTypes, window);
     log.LogEvent(loaded);
     // A file of another size loads all the same, as it always has; the log says so.
-    if (const QString size = zumir::SettingsFileSizeText(path, report.size); !size.isNull())
+    if (const QString size = zumir::SettingsFileSizeText(path, read.Value()); !size.isNull())
         log.LogLine(size);
     // Shown as it is, as a file of this format always was: the operator learns that it would
     // not go to a console as it stands.

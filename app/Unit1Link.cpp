@@ -116,12 +116,12 @@ void TForm1::KeepReadBackup() {
     const QString folder = QDir::current().filePath(QStringLiteral("backups"));
     const int portNumber = port_->HeldPortNumber();
     const QDateTime now = QDateTime::currentDateTime();
-    const zumir::BackupOutcome kept =
+    const zumir::Outcome<QString> kept =
         exchange_->Run(zumir::ExchangeKind::Quiet, [&](zumir::ExchangeProgress&) {
             return zumir::WriteReadBackup(folder, state_.ConfigImage, portNumber, now);
         });
     // The read itself succeeded: a backup that cannot be written is only noted.
-    if (!kept.Written())
+    if (!kept)
         Log().LogLine(QStringLiteral("Резервная копия не сохранена"));
 }
 

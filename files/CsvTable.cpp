@@ -467,35 +467,27 @@ void ApplyCsvTable(const std::vector<CsvRow>& rows, RowTypeStore& rowTypes, Tabl
     window.RedrawTable();
 }
 
-bool ReadCsvTableFile(const QString& path, QByteArray& bytes, FileReadReport* report) {
-    FileReadReport found;
-    const UniqueFd file = OpenFileToRead(path, found);
-    if (report)
-        *report = found;
-    if (!file.IsOpen())
-        return false;
+Outcome<QByteArray> ReadCsvTableFile(const QString& path) {
+    const Outcome<FileToRead> file = OpenFileToRead(path);
+    if (!file)
+        return file.Fault();
 
     QByteArray read;
     const qsizetype limit = kMaxCsvFileSize + 1;
-    read.resize(std::min<qsizetype>(limit, static_cast<qsizetype>(found.size)));
+    read.resize(std::min<qsizetype>(limit, static_cast<qsizetype>(file->size)));
     qint64 done = 0;
-    if (const int failed = ReadAt(file.Get(), 0, read.data(), read.size(), done); failed != 0) {
-        if (report)
-            report->error = failed;
-        return false;
-    }
+    if (const int failed = ReadAt(file->fd.Get(), 0, read.data(), read.size(), done); failed != 0)
+        return Failure{failed, path};
     read.truncate(static_cast<qsizetype>(done)); // the file may have shrunk meanwhile
-    bytes = read;
-    return true;
+    return read;
 }
 
-bool WriteCsvTableFile(const QString& path, const QByteArray& text, int* error) {
-    int failure = EINVAL;
-    if (!HoldsWildcard(path))
-        failure = SafeReplace(path, [&](const ByteSink& sink) { sink(text); });
-    if (error)
-        *error = failure;
-    return failure == 0;
+Outcome<> WriteCsvTableFile(const QString& path, const QByteArray& text) {
+    if (HoldsWildcard(path))
+        return Failure{EINVAL, path};
+    if (const int failed = SafeReplace(path, [&](const ByteSink& sink) { sink(text); }))
+        return Failure{failed, path};
+    return {};
 }
 
 QByteArray CsvFromImage(const ImageBytes& image) {

@@ -107,13 +107,13 @@ QString CsvFaultText(const CsvFault& fault);
 void ApplyCsvTable(const std::vector<CsvRow>& rows, RowTypeStore& rowTypes, TableWindow& window);
 
 // The file's bytes, at most kMaxCsvFileSize + 1 of them (enough for the parse to refuse a larger
-// file), read from a file opened without sharing. False when it cannot be opened or read as a file;
-// the report, when given, says why.
-bool ReadCsvTableFile(const QString& path, QByteArray& bytes, FileReadReport* report = nullptr);
+// file), read from a file opened without sharing. Fails as OpenFileToRead does, or with the
+// errno value of a read that failed.
+Outcome<QByteArray> ReadCsvTableFile(const QString& path);
 
-// Writes the text as the file's whole content by a safe replace. False when it cannot be written,
-// with the errno value of the step that failed in *error when given.
-bool WriteCsvTableFile(const QString& path, const QByteArray& text, int* error = nullptr);
+// Writes the text as the file's whole content by a safe replace. The failure has the errno value
+// of the step that failed (EINVAL for a name holding a wildcard).
+Outcome<> WriteCsvTableFile(const QString& path, const QByteArray& text);
 
 // A settings image as a CSV table: what the window shows after decoding it, written as CSV.
 QByteArray CsvFromImage(const ImageBytes& image);

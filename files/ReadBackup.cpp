@@ -17,14 +17,14 @@ QString BackupFileName(const QDateTime& at, int portNumber, int copy) {
     return name + QStringLiteral(".zmr");
 }
 
-BackupOutcome WriteReadBackup(const QString& folder, const ImageBytes& image, int portNumber,
-                              const QDateTime& at) {
+Outcome<QString> WriteReadBackup(const QString& folder, const ImageBytes& image, int portNumber,
+                                 const QDateTime& at) {
     if (const int error = MakeFolder(folder); error != 0 && error != EEXIST)
-        return {QString(), error};
+        return Failure{error, folder};
     Outcome<NewFile> created = CreateNewFile(
         [&](int copy) { return QDir(folder).filePath(BackupFileName(at, portNumber, copy)); });
     if (!created)
-        return {QString(), created.Error()};
+        return created.Fault();
     NewFile& file = created.Value();
     int error = WriteAll(file.fd.Get(), QByteArrayView(image.data(), kImageSize));
     if (error == 0)
@@ -33,11 +33,11 @@ BackupOutcome WriteReadBackup(const QString& folder, const ImageBytes& image, in
         error = closed;
     if (error != 0) {
         RemoveFile(file.path);
-        return {QString(), error};
+        return Failure{error, file.path};
     }
     // The new name must last a power loss too.
     SyncFolder(folder);
-    return {file.path, 0};
+    return file.path;
 }
 
 } // namespace zumir

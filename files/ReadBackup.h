@@ -2,20 +2,12 @@
 // Backups of console reads: each image a console answered with, kept as a settings file of its
 // own, so that the configuration a console held before any write can be put back.
 #include "model/ConfigImage.h"
+#include "platform/Outcome.h"
 
 #include <QDateTime>
 #include <QString>
 
 namespace zumir {
-
-struct BackupOutcome {
-    // The file written, empty when none was.
-    QString path;
-    // The errno value of the step that failed; 0 on success.
-    int error = 0;
-
-    bool Written() const { return error == 0; }
-};
 
 // The backup's file name for a read from COM<portNumber> at the given local time:
 // "YYYY-MM-DD_HH-MM-SS_COMn.zmr", and for the copy-th file of that second "-copy" before the
@@ -25,8 +17,9 @@ QString BackupFileName(const QDateTime& at, int portNumber, int copy = 1);
 // Writes the 7000 bytes of the image into a new file in folder (made when missing), named by
 // BackupFileName; when that name is taken, the next copy number is tried, so no file is ever
 // replaced. The file is written whole and synced before this returns; a file that could not be
-// written whole is removed again.
-BackupOutcome WriteReadBackup(const QString& folder, const ImageBytes& image, int portNumber,
-                              const QDateTime& at);
+// written whole is removed again. The value is the file's path; a failure has the errno value of
+// the step that failed.
+Outcome<QString> WriteReadBackup(const QString& folder, const ImageBytes& image, int portNumber,
+                                 const QDateTime& at);
 
 } // namespace zumir

@@ -19,63 +19,45 @@ QString SettingsDialogFolder() {
     return FromAnsi(ToAnsi(QDir::currentPath()));
 }
 
-UniqueFd OpenFileToRead(const QString& path, FileReadReport& report) {
-    report = {};
-    if (HoldsWildcard(path)) {
-        report.error = EINVAL;
-        return {};
-    }
+Outcome<FileToRead> OpenFileToRead(const QString& path) {
+    if (HoldsWildcard(path))
+        return Failure{EINVAL, path};
     // Non-blocking only so that a named pipe cannot hang the open; it is refused below.
     UniqueFd file = OpenWithoutSharing(path, O_RDONLY | kOpenNoWait);
-    if (!file.IsOpen()) {
-        report.error = errno;
-        return {};
-    }
+    if (!file.IsOpen())
+        return Failure{errno, path};
     FileStatus info;
-    if (const int failed = StatusOfFile(file.Get(), info); failed != 0) {
-        report.error = failed;
-        return {};
-    }
+    if (const int failed = StatusOfFile(file.Get(), info); failed != 0)
+        return Failure{failed, path};
     // A folder or a device is no file that can be opened for loading.
-    if (info.directory) {
-        report.error = EISDIR;
-        return {};
-    }
-    if (!info.regular) {
-        report.notAFile = true;
-        return {};
-    }
-    report.size = info.size;
-    return file;
+    if (info.directory)
+        return Failure{EISDIR, path};
+    if (!info.regular)
+        return Failure{kNotAFile, path};
+    return FileToRead{std::move(file), info.size};
 }
 
-bool ReadSettingsFile(const QString& path, ImageBytes& image, UniqueFd* keepOpen,
-                      FileReadReport* report) {
-    FileReadReport found;
-    UniqueFd file = OpenFileToRead(path, found);
-    if (report)
-        *report = found;
-    if (!file.IsOpen())
-        return false;
+Outcome<qint64> ReadSettingsFile(const QString& path, ImageBytes& image, UniqueFd* keepOpen) {
+    Outcome<FileToRead> file = OpenFileToRead(path);
+    if (!file)
+        return file.Fault();
 
     // Up to 7000 bytes from the start of the file; a read error keeps what arrived before it.
     qint64 done = 0;
-    ReadAt(file.Get(), 0, reinterpret_cast<char*>(image.data()), qint64(image.size()), done);
+    ReadAt(file->fd.Get(), 0, reinterpret_cast<char*>(image.data()), qint64(image.size()), done);
     if (keepOpen)
-        *keepOpen = std::move(file);
-    return true;
+        *keepOpen = std::move(file->fd);
+    return file->size;
 }
 
-bool WriteSettingsFile(const QString& path, const ImageBytes& image, int* error) {
-    int failure = EINVAL;
-    if (!HoldsWildcard(path)) {
-        const QByteArrayView bytes(reinterpret_cast<const char*>(image.data()),
-                                   static_cast<qsizetype>(image.size()));
-        failure = SafeReplace(path, [&](const ByteSink& sink) { sink(bytes); });
-    }
-    if (error)
-        *error = failure;
-    return failure == 0;
+Outcome<> WriteSettingsFile(const QString& path, const ImageBytes& image) {
+    if (HoldsWildcard(path))
+        return Failure{EINVAL, path};
+    const QByteArrayView bytes(reinterpret_cast<const char*>(image.data()),
+                               static_cast<qsizetype>(image.size()));
+    if (const int failed = SafeReplace(path, [&](const ByteSink& sink) { sink(bytes); }))
+        return Failure{failed, path};
+    return {};
 }
 
 } // namespace zumir

@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     zumir::ImageBytes image;
     image.fill(0xA5);
-    const bool read = zumir::ReadSettingsFile(FilePath(), image);
+    const bool read = zumir::ReadSettingsFile(FilePath(), image).Ok();
     QFile::remove(FilePath());
     if (!read)
         return 0;

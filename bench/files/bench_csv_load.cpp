@@ -68,9 +68,9 @@ int main() {
             if (child == 0) {
                 const long before = PeakKb();
                 const double start = zumir::bench::Clock(CLOCK_MONOTONIC);
-                QByteArray bytes;
-                zumir::ReadCsvTableFile(QStringLiteral("table.csv"), bytes);
-                (void)zumir::ParseCsvTable(bytes);
+                const zumir::Outcome<QByteArray> bytes =
+                    zumir::ReadCsvTableFile(QStringLiteral("table.csv"));
+                (void)zumir::ParseCsvTable(bytes ? bytes.Value() : QByteArray());
                 const double figures[2] = {(zumir::bench::Clock(CLOCK_MONOTONIC) - start) * 1000,
                                            static_cast<double>(PeakKb() - before) / 1024.0};
                 (void)::write(pipe[1], figures, sizeof figures);
@@ -86,9 +86,9 @@ int main() {
             ms.push_back(figures[0]);
             mb.push_back(figures[1]);
         }
-        QByteArray bytes;
-        zumir::ReadCsvTableFile(QStringLiteral("table.csv"), bytes);
-        const zumir::CsvTable table = zumir::ParseCsvTable(bytes);
+        const zumir::Outcome<QByteArray> bytes =
+            zumir::ReadCsvTableFile(QStringLiteral("table.csv"));
+        const zumir::CsvTable table = zumir::ParseCsvTable(bytes ? bytes.Value() : QByteArray());
         std::printf("%-40s %8.1f ms %7.1f MB  %s\n", c.name, zumir::bench::Median(ms),
                     zumir::bench::Median(mb),
                     table.Ok() ? "loaded" : qPrintable(zumir::CsvFaultText(table.fault).left(70)));

@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <cerrno>
 #include <memory>
 
 using namespace zumir;
@@ -509,22 +510,24 @@ private slots:
         ScopedWorkDir dir;
         const QByteArray text = CsvFromImage(RandomImage(5, 12));
         QVERIFY(WriteCsvTableFile(dir.File("t.csv"), text));
-        QByteArray read;
-        QVERIFY(ReadCsvTableFile(dir.File("t.csv"), read));
-        QCOMPARE(read, text);
+        Outcome<QByteArray> read = ReadCsvTableFile(dir.File("t.csv"));
+        QVERIFY(read);
+        QCOMPARE(read.Value(), text);
         // Replaced, not appended to.
         QVERIFY(WriteCsvTableFile(dir.File("t.csv"), "x"));
-        QVERIFY(ReadCsvTableFile(dir.File("t.csv"), read));
-        QCOMPARE(read, QByteArray("x"));
+        read = ReadCsvTableFile(dir.File("t.csv"));
+        QVERIFY(read);
+        QCOMPARE(read.Value(), QByteArray("x"));
 
-        QVERIFY(!WriteCsvTableFile(dir.File("*.csv"), text));
+        // Each failure says why and which file.
+        const Outcome<> wildcard = WriteCsvTableFile(dir.File("*.csv"), text);
+        QCOMPARE(wildcard.Fault(), (Failure{EINVAL, dir.File("*.csv")}));
         QVERIFY(!QFile::exists(dir.File("*.csv")));
-        QVERIFY(!WriteCsvTableFile(dir.File("nowhere/t.csv"), text));
-        read = "kept";
-        QVERIFY(!ReadCsvTableFile(dir.File("missing.csv"), read));
+        QCOMPARE(WriteCsvTableFile(dir.File("nowhere/t.csv"), text).Error(), ENOENT);
+        const Outcome<QByteArray> missing = ReadCsvTableFile(dir.File("missing.csv"));
+        QCOMPARE(missing.Fault(), (Failure{ENOENT, dir.File("missing.csv")}));
         QVERIFY(QDir(dir.Path()).mkdir("folder.csv"));
-        QVERIFY(!ReadCsvTableFile(dir.File("folder.csv"), read));
-        QCOMPARE(read, QByteArray("kept"));
+        QCOMPARE(ReadCsvTableFile(dir.File("folder.csv")).Error(), EISDIR);
     }
 };
 

@@ -46,20 +46,21 @@ private slots:
         const QString folder = dir.File(QStringLiteral("backups"));
         QStringList written;
         for (std::uint8_t read = 1; read <= 3; ++read) {
-            const BackupOutcome kept = WriteReadBackup(folder, Pattern(read), 4, kAt);
-            QVERIFY(kept.Written());
-            written << QFileInfo(kept.path).fileName();
-            QCOMPARE(ReadFile(kept.path), AsBytes(Pattern(read)));
+            const Outcome<QString> kept = WriteReadBackup(folder, Pattern(read), 4, kAt);
+            QVERIFY(kept);
+            written << QFileInfo(kept.Value()).fileName();
+            QCOMPARE(ReadFile(kept.Value()), AsBytes(Pattern(read)));
         }
         QCOMPARE(written,
                  QStringList({"2024-03-07_09-05-02_COM4.zmr", "2024-03-07_09-05-02_COM4-2.zmr",
                               "2024-03-07_09-05-02_COM4-3.zmr"}));
         QCOMPARE(ReadFile(QDir(folder).filePath(written[0])), AsBytes(Pattern(1)));
         // Another port or second has names of its own.
-        QCOMPARE(QFileInfo(WriteReadBackup(folder, Pattern(9), 5, kAt).path).fileName(),
+        QCOMPARE(QFileInfo(WriteReadBackup(folder, Pattern(9), 5, kAt).Value()).fileName(),
                  QStringLiteral("2024-03-07_09-05-02_COM5.zmr"));
-        QCOMPARE(QFileInfo(WriteReadBackup(folder, Pattern(9), 4, kAt.addSecs(1)).path).fileName(),
-                 QStringLiteral("2024-03-07_09-05-03_COM4.zmr"));
+        QCOMPARE(
+            QFileInfo(WriteReadBackup(folder, Pattern(9), 4, kAt.addSecs(1)).Value()).fileName(),
+            QStringLiteral("2024-03-07_09-05-03_COM4.zmr"));
     }
 
     // A name taken by anything (a link to elsewhere included) is passed over, never written
@@ -71,9 +72,9 @@ private slots:
         const QString target = dir.File(QStringLiteral("elsewhere.zmr"));
         QVERIFY(QFile::link(target, QDir(folder).filePath(BackupFileName(kAt, 1))));
         QVERIFY(QDir().mkdir(QDir(folder).filePath(BackupFileName(kAt, 1, 2))));
-        const BackupOutcome kept = WriteReadBackup(folder, Pattern(7), 1, kAt);
-        QVERIFY(kept.Written());
-        QCOMPARE(QFileInfo(kept.path).fileName(), BackupFileName(kAt, 1, 3));
+        const Outcome<QString> kept = WriteReadBackup(folder, Pattern(7), 1, kAt);
+        QVERIFY(kept);
+        QCOMPARE(QFileInfo(kept.Value()).fileName(), BackupFileName(kAt, 1, 3));
         QVERIFY(!QFile::exists(target));
     }
 
@@ -96,14 +97,15 @@ private slots:
             QVERIFY(QDir().mkdir(folder));
             QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
         }
-        BackupOutcome kept;
+        Outcome<QString> kept = Failure{EIO, QString()};
         {
             test::ScopedFilePermissions permissions;
             QVERIFY(obstacle == "file" || permissions.Active());
             kept = WriteReadBackup(folder, Pattern(1), 2, kAt);
         }
-        QVERIFY(!kept.Written());
-        QVERIFY(kept.path.isEmpty());
+        QVERIFY(!kept);
+        QVERIFY(kept.Error() != EIO);
+        QVERIFY(!kept.Fault().path.isEmpty());
         if (obstacle != "file")
             QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                      QStringList());

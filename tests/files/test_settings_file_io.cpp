@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -63,16 +64,18 @@ private slots:
 
     void readRefusal_data() {
         QTest::addColumn<QString>("name");
-        QTest::newRow("missing") << "missing.zmr";
-        QTest::newRow("cancelled dialog's pattern") << "*.zmr";
-        QTest::newRow("pattern in a folder") << "sub/*.zmr";
-        QTest::newRow("question mark") << "a?.zmr";
-        QTest::newRow("folder") << "sub";
-        QTest::newRow("named pipe") << "pipe.zmr";
-        QTest::newRow("missing folder") << "nowhere/a.zmr";
+        QTest::addColumn<int>("error");
+        QTest::newRow("missing") << "missing.zmr" << ENOENT;
+        QTest::newRow("cancelled dialog's pattern") << "*.zmr" << EINVAL;
+        QTest::newRow("pattern in a folder") << "sub/*.zmr" << EINVAL;
+        QTest::newRow("question mark") << "a?.zmr" << EINVAL;
+        QTest::newRow("folder") << "sub" << EISDIR;
+        QTest::newRow("named pipe") << "pipe.zmr" << kNotAFile;
+        QTest::newRow("missing folder") << "nowhere/a.zmr" << ENOENT;
     }
     void readRefusal() {
         QFETCH(QString, name);
+        QFETCH(int, error);
         ScopedWorkDir dir;
         QVERIFY(QDir(dir.Path()).mkdir("sub"));
         QCOMPARE(::mkfifo(QFile::encodeName(dir.File("pipe.zmr")).constData(), 0600), 0);
@@ -84,7 +87,9 @@ private slots:
         const ImageBytes before = Pattern(2);
         ImageBytes image = before;
         UniqueFd keep;
-        QVERIFY(!ReadSettingsFile(name, image, &keep));
+        const Outcome<qint64> read = ReadSettingsFile(name, image, &keep);
+        QVERIFY(!read);
+        QCOMPARE(read.Fault(), (Failure{error, name}));
         QVERIFY(!keep.IsOpen());
         QVERIFY(image == before);
     }
@@ -185,7 +190,7 @@ private slots:
         rlimit small = saved;
         small.rlim_cur = 4096;
         QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        const bool written = WriteSettingsFile(dir.File("old.zmr"), Pattern(7));
+        const bool written = WriteSettingsFile(dir.File("old.zmr"), Pattern(7)).Ok();
         ::setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, previousHandler);
 

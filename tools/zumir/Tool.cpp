@@ -28,6 +28,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 namespace zumir::cli {
 namespace {
@@ -100,42 +101,45 @@ QString ExchangeFailure(const PortExchange& exchange) {
     return {};
 }
 
-// Says why the file at path could not be read; error is the errno the read left (0 when unknown).
-void SayUnreadable(const QString& path, int error) {
+// Says why the file at path could not be read. The tool's own words, not the window's log lines:
+// a message on standard error names the file in quotes and gives the system's reason.
+void SayUnreadable(const QString& path, const Failure& failure) {
     const QFileInfo info(path);
     QString reason;
     if (info.isDir())
         reason = SystemErrorText(EISDIR);
-    else if (info.exists() && !info.isFile())
+    else if ((info.exists() && !info.isFile()) || failure.error == kNotAFile)
         reason = QStringLiteral("это не обычный файл");
-    else if (error != 0)
-        reason = SystemErrorText(error);
-    else
+    else if (failure.error == EINVAL && HoldsWildcard(path))
+        // Refused before the system was asked: it has no reason to give.
         reason = QStringLiteral("файл не открывается");
+    else
+        reason = SystemErrorText(failure.error);
     Say(QStringLiteral("не удаётся прочитать файл %1: %2").arg(Quoted(path), reason));
+}
+
+// The message of a file that could not be written.
+QString CannotWriteText(const QString& path, const Failure& failure) {
+    return QStringLiteral("не удаётся записать файл %1: %2")
+        .arg(Quoted(path), SystemErrorText(failure.error));
 }
 
 // Reads a settings file as the window's load does; false with a message when it cannot be read.
 bool LoadSettingsFile(const QString& path, ImageBytes& image) {
-    errno = 0;
-    if (ReadSettingsFile(path, image))
+    const Outcome<qint64> read = ReadSettingsFile(path, image);
+    if (read)
         return true;
-    SayUnreadable(path, errno);
+    SayUnreadable(path, read.Fault());
     return false;
 }
 
 // Keeps the image in a new file of its own in folder, named for the port and the time of the
-// read as the window names its backups; returns its path, or empty (errno set) when it could not
-// be written.
-QString KeepImage(const QString& folder, int port, const QDateTime& readAt,
-                  const ImageBytes& image) {
-    if (!QDir().mkpath(folder)) {
-        errno = EACCES;
-        return {};
-    }
-    const BackupOutcome kept = WriteReadBackup(folder, image, port, readAt);
-    errno = kept.error;
-    return kept.path;
+// read as the window names its backups; the value is its path.
+Outcome<QString> KeepImage(const QString& folder, int port, const QDateTime& readAt,
+                           const ImageBytes& image) {
+    if (!QDir().mkpath(folder))
+        return Failure{EACCES, folder};
+    return WriteReadBackup(folder, image, port, readAt);
 }
 
 bool OpenLog(ToolLog& log) {
@@ -176,11 +180,13 @@ std::vector<PortExchange*> Pointers(const std::vector<std::unique_ptr<PortExchan
 
 // A CSV table's bytes; false with a message when the file cannot be read.
 bool ReadTableText(const QString& path, QByteArray& text) {
-    errno = 0;
-    if (ReadCsvTableFile(path, text))
-        return true;
-    SayUnreadable(path, errno);
-    return false;
+    Outcome<QByteArray> read = ReadCsvTableFile(path);
+    if (!read) {
+        SayUnreadable(path, read.Fault());
+        return false;
+    }
+    text = std::move(read).Value();
+    return true;
 }
 
 // The table's rows over the image given as its base; false with a message naming the file and
@@ -280,7 +286,7 @@ int Read(const Command& command, SerialSystem& serial, StopFlag& stop) {
     // of many consoles are written (and synced) at once too.
     struct Kept {
         QString path;
-        int error = 0;
+        Failure failure;
     };
     std::vector<std::unique_ptr<PortExchange>> exchanges;
     for (const int port : command.ports)
@@ -298,11 +304,17 @@ int Read(const Command& command, SerialSystem& serial, StopFlag& stop) {
                 return;
             exchange.Keeping();
             if (command.file.isEmpty()) {
-                kept[i].path =
+                const Outcome<QString> image =
                     KeepImage(folder, exchange.Port(), exchange.ReadAt(), exchange.Image());
-                kept[i].error = kept[i].path.isEmpty() ? errno : 0;
-            } else if (WriteSettingsFile(command.file, exchange.Image(), &kept[i].error)) {
+                if (image)
+                    kept[i].path = image.Value();
+                else
+                    kept[i].failure = image.Fault();
+            } else if (const Outcome<> written =
+                           WriteSettingsFile(command.file, exchange.Image())) {
                 kept[i].path = command.file;
+            } else {
+                kept[i].failure = written.Fault();
             }
         },
         [&](std::size_t i) {
@@ -315,10 +327,10 @@ int Read(const Command& command, SerialSystem& serial, StopFlag& stop) {
                 failure = command.file.isEmpty()
                               ? QStringLiteral("%1: не удаётся записать файл в каталог %2: %3")
                                     .arg(PortName(exchange.Port()), Quoted(folder),
-                                         SystemErrorText(kept[i].error))
-                              : QStringLiteral("%1: не удаётся записать файл %2: %3")
-                                    .arg(PortName(exchange.Port()), Quoted(command.file),
-                                         SystemErrorText(kept[i].error));
+                                         SystemErrorText(kept[i].failure.error))
+                              : QStringLiteral("%1: %2").arg(
+                                    PortName(exchange.Port()),
+                                    CannotWriteText(command.file, kept[i].failure));
             }
             if (!failure.isEmpty()) {
                 Say(failure);
@@ -403,7 +415,7 @@ int Write(const Command& command, SerialSystem& serial, StopFlag& stop) {
         return kExitFailure;
     PortExchange exchange(serial, command.ports.front());
     QString backup;
-    int backupError = 0;
+    Failure backupFailure;
     std::optional<QString> refused;
     ProgressLine progress(STDERR_FILENO);
     RunAtOnce(
@@ -416,13 +428,15 @@ int Write(const Command& command, SerialSystem& serial, StopFlag& stop) {
                 if (!e.Read())
                     return;
                 e.Keeping();
-                backup = KeepImage(kBackupFolder, e.Port(), e.ReadAt(), e.Image());
-                if (backup.isEmpty()) {
+                const Outcome<QString> kept =
+                    KeepImage(kBackupFolder, e.Port(), e.ReadAt(), e.Image());
+                if (!kept) {
                     // Without the backup the console's configuration would be lost: no write.
-                    backupError = errno;
+                    backupFailure = kept.Fault();
                     e.LogPlain(QStringLiteral("Резервная копия не сохранена"));
                     return;
                 }
+                backup = kept.Value();
             }
             if (overConsole) {
                 // The table was checked before the exchange: over any base it applies.
@@ -445,7 +459,8 @@ int Write(const Command& command, SerialSystem& serial, StopFlag& stop) {
         failed = true;
     } else if (!command.noBackup && backup.isEmpty()) {
         Say(QStringLiteral("%1: резервная копия не сохранена (%2), пульт не записан")
-                .arg(PortName(exchange.Port()), BackupFailureText(kBackupFolder, backupError)));
+                .arg(PortName(exchange.Port()),
+                     BackupFailureText(kBackupFolder, backupFailure.error)));
         failed = true;
     } else if (refused) {
         Say(*refused);
@@ -569,9 +584,8 @@ int Convert(const Command& command) {
         ImageBytes image{};
         if (!LoadSettingsFile(in.path, image))
             return kExitFailure;
-        if (!WriteCsvTableFile(out.path, CsvFromImage(image))) {
-            Say(QStringLiteral("не удаётся записать файл %1: %2")
-                    .arg(Quoted(out.path), SystemErrorText(errno)));
+        if (const Outcome<> written = WriteCsvTableFile(out.path, CsvFromImage(image)); !written) {
+            Say(CannotWriteText(out.path, written.Fault()));
             return kExitFailure;
         }
         return kExitSuccess;
@@ -579,10 +593,8 @@ int Convert(const Command& command) {
     ImageBytes image{};
     if (!LoadBase(command, image) || !LoadCsvTable(in.path, image))
         return kExitFailure;
-    int error = 0;
-    if (!WriteSettingsFile(out.path, image, &error)) {
-        Say(QStringLiteral("не удаётся записать файл %1: %2")
-                .arg(Quoted(out.path), SystemErrorText(error)));
+    if (const Outcome<> written = WriteSettingsFile(out.path, image); !written) {
+        Say(CannotWriteText(out.path, written.Fault()));
         return kExitFailure;
     }
     return kExitSuccess;
