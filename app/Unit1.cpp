@@ -10,6 +10,7 @@
 #include "app/SpinEdit.h"
 #include "app/StringGrid.h"
 #include "app/TablePrinter.h"
+#include "app/TableUndo.h"
 #include "link/ConsoleExchange.h"
 #include "link/SerialPort.h"
 #include "log/EventLog.h"
@@ -74,6 +75,7 @@ TForm1::TForm1(zumir::RunState& state, zumir::SerialSystem& serial, QWidget* par
     exchange_ = std::make_unique<zumir::ExchangeRunner>(*this, *ProgressBar1, *port_);
     ConnectHandlers();
     CreateTableCommands();
+    CreateEditCommands();
     // On a screen too small for the designed size the content scrolls; elsewhere nothing changes.
     new zumir::ScreenFit(this);
     zumir::RunHandler(this, [this] { FormCreate(); });
@@ -293,6 +295,7 @@ void TForm1::FormCreate() {
 
 void TForm1::MarkContentKept() {
     kept_ = zumir::TakeEditedContent(*this, state_.RowTypes);
+    tableUndo_->MarkClean();
     ScheduleTitle();
 }
 
