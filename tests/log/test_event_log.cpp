@@ -21,6 +21,9 @@
 #include <unistd.h>
 
 using namespace zumir;
+using zumir::test::DeadPid;
+using zumir::test::ReadFile;
+using zumir::test::WorkDirEntries;
 using zumir::test::WriteFile;
 
 Q_DECLARE_METATYPE(zumir::LogEncoding)
@@ -31,14 +34,8 @@ const QString kEntry = QStringLiteral(" Вход в программу");
 // ">>ВЫХОД"
 const QString kExitWord = QStringLiteral(">>ВЫХОД");
 
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<unreadable>");
-    return file.readAll();
-}
-
-QByteArray Encode(const QString& text, LogEncoding encoding) {
+// The text in the encoding, without the mark a log file starts with.
+QByteArray EncodeWithoutMark(const QString& text, LogEncoding encoding) {
     switch (encoding) {
     case LogEncoding::Ansi:
         return ToAnsi(text);
@@ -62,16 +59,6 @@ void CheckStartLines(const QStringList& lines, const QString& dateBefore, const 
              qPrintable(lines[2]));
 }
 
-// The number of a process that has ended.
-pid_t DeadPid() {
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return child;
-}
-
 // A process that runs until it is killed.
 pid_t LivingProcess() {
     const pid_t child = ::fork();
@@ -79,11 +66,6 @@ pid_t LivingProcess() {
         for (;;)
             ::pause();
     return child;
-}
-
-QStringList Entries() {
-    return QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
-                                     QDir::System);
 }
 
 // Holds an exclusive lock on a file as another program would.
@@ -145,10 +127,10 @@ private slots:
         QTest::newRow("utf-8 mark")
             << QByteArray("\xEF\xBB\xBF") + text.toUtf8() << text << LogEncoding::Utf8;
         QTest::newRow("utf-16le mark")
-            << QByteArray("\xFF\xFE") + Encode(text, LogEncoding::Utf16LE) << text
+            << QByteArray("\xFF\xFE") + EncodeWithoutMark(text, LogEncoding::Utf16LE) << text
             << LogEncoding::Utf16LE;
         QTest::newRow("utf-16be mark")
-            << QByteArray("\xFE\xFF") + Encode(text, LogEncoding::Utf16BE) << text
+            << QByteArray("\xFE\xFF") + EncodeWithoutMark(text, LogEncoding::Utf16BE) << text
             << LogEncoding::Utf16BE;
         // Without its mark UTF-8 is taken for the code page; every byte comes back as it was.
         QTest::newRow("utf-8 without mark")
@@ -163,7 +145,7 @@ private slots:
         QTest::newRow("utf-8 beyond the code page")
             << QByteArray("\xEF\xBB\xBF") + wide.toUtf8() << wide << LogEncoding::Utf8;
         QTest::newRow("utf-16le beyond the code page")
-            << QByteArray("\xFF\xFE") + Encode(wide, LogEncoding::Utf16LE) << wide
+            << QByteArray("\xFF\xFE") + EncodeWithoutMark(wide, LogEncoding::Utf16LE) << wide
             << LogEncoding::Utf16LE;
     }
     void encodingsRoundTrip() {
@@ -187,7 +169,8 @@ private slots:
         // same encoding.
         const QByteArray saved = ReadFile(QStringLiteral("log.txt"));
         QVERIFY(saved.startsWith(file));
-        QCOMPARE(saved.mid(file.size()), Encode(view_.Text().mid(loaded.size()), encoding));
+        QCOMPARE(saved.mid(file.size()),
+                 EncodeWithoutMark(view_.Text().mid(loaded.size()), encoding));
     }
 
     void lineBreaksBecomeCrLf_data() {
@@ -588,7 +571,7 @@ private slots:
         QFETCH(LogEncoding, encoding);
         const QString earlierText =
             QStringLiteral("12:00:00 Вход в программу\r\n12:00:05>>ВЫХОД\r\n");
-        const QByteArray earlier = LogMark(encoding) + Encode(earlierText, encoding);
+        const QByteArray earlier = LogMark(encoding) + EncodeWithoutMark(earlierText, encoding);
         WriteFile(QStringLiteral("log.txt"), earlier);
 
         int ready[2];
@@ -633,7 +616,8 @@ private slots:
                      qPrintable(lines[4 + i]));
         QCOMPARE(lines[10], QStringLiteral("Ошибка пакета"));
         QVERIFY(decoded.text.endsWith(QStringLiteral("\r\n")));
-        QCOMPARE(saved.mid(earlier.size()), Encode(decoded.text.mid(earlierText.size()), encoding));
+        QCOMPARE(saved.mid(earlier.size()),
+                 EncodeWithoutMark(decoded.text.mid(earlierText.size()), encoding));
     }
 
     // Two runs in one folder: neither replaces the file, so both keep every line, in the order
@@ -664,7 +648,7 @@ private slots:
                                    QStringLiteral(" A3"), kExitWord};
         for (int i = 0; i < order.size(); ++i)
             QVERIFY2(test::IsTimedLine(lines[7 + i], order[i]), qPrintable(lines[7 + i]));
-        QCOMPARE(Entries(), QStringList{QStringLiteral("log.txt")});
+        QCOMPARE(WorkDirEntries(), QStringList{QStringLiteral("log.txt")});
     }
 
     // Two processes logging at once interleave whole lines, none lost or torn.
@@ -727,7 +711,7 @@ private slots:
         QDir().mkdir(QStringLiteral("elsewhere"));
         WriteFile(QStringLiteral("elsewhere/real.txt"), QByteArray("earlier\r\n"));
         QVERIFY(QFile::link(QStringLiteral("elsewhere/real.txt"), QStringLiteral("log.txt")));
-        const pid_t dead = DeadPid();
+        const long dead = DeadPid();
         const pid_t living = LivingProcess();
         const QStringList stale = {QStringLiteral("elsewhere/.real.txt.%1-0").arg(dead),
                                    QStringLiteral("elsewhere/.real.txt.%1-7").arg(dead)};
@@ -775,7 +759,7 @@ private slots:
         expected.replace("\r\n", "\n").replace("\n", "\r\n");
         QVERIFY(saved.startsWith(expected + "------------\r\n"));
         QVERIFY(saved == ToAnsi(view_.Text()));
-        QCOMPARE(Entries(), QStringList{QStringLiteral("log.txt")});
+        QCOMPARE(WorkDirEntries(), QStringList{QStringLiteral("log.txt")});
     }
 
     // UTF-16 cut short in its last character: appending would put every later character a byte
@@ -788,8 +772,8 @@ private slots:
         QVERIFY(view_.Text().startsWith(QStringLiteral("a\uFFFD\r\n------------\r\n")));
         log_->SaveLog();
         QCOMPARE(ReadFile(QStringLiteral("log.txt")),
-                 QByteArray("\xFF\xFE", 2) + Encode(view_.Text(), LogEncoding::Utf16LE));
-        QCOMPARE(Entries(), QStringList{QStringLiteral("log.txt")});
+                 QByteArray("\xFF\xFE", 2) + EncodeWithoutMark(view_.Text(), LogEncoding::Utf16LE));
+        QCOMPARE(WorkDirEntries(), QStringList{QStringLiteral("log.txt")});
     }
 
     // The copy for a log that cannot be saved: the whole text, earlier lines included, in the

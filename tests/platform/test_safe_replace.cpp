@@ -20,21 +20,12 @@
 #include <unistd.h>
 
 using namespace zumir;
+using zumir::test::DeadPid;
+using zumir::test::ReadFile;
+using zumir::test::WorkDirEntries;
 using zumir::test::WriteFile;
 
 namespace {
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<unreadable>");
-    return file.readAll();
-}
-
-QStringList Entries() {
-    return QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
-                                     QDir::System);
-}
 
 ContentProducer Content(const QByteArray& bytes) {
     return [bytes](const ByteSink& sink) { sink(bytes); };
@@ -43,14 +34,6 @@ ContentProducer Content(const QByteArray& bytes) {
 // A valid name of the longest length, in UTF-8 of two-byte letters.
 QString LongestName() {
     return QString(127, u'ж') + QStringLiteral("a");
-}
-
-pid_t DeadPid() {
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    return child;
 }
 
 } // namespace
@@ -74,7 +57,7 @@ private slots:
         });
         QCOMPARE(error, 0);
         QCOMPARE(ReadFile(QStringLiteral("a.txt")), QByteArray("first") + big + "last");
-        QCOMPARE(Entries(), QStringList{QStringLiteral("a.txt")});
+        QCOMPARE(WorkDirEntries(), QStringList{QStringLiteral("a.txt")});
     }
 
     // The exception passes; neither the old file nor the temporary is touched or left behind.
@@ -87,7 +70,7 @@ private slots:
                 throw std::runtime_error("out of memory");
             }));
         QCOMPARE(ReadFile(QStringLiteral("a.txt")), QByteArray("earlier"));
-        QCOMPARE(Entries(), QStringList{QStringLiteral("a.txt")});
+        QCOMPARE(WorkDirEntries(), QStringList{QStringLiteral("a.txt")});
     }
 
     // A pipe behind a link is written into when asked for, and otherwise refused before it is
@@ -132,7 +115,7 @@ private slots:
         QCOMPARE(SafeReplace(QStringLiteral("a.txt"), Content("new\n"), options), EWOULDBLOCK);
         QVERIFY(!finished);
         QCOMPARE(ReadFile(QStringLiteral("a.txt")), QByteArray("OLD\nappended\n"));
-        QCOMPARE(Entries(), QStringList{QStringLiteral("a.txt")});
+        QCOMPARE(WorkDirEntries(), QStringList{QStringLiteral("a.txt")});
     }
 
     void pipeTarget() {
@@ -150,7 +133,7 @@ private slots:
         QCOMPARE(got.left(n < 0 ? 0 : n), writeInto ? QByteArray("content") : QByteArray());
         struct stat info {};
         QVERIFY(::stat("pipe", &info) == 0 && S_ISFIFO(info.st_mode));
-        QCOMPARE(Entries(), QStringList({QStringLiteral("a.txt"), QStringLiteral("pipe")}));
+        QCOMPARE(WorkDirEntries(), QStringList({QStringLiteral("a.txt"), QStringLiteral("pipe")}));
     }
 
     // Without the in-place option a folder that takes no new file refuses the replace, and the
@@ -183,7 +166,7 @@ private slots:
         QVERIFY(WIFEXITED(status));
         QCOMPARE(WEXITSTATUS(status), expected);
         QCOMPARE(ReadFile(QStringLiteral("a.txt")), QByteArray("earlier"));
-        QCOMPARE(Entries(), QStringList{QStringLiteral("a.txt")});
+        QCOMPARE(WorkDirEntries(), QStringList{QStringLiteral("a.txt")});
     }
 
     void ownerAndModeKept() {
@@ -205,7 +188,7 @@ private slots:
         QVERIFY(QFile::link(QStringLiteral("b.txt"), QStringLiteral("a.txt")));
         QVERIFY(QFile::link(QStringLiteral("a.txt"), QStringLiteral("b.txt")));
         QCOMPARE(SafeReplace(QStringLiteral("a.txt"), Content("new")), ELOOP);
-        QCOMPARE(Entries(), QStringList({QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+        QCOMPARE(WorkDirEntries(), QStringList({QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
     }
 
     // A file of the temporary's name (left by a crash of an earlier run with the same process
@@ -217,7 +200,7 @@ private slots:
         QCOMPARE(SafeReplace(QStringLiteral("a.txt"), Content("new")), 0);
         QCOMPARE(ReadFile(QStringLiteral("a.txt")), QByteArray("new"));
         QCOMPARE(ReadFile(taken), QByteArray("someone else's"));
-        QCOMPARE(Entries(), QStringList({taken, QStringLiteral("a.txt")}));
+        QCOMPARE(WorkDirEntries(), QStringList({taken, QStringLiteral("a.txt")}));
     }
 
     // The temporary's name fits the folder's longest name: shortened, with "~", and cut only
@@ -248,7 +231,7 @@ private slots:
         WriteFile(name, "earlier");
         QCOMPARE(SafeReplace(name, Content("new")), 0);
         QCOMPARE(ReadFile(name), QByteArray("new"));
-        QCOMPARE(Entries(), QStringList{name});
+        QCOMPARE(WorkDirEntries(), QStringList{name});
     }
 
     // The temporaries of processes that have ended go, shortened names included; those of running
