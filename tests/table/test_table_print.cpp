@@ -1,11 +1,11 @@
 // Printing the address table from the real window: Ctrl+P, the toolkit's own print dialog driven
 // with real events to print to a PDF file, and the file's text read back with pdftotext.
 #include "app/SpinEdit.h"
-#include "app/StringGrid.h"
 #include "model/CellStore.h"
 #include "model/ImageConversions.h"
 #include "platform/Regional.h"
 #include "tests/support/FormFixture.h"
+#include "tests/support/WindowInput.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,12 +35,8 @@ struct Window {
     TForm1& form;
 
     Window() : form(*fixture.form) {
-        form.activateWindow();
-        if (!QTest::qWaitForWindowActive(&form))
-            qWarning("window not active");
-        StringGrid& grid = *form.StringGrid1;
-        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
-                          grid.CellRect(kAddressColumn, 1).center());
+        test::ActivateWindow(form);
+        test::ClickCell(form, kAddressColumn, 1);
     }
 
     // Three rows of three types, saved to a file and loaded from it as the operator would have
@@ -95,10 +91,7 @@ struct Window {
             return QStringLiteral("the file name cannot be edited");
         QTest::mouseClick(fileName, Qt::LeftButton);
         QTest::keyClick(fileName, Qt::Key_A, Qt::ControlModifier);
-        // Any character, Cyrillic too: its key is its upper-case code, as a keyboard layout gives.
-        for (const QChar ch : QDir::toNativeSeparators(pdf))
-            QTest::sendKeyEvent(QTest::Click, fileName, Qt::Key(ch.toUpper().unicode()),
-                                QString(ch), Qt::NoModifier);
+        test::TypeText(QDir::toNativeSeparators(pdf), fileName);
         if (fileName->text() != QDir::toNativeSeparators(pdf))
             return QStringLiteral("the file name reads ") + fileName->text();
         QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
