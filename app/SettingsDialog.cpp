@@ -99,7 +99,7 @@ QString OpenFailureText(const QString& path, const Failure& failure) {
     default:
         break;
     }
-    if (const QString common = CommonFailureText(path, file, failure.error); !common.isNull())
+    if (QString common = CommonFailureText(path, file, failure.error); !common.isNull())
         return common;
     return QStringLiteral("Файл %1 не открыт: %2").arg(file, SystemErrorText(failure.error));
 }
@@ -116,7 +116,7 @@ QString WriteFailureText(const QString& path, const Failure& failure) {
     default:
         break;
     }
-    if (const QString common = CommonFailureText(path, file, failure.error); !common.isNull())
+    if (QString common = CommonFailureText(path, file, failure.error); !common.isNull())
         return common;
     return QStringLiteral("Файл %1 не записан: %2").arg(file, SystemErrorText(failure.error));
 }
