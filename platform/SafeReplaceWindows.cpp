@@ -20,6 +20,9 @@ struct WriteFailure {
     int errorNumber;
 };
 
+// The longest file name, in UTF-8 bytes, that every Windows file system takes.
+constexpr std::size_t kMaxNameBytes = 255;
+
 // The byte that writers of a shared file lock (FileAccessWindows.cpp: TryLockFile).
 constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
 
@@ -163,8 +166,9 @@ int SafeReplace(const QString& path, const ContentProducer& produce,
     std::wstring tempName;
     FileHandle temp;
     for (int attempt = 0; attempt <= 100; ++attempt) {
+        // A name takes at most 255 UTF-16 units; as many bytes of UTF-8 are never more units.
         tempName = Wide(folder + u'/' +
-                        QString::fromStdString(TemporaryName(base, pid, attempt, MAX_PATH - 1)));
+                        QString::fromStdString(TemporaryName(base, pid, attempt, kMaxNameBytes)));
         temp.Reset(::CreateFileW(tempName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
         if (temp.IsOpen() || ::GetLastError() != ERROR_FILE_EXISTS)

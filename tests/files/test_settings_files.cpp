@@ -29,9 +29,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include <csignal>
 #include <fcntl.h>
-#include <sys/resource.h>
+#include <optional>
 
 using namespace zumir;
 using zumir::test::AsBytes;
@@ -519,21 +518,19 @@ private slots:
         const QStringList linesBefore = test::LogLines();
 
         // The file size limit binds root too: writes past 6000 bytes fail.
-        rlimit saved{};
-        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        if (fileSizeLimit) {
-            rlimit small = saved;
-            small.rlim_cur = 6000;
-            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        }
+        if (fileSizeLimit && !test::ScopedFileSizeLimit::Supported())
+            QSKIP("no file size limit on this system");
+        std::optional<test::ScopedFileSizeLimit> limit;
+        if (fileSizeLimit)
+            limit.emplace(6000);
         const QString timeBefore = TimeText();
         QString error;
         error = zumir::test::CaptureErrorBox(
             [&] { ClickAndChoose(fx.form->Button4, Choose(fx.workDir.File(typed))); });
         const QString timeAfter = TimeText();
-        ::setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
+        limit.reset();
+        // Let go before reading it back: on Windows no one reads a file held without sharing.
+        other.Reset();
 
         QVERIFY(error.isNull());
         const QStringList lines = test::LogLines();
