@@ -33,6 +33,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -43,6 +44,15 @@ template <class Control>
 Control* Place(Control* control, int left, int top, int width, int height) {
     control->setGeometry(left, top, width, height);
     return control;
+}
+
+// A label placed at its designed spot, as wide and as high as its text needs in the font it has
+// here (Tahoma's metrics differ between systems and font engines), never smaller than designed.
+QLabel* PlaceLabel(QLabel* label, int left, int top, int width, int height) {
+    const QSize needed = label->sizeHint();
+    label->setGeometry(left, top, std::max(width, needed.width()),
+                       std::max(height, needed.height()));
+    return label;
 }
 
 QFont FontOfHeight(const QFont& base, int points) {
@@ -114,13 +124,13 @@ void TForm1::CreateControls() {
     Edit1->setReadOnly(true);
     Edit1->setFont(FontOfHeight(font(), 14));
 
-    Label1 = Place(new QLabel(QStringLiteral("Количество кнопок"), this), 26, 314, 99, 13);
+    Label1 = PlaceLabel(new QLabel(QStringLiteral("Количество кнопок"), this), 26, 314, 99, 13);
 
     SpinEdit1 = Place(new zumir::SpinEdit(this), 24, 275, 121, 33);
     SpinEdit1->SetRange(zumir::kMinAddressCount, zumir::kMaxAddressCount);
     SpinEdit1->setFont(FontOfHeight(font(), 14));
 
-    Label2 = Place(new QLabel(QStringLiteral("Количество адресов"), this), 24, 256, 105, 13);
+    Label2 = PlaceLabel(new QLabel(QStringLiteral("Количество адресов"), this), 24, 256, 105, 13);
 
     CheckBox2 =
         Place(new QCheckBox(QStringLiteral("Наличие 2-ого пульта"), this), 16, 398, 137, 17);

@@ -265,7 +265,14 @@ private slots:
         QVERIFY(w);
         QCOMPARE(w->parentWidget(), f.form.get());
         QVERIFY(w->inherits(kind.toLatin1().constData()));
-        QCOMPARE(w->geometry(), place);
+        if (kind == "QLabel") {
+            // A label keeps its place and grows where its text needs more in this font.
+            QCOMPARE(w->pos(), place.topLeft());
+            QVERIFY(w->width() >= place.width() && w->height() >= place.height());
+        } else {
+            QCOMPARE(w->geometry(), place);
+        }
+        const QRect placed = w->geometry();
         if (!text.isNull())
             QCOMPARE(TextOf(w), text);
         QCOMPARE(w->font().family(), QStringLiteral("Tahoma"));
@@ -278,9 +285,26 @@ private slots:
 
         // Resizing moves and stretches nothing.
         f.form->resize(900, 800);
-        QCOMPARE(w->geometry(), place);
+        QCOMPARE(w->geometry(), placed);
         f.form->resize(300, 200);
-        QCOMPARE(w->geometry(), place);
+        QCOMPARE(w->geometry(), placed);
+    }
+
+    // Every text of a label or a check box fits the control in the font it is drawn with here
+    // (Tahoma's metrics differ between Windows, Wine and Linux): nothing is cut.
+    void textsFitTheirControls() {
+        FormFixture f;
+        const QList<QLabel*> labels = f.form->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+        QCOMPARE(labels.size(), 2);
+        for (QLabel* label : labels) {
+            const QFontMetrics metrics(label->font());
+            const QRect room = label->contentsRect();
+            QVERIFY2(metrics.horizontalAdvance(label->text()) <= room.width() &&
+                         metrics.height() <= room.height(),
+                     qPrintable(label->objectName()));
+        }
+        for (QCheckBox* box : {f.form->CheckBox1, f.form->CheckBox2})
+            QVERIFY2(box->sizeHint().width() <= box->width(), qPrintable(box->objectName()));
     }
 
     void controlSettings() {
