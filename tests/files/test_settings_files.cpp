@@ -295,7 +295,7 @@ private slots:
         QVERIFY(test::IsTimedLine(added[0], QStringLiteral("Загружено из файла short.zmr")));
         QCOMPARE(added[1], QStringLiteral("Размер файла %1 — 100 байт, а не 7000: остальные "
                                           "байты образа остались прежними")
-                               .arg(fx.workDir.File("short.zmr")));
+                               .arg(QDir::toNativeSeparators(fx.workDir.File("short.zmr"))));
         QVERIFY2(added[2].startsWith(QStringLiteral("Файл настроек не годится для пульта: ")),
                  qPrintable(added[2]));
 
@@ -351,7 +351,7 @@ private slots:
         QStringList expected;
         if (length != kImageSize)
             expected << QStringLiteral("Размер файла %1 — %2 байт, а не 7000: взяты первые 7000")
-                            .arg(fx.workDir.File("any.zmr"))
+                            .arg(QDir::toNativeSeparators(fx.workDir.File("any.zmr")))
                             .arg(length);
         if (!logged.isNull())
             expected << logged;
@@ -424,7 +424,7 @@ private slots:
         QVERIFY2(added == timeBefore + QStringLiteral("->Ошибка открытия") ||
                      added == timeAfter + QStringLiteral("->Ошибка открытия"),
                  qPrintable(added));
-        QCOMPARE(lines.last(), cause.arg(fx.workDir.File(typed)));
+        QCOMPARE(lines.last(), cause.arg(QDir::toNativeSeparators(fx.workDir.File(typed))));
         QVERIFY(fx.state.ConfigImage == imageBefore);
         QVERIFY(test::Snapshot(*fx.form) == shownBefore);
     }
@@ -539,7 +539,7 @@ private slots:
         QVERIFY2(failed == timeBefore + QStringLiteral("->Ошибка записи") ||
                      failed == timeAfter + QStringLiteral("->Ошибка записи"),
                  qPrintable(failed));
-        QCOMPARE(lines.last(), cause.arg(fx.workDir.File(typed)));
+        QCOMPARE(lines.last(), cause.arg(QDir::toNativeSeparators(fx.workDir.File(typed))));
         QCOMPARE(ReadFile(fx.workDir.File("old.zmr")), old);
         QCOMPARE(ReadFile(fx.workDir.File("plain")), old);
         const QStringList files = QDir(fx.workDir.Path()).entryList(QDir::Files | QDir::Hidden);

@@ -3,6 +3,7 @@
 #include "log/EventLog.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/Error.h"
+#include "platform/FileAccess.h"
 #include "platform/Regional.h"
 #include "tests/support/TestSupport.h"
 
@@ -63,15 +64,18 @@ QStringList Entries() {
                                      QDir::System);
 }
 
-// Holds a file as another program would: an exclusive flock on Linux, an open without sharing
-// on Windows.
+// Holds the writers' lock of a file as another run of the program (or `flock -x`) would: flock
+// on Linux, LockFileEx on Windows.
 class LockHolder {
 public:
-    explicit LockHolder(const QString& path) : fd_(OpenWithoutSharing(path, O_RDONLY)) {}
-    bool Locked() const { return fd_.IsOpen(); }
+    explicit LockHolder(const QString& path) : fd_(OpenFile(path, O_RDONLY)) {
+        locked_ = fd_.IsOpen() && TryLockFile(fd_.Get()) == 0;
+    }
+    bool Locked() const { return locked_; }
 
 private:
     UniqueFd fd_;
+    bool locked_ = false;
 };
 
 } // namespace
@@ -178,6 +182,8 @@ private slots:
                                         << QStringLiteral("a\r\nb\r\n");
     }
     void lineBreaksBecomeCrLf() {
+        if (!test::CanReplaceOpenFiles())
+            QSKIP("this file system cannot replace the open log: it is appended to as it is");
         QFETCH(QByteArray, file);
         QFETCH(QString, loaded);
         WriteFile(QStringLiteral("log.txt"), file);
@@ -305,6 +311,8 @@ private slots:
     void unreadFileAtStartIsKeptAtSave() {
         QFETCH(QByteArray, earlier);
         QFETCH(QByteArray, expectedPrefix);
+        if (earlier != expectedPrefix && !test::CanReplaceOpenFiles())
+            QSKIP("this file system cannot replace the open log: it is appended to as it is");
         WriteFile(QStringLiteral("log.txt"), earlier);
         {
             LockHolder other(QStringLiteral("log.txt"));
@@ -444,6 +452,8 @@ private slots:
         QTest::newRow("LF after the last line only") << false;
     }
     void bigEarlierFileIsWrittenAnewInTheBackground() {
+        if (!test::CanReplaceOpenFiles())
+            QSKIP("this file system cannot replace the open log: it is appended to as it is");
         QFETCH(bool, lfThroughout);
         QByteArray earlier;
         const QByteArray line = "12:00:00 " + ToAnsi(QStringLiteral("Прочитано"));
@@ -467,6 +477,8 @@ private slots:
     // UTF-16 cut short in its last character: appending would put every later character a byte
     // out of step, so the file is written anew first, as its text reads.
     void cutShortUtf16IsWrittenAnewFirst() {
+        if (!test::CanReplaceOpenFiles())
+            QSKIP("this file system cannot replace the open log: it is appended to as it is");
         WriteFile(QStringLiteral("log.txt"), QByteArray("\xFF\xFE"
                                                         "a\0b",
                                                         5));

@@ -100,6 +100,8 @@ private slots:
     // appends meanwhile) and held while the rest is added and the new file takes the name. A
     // lock another program keeps beyond the patience refuses the replace, leaving no temporary.
     void bulkWrittenWithoutTheLock() {
+        if (!test::CanReplaceOpenFiles())
+            QSKIP("this file system cannot replace a file that another writer has open");
         WriteFile(QStringLiteral("a.txt"), QByteArray("old\n"));
         UniqueFd other = OpenFile(QStringLiteral("a.txt"), O_WRONLY | O_APPEND);
         QVERIFY(other.IsOpen());

@@ -54,6 +54,12 @@ private:
 // or '?'): a case that needs one is skipped there.
 bool IsUnixFileSystem();
 
+// Whether SafeReplace can put a new file in the place of one that is open (as the log's own
+// reader keeps it): on Linux always, on Windows with a rename of POSIX semantics (Windows 10 on
+// NTFS), not on FAT nor under Wine 8, where the earlier file stays as it is. Found out once, in
+// a temporary folder.
+bool CanReplaceOpenFiles();
+
 // Makes a named pipe (a FIFO) at path; false where it cannot, or on a system without them.
 bool MakeNamedPipe(const QString& path);
 

@@ -265,8 +265,9 @@ private slots:
         QVERIFY(w);
         QCOMPARE(w->parentWidget(), f.form.get());
         QVERIFY(w->inherits(kind.toLatin1().constData()));
-        if (kind == "QLabel") {
-            // A label keeps its place and grows where its text needs more in this font.
+        if (kind == "QLabel" || kind == "QCheckBox") {
+            // A label or a check box keeps its place and grows where its text needs more in this
+            // font.
             QCOMPARE(w->pos(), place.topLeft());
             QVERIFY(w->width() >= place.width() && w->height() >= place.height());
         } else {
@@ -418,8 +419,9 @@ private slots:
     }
 
     void firstRunShowsTheStartLines() {
+        FakeSerialSystem noPorts;
         const QString date = DateText(), before = TimeText();
-        FormFixture f;
+        FormFixture f(noPorts);
         const QString after = TimeText();
         QVERIFY(f.startupError.isNull());
         const QStringList lines = f.form->Memo1->toPlainText().split(u'\n');
@@ -519,7 +521,8 @@ private slots:
     }
 
     void closeSavesTheLogAndCloses() {
-        FormFixture f;
+        FakeSerialSystem noPorts;
+        FormFixture f(noPorts);
         QElapsedTimer timer;
         timer.start();
         const QString message = test::CaptureErrorBox([&] { f.form->windowHandle()->close(); });
@@ -638,8 +641,9 @@ private slots:
         QVERIFY(f.form->isVisible());
         const QStringList lines = test::LogLines();
         QVERIFY(test::IsTimedLine(lines[lines.size() - 2], QStringLiteral("->Ошибка записи")));
-        QCOMPARE(lines.last(), QStringLiteral("Нет папки для файла %1")
-                                   .arg(QDir::current().filePath("nowhere/kept.zmr")));
+        QCOMPARE(lines.last(),
+                 QStringLiteral("Нет папки для файла %1")
+                     .arg(QDir::toNativeSeparators(QDir::current().filePath("nowhere/kept.zmr"))));
         QCOMPARE(ExitLines(f.form->Memo1->toPlainText()), 0);
 
         yes.asked = 0;
