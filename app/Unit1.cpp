@@ -9,6 +9,7 @@
 #include "app/SettingsDialog.h"
 #include "app/SpinEdit.h"
 #include "app/StringGrid.h"
+#include "app/TablePrinter.h"
 #include "link/ConsoleExchange.h"
 #include "link/SerialPort.h"
 #include "log/EventLog.h"
@@ -84,6 +85,7 @@ TForm1::TForm1(zumir::RunState& state, zumir::SerialSystem& serial, QWidget* par
     CreateControls();
     exchange_ = std::make_unique<zumir::ExchangeRunner>(*this, *ProgressBar1, *port_);
     ConnectHandlers();
+    CreateTableCommands();
     // On a screen too small for the designed size the content scrolls; elsewhere nothing changes.
     new zumir::ScreenFit(this);
     zumir::RunHandler(this, [this] { FormCreate(); });

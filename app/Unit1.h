@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <memory>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QFileDialog;
@@ -18,6 +19,7 @@ class QTimer;
 
 namespace zumir {
 class EventLog;
+class FindBar;
 class ConsolePort;
 class ExchangeRunner;
 class LogView;
@@ -26,6 +28,7 @@ class SerialSystem;
 struct RunState;
 class SpinEdit;
 class StringGrid;
+class TablePrinter;
 } // namespace zumir
 
 class TForm1 : public QWidget, public zumir::TableWindow {
@@ -66,6 +69,11 @@ public:
     QPushButton* Button5 = nullptr;
     QPushButton* Button6 = nullptr;
 
+    // The table's commands beyond the design, each with its shortcut on the window: the find bar
+    // under the table (Ctrl+F) and the printed table (Ctrl+P).
+    QAction* FindAction = nullptr;
+    QAction* PrintAction = nullptr;
+
     // Handlers. Each runs through RunHandler, so an error that ends one shows the error box.
     void FormCreate();
     // The close sequence; returns the answer to "may the window close".
@@ -87,6 +95,10 @@ public:
     void Button4Click();
     void Button5Click();
     void Button6Click();
+    // Opens the find bar under the table, or gives it the keyboard again.
+    void FindActionExecute();
+    // Prints the address table through the print dialog.
+    void PrintActionExecute();
 
     // Operations of the window.
     void ResetTable();
@@ -121,6 +133,8 @@ protected:
 private:
     void CreateControls();
     void ConnectHandlers();
+    // FindAction, PrintAction and the find bar.
+    void CreateTableCommands();
     // The caption, followed by " — COMn" while port n is held, then " — <file name>" of the file
     // last loaded or saved (until a read or write replaces the table), and "*" at the very end
     // while the window holds edits that were not kept.
@@ -167,4 +181,7 @@ private:
     zumir::EditedContent kept_;
     // The port list's descriptions; owned by ComboBox1.
     zumir::PortList* portList_ = nullptr;
+    // Under the table while the operator looks for a name or an address.
+    zumir::FindBar* findBar_ = nullptr;
+    std::unique_ptr<zumir::TablePrinter> printer_;
 };

@@ -33,6 +33,8 @@ using namespace zumir;
 using zumir::test::AsBytes;
 using zumir::test::ConsoleSim;
 using zumir::test::IsTimedLine;
+using zumir::test::ReadFile;
+using zumir::test::WriteFile;
 
 namespace {
 
@@ -48,17 +50,6 @@ void SetName(ImageBytes& image, int row, const QString& name) {
 void SetCount(ImageBytes& image, int count) {
     image[kAddressCountOffset] = static_cast<std::uint8_t>(count & 0xFF);
     image[kAddressCountOffset + 1] = static_cast<std::uint8_t>(count >> 8);
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    QCOMPARE(file.write(bytes), bytes.size());
 }
 
 QStringList Lines(const QString& text) {
@@ -123,7 +114,7 @@ public:
 
     // The lines of "log.txt" as the window would load them, and the encoding it found.
     QStringList LogLines(LogEncoding* encoding = nullptr) const {
-        const QByteArray bytes = ReadAll(Work(QStringLiteral("log.txt")));
+        const QByteArray bytes = ReadFile(Work(QStringLiteral("log.txt")));
         const DecodedLog decoded = DecodeLog(bytes);
         if (encoding)
             *encoding = decoded.encoding;
@@ -345,7 +336,7 @@ void TestZumirTool::readThenShow() {
     QCOMPARE(read.err, QString());
     QCOMPARE(read.code, 0);
     QCOMPARE(read.out, QStringLiteral("console.zmr\n"));
-    QCOMPARE(ReadAll(place.Work(QStringLiteral("console.zmr"))), AsBytes(sim::SampleImage()));
+    QCOMPARE(ReadFile(place.Work(QStringLiteral("console.zmr"))), AsBytes(sim::SampleImage()));
     QCOMPARE(sim->Received(), kRead);
 
     QStringList log = place.LogLines();
@@ -381,7 +372,7 @@ void TestZumirTool::readNamesFilesAsBackups() {
     QCOMPARE(here.code, 0);
     const QString file = here.out.trimmed();
     QVERIFY2(name.match(file).hasMatch(), qPrintable(file));
-    QCOMPARE(ReadAll(place.Work(file)), AsBytes(sim::SampleImage()));
+    QCOMPARE(ReadFile(place.Work(file)), AsBytes(sim::SampleImage()));
 
     const ToolRun there = place.Run({QStringLiteral("read"), QStringLiteral("COM1"),
                                      QStringLiteral("-d"), QStringLiteral("new/copies")});
@@ -389,7 +380,7 @@ void TestZumirTool::readNamesFilesAsBackups() {
     const QString path = there.out.trimmed();
     QVERIFY2(path.startsWith(QStringLiteral("new/copies/")), qPrintable(path));
     QVERIFY2(name.match(QFileInfo(path).fileName()).hasMatch(), qPrintable(path));
-    QCOMPARE(ReadAll(place.Work(path)), AsBytes(sim::SampleImage()));
+    QCOMPARE(ReadFile(place.Work(path)), AsBytes(sim::SampleImage()));
 }
 
 void TestZumirTool::readFailures_data() {
@@ -473,7 +464,7 @@ void TestZumirTool::readFailures() {
         QCOMPARE(files.size(), 1);
         QVERIFY(files[0].endsWith(QStringLiteral("_COM1.zmr")));
         QCOMPARE(run.out, QStringLiteral("out/") + files[0] + u'\n');
-        QCOMPARE(ReadAll(place.Work(QStringLiteral("out/") + files[0])),
+        QCOMPARE(ReadFile(place.Work(QStringLiteral("out/") + files[0])),
                  AsBytes(sim::SampleImage()));
     } else {
         QCOMPARE(run.out, QString());
@@ -502,7 +493,7 @@ void TestZumirTool::writeThenCompare() {
     ImageBytes image = EditedSample();
     if (typeBeyondCount)
         image[TypeCodeOffset(7)] = 9;
-    WriteAll(place.Work(QStringLiteral("new.zmr")), AsBytes(image));
+    WriteFile(place.Work(QStringLiteral("new.zmr")), AsBytes(image));
     auto sim = place.Sim(2);
     QVERIFY(sim->Ready());
 
@@ -518,7 +509,7 @@ void TestZumirTool::writeThenCompare() {
     QCOMPARE(sim->SavedImage(), AsBytes(sent));
     QCOMPARE(sim->Received(), (backup ? kRead : QByteArray()) + kWrite + AsBytes(sent));
     // The file itself is left as it was.
-    QCOMPARE(ReadAll(place.Work(QStringLiteral("new.zmr"))), AsBytes(image));
+    QCOMPARE(ReadFile(place.Work(QStringLiteral("new.zmr"))), AsBytes(image));
 
     QStringList expected = {QStringLiteral("\\\\.\\COM2")};
     if (backup) {
@@ -527,7 +518,7 @@ void TestZumirTool::writeThenCompare() {
             QDir(place.Work(QStringLiteral("backups"))).entryList(QDir::Files);
         QCOMPARE(backups.size(), 1);
         QVERIFY2(backups[0].endsWith(QStringLiteral("_COM2.zmr")), qPrintable(backups[0]));
-        QCOMPARE(ReadAll(place.Work(QStringLiteral("backups/") + backups[0])),
+        QCOMPARE(ReadFile(place.Work(QStringLiteral("backups/") + backups[0])),
                  AsBytes(sim::SampleImage()));
         QCOMPARE(run.out, QStringLiteral("backups/") + backups[0] + u'\n');
     } else {
@@ -582,7 +573,7 @@ void TestZumirTool::refusedFileSendsNothing() {
     QFETCH(QString, message);
     Place place;
     if (!file.isEmpty())
-        WriteAll(place.Work(QStringLiteral("new.zmr")), file);
+        WriteFile(place.Work(QStringLiteral("new.zmr")), file);
     auto sim = place.Sim(2);
     QVERIFY(sim->Ready());
 
@@ -612,8 +603,8 @@ void TestZumirTool::diffEqualAndDifferent() {
     ImageBytes same = sim::SampleImage();
     same[NameOffset(1) + 8] = 'Z';
     same[kImageSize - 1] ^= 0xFF;
-    WriteAll(place.Work(QStringLiteral("same.zmr")), AsBytes(same));
-    WriteAll(place.Work(QStringLiteral("other.zmr")), AsBytes(other));
+    WriteFile(place.Work(QStringLiteral("same.zmr")), AsBytes(same));
+    WriteFile(place.Work(QStringLiteral("other.zmr")), AsBytes(other));
     auto sim = place.Sim(1);
     QVERIFY(sim->Ready());
 
@@ -677,7 +668,7 @@ void TestZumirTool::threeConsolesAtOnce() {
         image[AddressOffset(1)] = static_cast<std::uint8_t>(100 + port);
         images.push_back(image);
         const QString path = place.Root() + QStringLiteral("/answer%1.zmr").arg(port);
-        WriteAll(path, AsBytes(image));
+        WriteFile(path, AsBytes(image));
         QStringList options = {QStringLiteral("--image"), path};
         // COM1 stops for 3 s in the middle of its answer; one read still takes it whole.
         if (port == 1)
@@ -705,7 +696,7 @@ void TestZumirTool::threeConsolesAtOnce() {
         QVERIFY2(paths[port - 1].startsWith(QStringLiteral("out/")) &&
                      paths[port - 1].endsWith(QStringLiteral("_COM%1.zmr").arg(port)),
                  qPrintable(paths[port - 1]));
-        QCOMPARE(ReadAll(place.Work(paths[port - 1])),
+        QCOMPARE(ReadFile(place.Work(paths[port - 1])),
                  AsBytes(images[static_cast<std::size_t>(port - 1)]));
     }
     // Each console's lines together, in the order of the command line, though COM1 ended last.
@@ -747,7 +738,7 @@ void TestZumirTool::logKeepsItsEncoding() {
     QFETCH(int, encoding);
     QFETCH(bool, endsWithBreak);
     Place place;
-    WriteAll(place.Work(QStringLiteral("log.txt")), earlier);
+    WriteFile(place.Work(QStringLiteral("log.txt")), earlier);
 
     const ToolRun run = place.Run({QStringLiteral("show"), QStringLiteral("COM4")});
     QCOMPARE(run.code, 1);
@@ -762,7 +753,7 @@ void TestZumirTool::logKeepsItsEncoding() {
     CheckLines(log.mid(5), {QStringLiteral("~ Ошибка открытия порта"),
                             QStringLiteral("Нет устройства для порта COM4")});
     // The window's rule for a file whose last line had no break: it never gets one.
-    const QByteArray bytes = ReadAll(place.Work(QStringLiteral("log.txt")));
+    const QByteArray bytes = ReadFile(place.Work(QStringLiteral("log.txt")));
     const QString whole = DecodeLog(bytes).text;
     QCOMPARE(whole.endsWith(QStringLiteral("\r\n")), endsWithBreak);
 }
@@ -775,7 +766,7 @@ void TestZumirTool::portsListing() {
     QVERIFY(held->Ready());
     QVERIFY(QFile::link(QStringLiteral("/nonexistent/ttyUSB7"),
                         place.Ports() + QStringLiteral("/COM4")));
-    WriteAll(place.Ports() + QStringLiteral("/COM5"), QByteArray("not a terminal"));
+    WriteFile(place.Ports() + QStringLiteral("/COM5"), QByteArray("not a terminal"));
 
     const ToolRun run = place.Run({QStringLiteral("ports")});
     QCOMPARE(run.err, QString());
@@ -910,7 +901,7 @@ void TestZumirTool::readShowDiffJson() {
     Place place;
     auto sim = place.Sim(1);
     QVERIFY(sim->Ready());
-    WriteAll(place.Work(QStringLiteral("other.zmr")), AsBytes(EditedSample()));
+    WriteFile(place.Work(QStringLiteral("other.zmr")), AsBytes(EditedSample()));
 
     const ToolRun read =
         place.Run({QStringLiteral("read"), QStringLiteral("COM1"), QStringLiteral("COM9"),
@@ -923,7 +914,7 @@ void TestZumirTool::readShowDiffJson() {
     const QString file = files[0].toObject()[QStringLiteral("file")].toString();
     QVERIFY2(file.startsWith(QStringLiteral("out/")) && file.endsWith(QStringLiteral("_COM1.zmr")),
              qPrintable(file));
-    QCOMPARE(ReadAll(place.Work(file)), AsBytes(sim::SampleImage()));
+    QCOMPARE(ReadFile(place.Work(file)), AsBytes(sim::SampleImage()));
     const QJsonArray failed = result[QStringLiteral("failed")].toArray();
     QCOMPARE(failed.size(), 1);
     QCOMPARE(failed[0].toObject()[QStringLiteral("port")].toString(), QStringLiteral("COM9"));
@@ -985,14 +976,14 @@ void TestZumirTool::readShowDiffJson() {
 void TestZumirTool::csvRoundTrip() {
     Place place;
     for (const ImageBytes& image : {sim::SampleImage(), FullImage()}) {
-        WriteAll(place.Work(QStringLiteral("a.zmr")), AsBytes(image));
+        WriteFile(place.Work(QStringLiteral("a.zmr")), AsBytes(image));
 
         const ToolRun toTable = place.Run(
             {QStringLiteral("convert"), QStringLiteral("a.zmr"), QStringLiteral("a.csv")});
         QCOMPARE(toTable.err, QString());
         QCOMPARE(toTable.code, 0);
         QCOMPARE(toTable.out, QString());
-        const QByteArray table = ReadAll(place.Work(QStringLiteral("a.csv")));
+        const QByteArray table = ReadFile(place.Work(QStringLiteral("a.csv")));
         QVERIFY(table.startsWith("\xEF\xBB\xBF"));
         QCOMPARE(table, CsvFromImage(image));
 
@@ -1006,7 +997,7 @@ void TestZumirTool::csvRoundTrip() {
                        QStringLiteral("--base"), QStringLiteral("a.zmr")});
         QCOMPARE(back.err, QString());
         QCOMPARE(back.code, 0);
-        QCOMPARE(ReadAll(place.Work(QStringLiteral("b.zmr"))), AsBytes(image));
+        QCOMPARE(ReadFile(place.Work(QStringLiteral("b.zmr"))), AsBytes(image));
 
         // Without a base the console fields are those of an empty configuration; the rows are
         // the table's.
@@ -1014,7 +1005,7 @@ void TestZumirTool::csvRoundTrip() {
             place.Run({QStringLiteral("convert"), QStringLiteral("a.csv"), QStringLiteral("c.zmr")})
                 .code,
             0);
-        const QByteArray bare = ReadAll(place.Work(QStringLiteral("c.zmr")));
+        const QByteArray bare = ReadFile(place.Work(QStringLiteral("c.zmr")));
         QCOMPARE(bare.size(), qsizetype{kImageSize});
         QCOMPARE(bare[kButtonCountOffset], '\0');
         QCOMPARE(bare[kSecondConsolePresentOffset], '\0');
@@ -1049,8 +1040,8 @@ void TestZumirTool::faultyTableWritesNothing_data() {
 void TestZumirTool::faultyTableWritesNothing() {
     QFETCH(QByteArray, table);
     Place place;
-    WriteAll(place.Work(QStringLiteral("t.csv")), table);
-    WriteAll(place.Work(QStringLiteral("old.zmr")), AsBytes(EditedSample()));
+    WriteFile(place.Work(QStringLiteral("t.csv")), table);
+    WriteFile(place.Work(QStringLiteral("old.zmr")), AsBytes(EditedSample()));
     auto sim = place.Sim(2);
     QVERIFY(sim->Ready());
     const QString message =
@@ -1069,7 +1060,7 @@ void TestZumirTool::faultyTableWritesNothing() {
         QCOMPARE(run.err, message);
     }
     QVERIFY(!QFileInfo::exists(place.Work(QStringLiteral("new.zmr"))));
-    QCOMPARE(ReadAll(place.Work(QStringLiteral("old.zmr"))), AsBytes(EditedSample()));
+    QCOMPARE(ReadFile(place.Work(QStringLiteral("old.zmr"))), AsBytes(EditedSample()));
     QCOMPARE(sim->Received(), QByteArray());
     QVERIFY(!QFileInfo::exists(place.Work(QStringLiteral("log.txt"))));
 }
@@ -1095,12 +1086,12 @@ void TestZumirTool::writeTable() {
     QFETCH(bool, backup);
     Place place;
     const QByteArray table = CsvFromImage(EditedSample());
-    WriteAll(place.Work(QStringLiteral("t.csv")), table);
+    WriteFile(place.Work(QStringLiteral("t.csv")), table);
     ImageBytes base = sim::SampleImage();
     base[kSecondConsolePresentOffset] = 0;
     base[kThisConsoleSecondOffset] = 1;
     base[kButtonCountOffset] = 7;
-    WriteAll(place.Work(QStringLiteral("base.zmr")), AsBytes(base));
+    WriteFile(place.Work(QStringLiteral("base.zmr")), AsBytes(base));
     auto sim = place.Sim(2);
     QVERIFY(sim->Ready());
 
@@ -1152,7 +1143,7 @@ void TestZumirTool::interruptedRead() {
     QCOMPARE(files.size(), 1);
     QVERIFY(files[0].endsWith(QStringLiteral("_COM1.zmr")));
     QCOMPARE(run.out, QStringLiteral("out/") + files[0] + u'\n');
-    QCOMPARE(ReadAll(out.filePath(files[0])), AsBytes(sim::SampleImage()));
+    QCOMPARE(ReadFile(out.filePath(files[0])), AsBytes(sim::SampleImage()));
     QCOMPARE(run.err, QStringLiteral("zumir: COM2: чтение прервано, пульт не прочитан\n"));
     const QStringList log = place.LogLines();
     CheckRunStart(log, 0, QStringLiteral("read COM1 COM2 -d out"));
@@ -1193,11 +1184,11 @@ void TestZumirTool::killedClientLeavesThePortFree() {
 // own failure has an exit code of its own, so that a script does not write the console again.
 void TestZumirTool::logNotWritten() {
     Place place;
-    WriteAll(place.Work(QStringLiteral("new.zmr")), AsBytes(EditedSample()));
+    WriteFile(place.Work(QStringLiteral("new.zmr")), AsBytes(EditedSample()));
     auto sim = place.Sim(2);
     QVERIFY(sim->Ready());
 
-    WriteAll(place.Work(QStringLiteral("backups")), QByteArray("a file"));
+    WriteFile(place.Work(QStringLiteral("backups")), QByteArray("a file"));
     const ToolRun file =
         place.Run({QStringLiteral("write"), QStringLiteral("COM2"), QStringLiteral("new.zmr")});
     QCOMPARE(file.code, 1);
@@ -1221,7 +1212,7 @@ void TestZumirTool::logNotWritten() {
     QByteArray earlier;
     for (int i = 0; i < 100; ++i)
         earlier += "earlier line of the log\r\n";
-    WriteAll(place.Work(QStringLiteral("log.txt")), earlier);
+    WriteFile(place.Work(QStringLiteral("log.txt")), earlier);
     QProcess tool;
     tool.setChildProcessModifier([] {
         ::signal(SIGXFSZ, SIG_IGN);
@@ -1233,7 +1224,7 @@ void TestZumirTool::logNotWritten() {
     const ToolRun run = Place::Finish(tool);
     QVERIFY(sim->WaitFor(QStringLiteral("received image")));
     QCOMPARE(sim->SavedImage(), AsBytes(EditedSample()));
-    QCOMPARE(ReadAll(place.Work(QStringLiteral("log.txt"))), earlier);
+    QCOMPARE(ReadFile(place.Work(QStringLiteral("log.txt"))), earlier);
     QCOMPARE(run.code, 3);
     QVERIFY2(run.err.contains(QStringLiteral("log.txt")), qPrintable(run.err));
 }

@@ -3,6 +3,7 @@
 #include "platform/AnsiCodePage.h"
 #include "platform/Error.h"
 #include "tests/support/FakeTableWindow.h"
+#include "tests/support/TestSupport.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -11,20 +12,12 @@
 
 using namespace zumir;
 using zumir::test::FakeTableWindow;
+using zumir::test::FillValidTable;
 
 namespace {
 
 QByteArray Bytes(const ImageBytes& image, int offset, int length) {
     return QByteArray(reinterpret_cast<const char*>(image.data() + offset), length);
-}
-
-// A table that encodes without error: every row with address "0", line "1" and an empty name.
-void FillValidTable(FakeTableWindow& window) {
-    for (int row = 1; row <= kRowCount; ++row) {
-        window.cells.SetText(kAddressColumn, row, QStringLiteral("0"));
-        window.cells.SetText(kLineColumn, row, QStringLiteral("1"));
-        window.cells.SetText(kNameColumn, row, QString());
-    }
 }
 
 ImageBytes Pattern() {
@@ -201,15 +194,15 @@ private slots:
             }
             // Refused where a text that is no integer would be: the row's type code is written,
             // its address byte and everything after it are not.
-            QCOMPARE(int(image[AddressOffset(16)]), 0);
+            QCOMPARE(int(image[AddressOffset(16)]), 16);
             QCOMPARE(int(image[AddressOffset(17)]), int(Pattern()[AddressOffset(17)]));
             QCOMPARE(int(image[kControlByteOffset]), int(Pattern()[kControlByteOffset]));
             return;
         }
         EncodeImage(image, rowTypes, window);
         QCOMPARE(int(image[AddressOffset(17)]), byte);
-        QCOMPARE(int(image[AddressOffset(16)]), 0);
-        QCOMPARE(int(image[AddressOffset(18)]), 0);
+        QCOMPARE(int(image[AddressOffset(16)]), 16); // the neighbours as FillValidTable left them
+        QCOMPARE(int(image[AddressOffset(18)]), 18);
     }
 
     // A line n is kept as n - 1, and read back as byte + 1. Rows of the console's count must hold
@@ -277,7 +270,7 @@ private slots:
                              .arg(text));
             }
             // The row's address was stored before its line was refused.
-            QCOMPARE(int(image[AddressOffset(9)]), 0);
+            QCOMPARE(int(image[AddressOffset(9)]), 9);
             QCOMPARE(int(image[LineCodeOffset(9)]), int(Pattern()[LineCodeOffset(9)]));
             QCOMPARE(int(image[kControlByteOffset]), int(Pattern()[kControlByteOffset]));
             return;

@@ -11,6 +11,7 @@
 #include "model/RunState.h"
 #include "platform/ExclusiveFile.h"
 #include "tests/support/FormFixture.h"
+#include "tests/support/WindowInput.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,9 +28,16 @@
 #include <fcntl.h>
 
 using namespace zumir;
+using zumir::test::ActivateWindow;
 using zumir::test::AsBytes;
+using zumir::test::ChooseFile;
+using zumir::test::ClickAndRespond;
+using zumir::test::DoubleClickCell;
+using zumir::test::FileDialogSeen;
 using zumir::test::FormFixture;
+using zumir::test::ReadFile;
 using zumir::test::RespondToModal;
+using zumir::test::TypeIntoCell;
 using zumir::test::WriteFile;
 
 namespace {
@@ -38,80 +46,6 @@ const QString kZmrFilter = QStringLiteral("*.zmr");
 const QString kCsvFilter = QStringLiteral("Таблица CSV (*.csv)");
 const QByteArray kBom("\xEF\xBB\xBF");
 const QByteArray kHeader = QStringLiteral("Кнопка;Тип;Адрес;Линия;Имя\r\n").toUtf8();
-
-// What a file dialog offered when it opened, and after its file type was changed.
-struct DialogSeen {
-    QStringList filters;
-    QString selectedFilter;
-    QString defaultSuffix;
-    QString suffixAfterTypeChange;
-    QString fieldAfterTypeChange;
-};
-
-QLineEdit* FileNameField(QFileDialog* dialog) {
-    return dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-}
-
-// Chooses the file type as an operator does, with the keyboard on the dialog's type box.
-void ChooseType(QFileDialog* dialog, const QString& filter) {
-    auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
-    QVERIFY(types);
-    const int wanted = types->findText(filter);
-    QVERIFY(wanted >= 0);
-    while (types->currentIndex() < wanted)
-        QTest::keyClick(types, Qt::Key_Down);
-    while (types->currentIndex() > wanted)
-        QTest::keyClick(types, Qt::Key_Up);
-    QCOMPARE(dialog->selectedNameFilter(), filter);
-}
-
-// Records the dialog, shows the file type (when given), puts the name into the file name field
-// whole and presses Enter; an empty name cancels with Escape.
-std::function<void(QWidget*)> Choose(const QString& name, const QString& filter = {},
-                                     DialogSeen* seen = nullptr) {
-    return [=](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        if (!dialog) {
-            modal->close();
-            return;
-        }
-        if (seen) {
-            seen->filters = dialog->nameFilters();
-            seen->selectedFilter = dialog->selectedNameFilter();
-            seen->defaultSuffix = dialog->defaultSuffix();
-        }
-        if (!filter.isEmpty()) {
-            ChooseType(dialog, filter);
-            if (seen) {
-                seen->suffixAfterTypeChange = dialog->defaultSuffix();
-                seen->fieldAfterTypeChange = FileNameField(dialog)->text();
-            }
-        }
-        if (name.isEmpty()) {
-            QTest::keyClick(dialog, Qt::Key_Escape);
-            return;
-        }
-        // Replacing an existing file is asked first, from within the key press: "Да".
-        QTimer answerer;
-        QObject::connect(&answerer, &QTimer::timeout, [dialog] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (box && box->parent() == dialog)
-                QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
-        });
-        answerer.start(10);
-        QLineEdit* edit = FileNameField(dialog);
-        edit->setText(name);
-        QTest::keyClick(edit, Qt::Key_Return);
-        if (dialog->isVisible()) {
-            qWarning("the dialog did not take the name %s", qPrintable(name));
-            dialog->reject();
-        }
-    };
-}
-
-void ClickAndChoose(QPushButton* button, const std::function<void(QWidget*)>& respond) {
-    RespondToModal([&] { QTest::mouseClick(button, Qt::LeftButton); }, respond);
-}
 
 // Clicks the button, answers its file dialog with respond, and reads and closes an error box
 // that follows it. Returns the box's message, or a null text when none opened.
@@ -132,13 +66,6 @@ QString ClickChooseAndReadError(QPushButton* button, const std::function<void(QW
     timer.start(10);
     QTest::mouseClick(button, Qt::LeftButton);
     return message;
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
 }
 
 // A settings file with every kind of row among its first count: codes 0, 1, 2 and unknown ones,
@@ -180,32 +107,6 @@ QByteArray CoveredBytes(const QByteArray& image) {
     return covered;
 }
 
-// The window active, so that the keyboard goes where a user's would.
-void ActivateWindow(TForm1& form) {
-    form.activateWindow();
-    if (!QTest::qWaitForWindowActive(&form))
-        qWarning("window not active");
-}
-
-QPoint CellCenter(TForm1& form, int col, int row) {
-    return form.StringGrid1->CellRect(col, row).center();
-}
-
-void DoubleClickCell(TForm1& form, int col, int row) {
-    QWidget* viewport = form.StringGrid1->viewport();
-    QTest::mouseDClick(form.windowHandle(), Qt::LeftButton, {},
-                       viewport->mapTo(&form, CellCenter(form, col, row)));
-}
-
-// Selects the cell with a click, types the text and closes the editor with Enter.
-void TypeIntoCell(TForm1& form, int col, int row, const QString& text) {
-    QTest::mouseClick(form.StringGrid1->viewport(), Qt::LeftButton, {}, CellCenter(form, col, row));
-    for (const QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(),
-                            Qt::Key(ch.toUpper().unicode()), QString(ch), Qt::NoModifier);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-}
-
 } // namespace
 
 class CsvWindowTest : public QObject {
@@ -220,33 +121,33 @@ private slots:
         for (QFileDialog* dialog : {fx.form->OpenDialog1, fx.form->SaveDialog1})
             QCOMPARE(dialog->nameFilters(), QStringList({kZmrFilter, kCsvFilter}));
 
-        DialogSeen save;
-        ClickAndChoose(fx.form->Button4, Choose({}, kCsvFilter, &save));
+        FileDialogSeen save;
+        ClickAndRespond(fx.form->Button4, ChooseFile({}, &save, kCsvFilter));
         QCOMPARE(save.filters, QStringList({kZmrFilter, kCsvFilter}));
         QCOMPARE(save.selectedFilter, kZmrFilter);
         QCOMPARE(save.defaultSuffix, QStringLiteral("zmr"));
         QCOMPARE(save.suffixAfterTypeChange, QStringLiteral("csv"));
         QCOMPARE(save.fieldAfterTypeChange, QStringLiteral("*.csv"));
         // The next time it opens as the first time.
-        DialogSeen again;
-        ClickAndChoose(fx.form->Button4, Choose({}, kZmrFilter, &again));
+        FileDialogSeen again;
+        ClickAndRespond(fx.form->Button4, ChooseFile({}, &again, kZmrFilter));
         QCOMPARE(again.selectedFilter, kZmrFilter);
         QCOMPARE(again.defaultSuffix, QStringLiteral("zmr"));
         QCOMPARE(again.suffixAfterTypeChange, QStringLiteral("zmr"));
 
-        DialogSeen load;
-        ClickAndChoose(fx.form->Button3, Choose({}, kCsvFilter, &load));
+        FileDialogSeen load;
+        ClickAndRespond(fx.form->Button3, ChooseFile({}, &load, kCsvFilter));
         QCOMPARE(load.filters, QStringList({kZmrFilter, kCsvFilter}));
         QCOMPARE(load.selectedFilter, kZmrFilter);
         QCOMPARE(load.defaultSuffix, QString());
         QCOMPARE(load.suffixAfterTypeChange, QString());
 
-        DialogSeen toConsole;
-        RespondToModal([&] { fx.form->Button2->click(); }, Choose({}, {}, &toConsole));
+        FileDialogSeen toConsole;
+        RespondToModal([&] { fx.form->Button2->click(); }, ChooseFile({}, &toConsole));
         QCOMPARE(toConsole.filters, QStringList{kZmrFilter});
         // After it, the load command offers both again.
-        DialogSeen loadAgain;
-        ClickAndChoose(fx.form->Button3, Choose({}, {}, &loadAgain));
+        FileDialogSeen loadAgain;
+        ClickAndRespond(fx.form->Button3, ChooseFile({}, &loadAgain));
         QCOMPARE(loadAgain.filters, QStringList({kZmrFilter, kCsvFilter}));
         // Nothing but the log, which holds the run's lines from its start, was written.
         QCOMPARE(QDir(fx.workDir.Path()).entryList(QDir::Files),
@@ -277,7 +178,7 @@ private slots:
         QFETCH(QString, saved);
         QFETCH(bool, csv);
         FormFixture fx;
-        ClickAndChoose(fx.form->Button4, Choose(typed, filter));
+        ClickAndRespond(fx.form->Button4, ChooseFile(typed, nullptr, filter));
         QCOMPARE(QDir(fx.workDir.Path())
                      .entryList(QDir::Files)
                      .filter(QStringLiteral("pult"), Qt::CaseInsensitive),
@@ -308,7 +209,7 @@ private slots:
         QTest::mouseClick(fx.form->CheckBox2, Qt::LeftButton);
         const qsizetype linesBefore = test::LogLines().size();
 
-        ClickAndChoose(fx.form->Button4, Choose(QStringLiteral("table.csv")));
+        ClickAndRespond(fx.form->Button4, ChooseFile(QStringLiteral("table.csv")));
 
         QCOMPARE(ReadFile(fx.workDir.File("table.csv")),
                  kBom + kHeader +
@@ -345,7 +246,7 @@ private slots:
             other = OpenWithoutSharing(fx.workDir.File("t.csv"), O_RDONLY);
         const qsizetype linesBefore = test::LogLines().size();
 
-        ClickAndChoose(fx.form->Button4, Choose(fx.workDir.File(typed)));
+        ClickAndRespond(fx.form->Button4, ChooseFile(fx.workDir.File(typed)));
 
         const QStringList lines = test::LogLines();
         QCOMPARE(lines.size(), linesBefore + 2);
@@ -375,7 +276,8 @@ private slots:
                                                     .toUtf8());
         const qsizetype linesBefore = test::LogLines().size();
 
-        ClickAndChoose(fx.form->Button3, Choose(QStringLiteral("sheet.csv"), kCsvFilter));
+        ClickAndRespond(fx.form->Button3,
+                        ChooseFile(QStringLiteral("sheet.csv"), nullptr, kCsvFilter));
 
         test::ShownConfiguration expected = before;
         expected.count = QStringLiteral("3");
@@ -435,7 +337,7 @@ private slots:
         WriteFile(fx.workDir.File("bad.csv"), text);
 
         const QString shown =
-            ClickChooseAndReadError(fx.form->Button3, Choose(QStringLiteral("bad.csv")));
+            ClickChooseAndReadError(fx.form->Button3, ChooseFile(QStringLiteral("bad.csv")));
 
         QCOMPARE(shown, message);
         QVERIFY(test::Snapshot(*fx.form) == before);
@@ -448,7 +350,7 @@ private slots:
         FormFixture fx;
         const test::ShownConfiguration before = test::Snapshot(*fx.form);
         const qsizetype linesBefore = test::LogLines().size();
-        ClickAndChoose(fx.form->Button3, Choose(QStringLiteral("gone.csv")));
+        ClickAndRespond(fx.form->Button3, ChooseFile(QStringLiteral("gone.csv")));
         const QStringList lines = test::LogLines();
         QCOMPARE(lines.size(), linesBefore + 2);
         QVERIFY(test::IsTimedLine(lines[linesBefore], QStringLiteral("->Ошибка открытия")));
@@ -464,21 +366,22 @@ private slots:
         FormFixture fx;
         const QByteArray first = SettingsImage(37);
         WriteFile(fx.workDir.File("first.zmr"), first);
-        ClickAndChoose(fx.form->Button3, Choose(QStringLiteral("first.zmr")));
+        ClickAndRespond(fx.form->Button3, ChooseFile(QStringLiteral("first.zmr")));
         const test::ShownConfiguration fromFile = test::Snapshot(*fx.form);
-        ClickAndChoose(fx.form->Button4, Choose(QStringLiteral("table"), kCsvFilter));
+        ClickAndRespond(fx.form->Button4, ChooseFile(QStringLiteral("table"), nullptr, kCsvFilter));
         QVERIFY(QFile::exists(fx.workDir.File("table.csv")));
 
         WriteFile(fx.workDir.File("other.zmr"), SettingsImage(300, 1));
-        ClickAndChoose(fx.form->Button3, Choose(QStringLiteral("other.zmr")));
-        ClickAndChoose(fx.form->Button3, Choose(fx.workDir.File("table.csv"), kCsvFilter));
+        ClickAndRespond(fx.form->Button3, ChooseFile(QStringLiteral("other.zmr")));
+        ClickAndRespond(fx.form->Button3,
+                        ChooseFile(fx.workDir.File("table.csv"), nullptr, kCsvFilter));
         const test::ShownConfiguration fromTable = test::Snapshot(*fx.form);
         QCOMPARE(fromTable.count, fromFile.count);
         QCOMPARE(fromTable.rows.mid(0, 37), fromFile.rows.mid(0, 37));
         QCOMPARE(std::vector<int>(fromTable.types.begin(), fromTable.types.begin() + 37),
                  std::vector<int>(fromFile.types.begin(), fromFile.types.begin() + 37));
 
-        ClickAndChoose(fx.form->Button4, Choose(QStringLiteral("second")));
+        ClickAndRespond(fx.form->Button4, ChooseFile(QStringLiteral("second")));
         const QByteArray second = ReadFile(fx.workDir.File("second.zmr"));
         QCOMPARE(second.size(), kImageSize);
         QCOMPARE(CoveredBytes(second), CoveredBytes(first));

@@ -11,14 +11,10 @@
 using namespace zumir;
 using zumir::test::AsBytes;
 using zumir::test::Pattern;
+using zumir::test::ReadFile;
 using zumir::test::ScopedWorkDir;
 
 namespace {
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 const QDateTime kAt(QDate(2024, 3, 7), QTime(9, 5, 2));
 

@@ -12,19 +12,11 @@
 using namespace zumir;
 using zumir::test::AsBytes;
 using zumir::test::Pattern;
+using zumir::test::ReadFile;
 using zumir::test::ScopedWorkDir;
 using zumir::test::WriteFile;
 
-namespace {
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-} // namespace
+namespace {} // namespace
 
 class SettingsFileIoTest : public QObject {
     Q_OBJECT

@@ -12,6 +12,7 @@
 #include "platform/ExclusiveFile.h"
 #include "platform/Regional.h"
 #include "tests/support/FormFixture.h"
+#include "tests/support/WindowInput.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -33,111 +34,22 @@
 #include <optional>
 
 using namespace zumir;
+using zumir::test::ActivateWindow;
 using zumir::test::AsBytes;
+using zumir::test::CancelFileDialog;
+using zumir::test::ChooseFile;
+using zumir::test::ClickAndRespond;
+using zumir::test::DoubleClickCell;
+using zumir::test::FileDialogSeen;
+using zumir::test::FillValidTable;
 using zumir::test::FormFixture;
+using zumir::test::ReadFile;
+using zumir::test::ReplaceQuestion;
 using zumir::test::RespondToModal;
+using zumir::test::TypeIntoCell;
 using zumir::test::WriteFile;
 
 namespace {
-
-// What a file dialog looked like when it opened.
-struct DialogSeen {
-    int count = 0;
-    QString directory;
-    QString fileName;
-    QString defaultSuffix;
-    bool save = false;
-    QString cwd;
-};
-
-void Record(QFileDialog* dialog, DialogSeen* seen) {
-    if (!seen)
-        return;
-    ++seen->count;
-    seen->directory = dialog->directory().absolutePath();
-    seen->fileName = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
-    seen->defaultSuffix = dialog->defaultSuffix();
-    seen->save = dialog->acceptMode() == QFileDialog::AcceptSave;
-    seen->cwd = QDir::currentPath();
-}
-
-// The question the save dialog asks before it replaces a file, and the answer to give.
-struct ReplaceQuestion {
-    QMessageBox::StandardButton answer = QMessageBox::Yes;
-    int asked = 0;
-    QString text;
-    QStringList buttons;
-    bool dialogStayed = false; // the dialog was still open after the answer
-};
-
-// Puts the name into the dialog's file name field and presses Enter. The whole name goes in at
-// once: typed key by key, the dialog would take each prefix that names a folder ("/", "/tmp") as
-// chosen while its folder listing is still being read, which a loaded machine makes likely.
-// A question about replacing a file is answered as replace says (with "Да" when not given).
-std::function<void(QWidget*)> Choose(const QString& name, DialogSeen* seen = nullptr,
-                                     ReplaceQuestion* replace = nullptr) {
-    return [name, seen, replace](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        if (!dialog) {
-            modal->close();
-            return;
-        }
-        Record(dialog, seen);
-        // The question runs its own loop inside the key press: answered from a timer.
-        QTimer answerer;
-        QObject::connect(&answerer, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || box->parent() != dialog)
-                return;
-            const QMessageBox::StandardButton answer = replace ? replace->answer : QMessageBox::Yes;
-            if (replace) {
-                ++replace->asked;
-                replace->text = box->text();
-                for (QAbstractButton* button : box->buttons())
-                    replace->buttons << button->text();
-            }
-            QTest::mouseClick(box->button(answer), Qt::LeftButton);
-        });
-        answerer.start(10);
-        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        edit->setText(name);
-        QTest::keyClick(edit, Qt::Key_Return);
-        if (replace && replace->answer == QMessageBox::No) {
-            replace->dialogStayed = dialog->isVisible();
-            QTest::keyClick(dialog, Qt::Key_Escape);
-        }
-        if (dialog->isVisible()) {
-            qWarning("the dialog did not take the name %s: its field shows %s", qPrintable(name),
-                     qPrintable(edit->text()));
-            dialog->reject(); // never left open, so the test fails on its checks instead of hanging
-        }
-    };
-}
-
-std::function<void(QWidget*)> Cancel(DialogSeen* seen = nullptr) {
-    return [seen](QWidget* modal) {
-        if (auto* dialog = qobject_cast<QFileDialog*>(modal))
-            Record(dialog, seen);
-        QTest::keyClick(modal, Qt::Key_Escape);
-    };
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-// Every address and line cell holds an integer, so the window encodes.
-void FillValidTable(TForm1& form) {
-    AddressTableModel& cells = form.Cells();
-    for (int row = 1; row <= kRowCount; ++row) {
-        cells.SetText(kAddressColumn, row, QString::number(row));
-        cells.SetText(kLineColumn, row, QStringLiteral("1"));
-        cells.SetText(kNameColumn, row, QStringLiteral(" "));
-    }
-}
 
 // A configuration with every kind of row: codes 0, 1, 2, an unknown code, full-length names.
 void ShowConfiguration(TForm1& form) {
@@ -158,41 +70,6 @@ void ShowConfiguration(TForm1& form) {
     form.CheckBox1->setChecked(true); // hidden in the design
 }
 
-void ClickAndChoose(QPushButton* button, const std::function<void(QWidget*)>& respond) {
-    RespondToModal([&] { QTest::mouseClick(button, Qt::LeftButton); }, respond);
-}
-
-// The window active, so that the keyboard goes where a user's would.
-void ActivateWindow(TForm1& form) {
-    form.activateWindow();
-    if (!QTest::qWaitForWindowActive(&form))
-        qWarning("window not active");
-}
-
-struct Window {
-    TForm1& form;
-    explicit Window(TForm1& f) : form(f) {}
-    QPoint At(int col, int row) const { return form.StringGrid1->CellRect(col, row).center(); }
-    void Click(int col, int row) {
-        QTest::mouseClick(form.StringGrid1->viewport(), Qt::LeftButton, {}, At(col, row));
-    }
-    void DoubleClick(int col, int row) {
-        QWidget* viewport = form.StringGrid1->viewport();
-        QTest::mouseDClick(form.windowHandle(), Qt::LeftButton, {},
-                           viewport->mapTo(&form, At(col, row)));
-    }
-};
-
-// Selects the cell with a click, types the text (the first character replaces the cell's text in
-// the editor) and closes the editor with Enter.
-void TypeIntoCell(TForm1& form, int col, int row, const QString& text) {
-    Window(form).Click(col, row);
-    for (const QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(),
-                            Qt::Key(ch.toUpper().unicode()), QString(ch), Qt::NoModifier);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-}
-
 } // namespace
 
 class SettingsFilesTest : public QObject {
@@ -206,7 +83,7 @@ private slots:
         FormFixture fx;
         ShowConfiguration(*fx.form);
         QVERIFY(fx.form->CheckBox2->isChecked());
-        ClickAndChoose(fx.form->Button4, Choose(fx.workDir.File("pult.zmr")));
+        ClickAndRespond(fx.form->Button4, ChooseFile(fx.workDir.File("pult.zmr")));
         QVERIFY(QFile::exists(fx.workDir.File("pult.zmr")));
 
         // What the load must bring back: the table as decoding shows it.
@@ -227,7 +104,7 @@ private slots:
         fx.form->Edit1->setText(QStringLiteral("--"));
         const qsizetype linesBefore = test::LogLines().size();
 
-        ClickAndChoose(fx.form->Button3, Choose(fx.workDir.File("pult.zmr")));
+        ClickAndRespond(fx.form->Button3, ChooseFile(fx.workDir.File("pult.zmr")));
         const test::ShownConfiguration loaded = test::Snapshot(*fx.form);
         QCOMPARE(loaded.count, QStringLiteral("37"));
         QCOMPARE(loaded.rows[0], QStringList({QStringLiteral("Блок усиления"), "1", "2",
@@ -254,7 +131,7 @@ private slots:
         WriteFile(fx.workDir.File("old.zmr"), QByteArray(9000, '\x55'));
         const qsizetype linesBefore = test::LogLines().size();
 
-        ClickAndChoose(fx.form->Button4, Choose(fx.workDir.File("old.zmr")));
+        ClickAndRespond(fx.form->Button4, ChooseFile(fx.workDir.File("old.zmr")));
 
         const QByteArray file = ReadFile(fx.workDir.File("old.zmr"));
         QCOMPARE(file.size(), kImageSize);
@@ -286,7 +163,7 @@ private slots:
         WriteFile(fx.workDir.File("short.zmr"), content);
         const qsizetype linesBefore = test::LogLines().size();
 
-        ClickAndChoose(fx.form->Button3, Choose(fx.workDir.File("short.zmr")));
+        ClickAndRespond(fx.form->Button3, ChooseFile(fx.workDir.File("short.zmr")));
 
         // The log says what was loaded, that the file was short, and that the rest of the image
         // is no configuration a console holds; the window shows it all the same.
@@ -345,7 +222,7 @@ private slots:
         WriteFile(fx.workDir.File("any.zmr"), content);
         const qsizetype linesBefore = test::LogLines().size();
 
-        ClickAndChoose(fx.form->Button3, Choose(fx.workDir.File("any.zmr")));
+        ClickAndRespond(fx.form->Button3, ChooseFile(fx.workDir.File("any.zmr")));
 
         // The file's name first; a longer file says so.
         QStringList expected;
@@ -373,10 +250,10 @@ private slots:
         FillValidTable(*fx.form);
         const qsizetype linesBefore = test::LogLines().size();
         const QStringList filesBefore = QDir(fx.workDir.Path()).entryList(QDir::Files);
-        DialogSeen seen;
+        FileDialogSeen seen;
         QString error;
-        error =
-            zumir::test::CaptureErrorBox([&] { ClickAndChoose(fx.form->Button4, Cancel(&seen)); });
+        error = zumir::test::CaptureErrorBox(
+            [&] { ClickAndRespond(fx.form->Button4, CancelFileDialog(&seen)); });
         QCOMPARE(seen.count, 1);
         QVERIFY(error.isNull());
         QCOMPARE(test::LogLines().size(), linesBefore);
@@ -413,8 +290,8 @@ private slots:
         const QStringList linesBefore = test::LogLines();
 
         const QString timeBefore = TimeText();
-        ClickAndChoose(fx.form->Button3,
-                       typed.isEmpty() ? Cancel() : Choose(fx.workDir.File(typed)));
+        ClickAndRespond(fx.form->Button3,
+                        typed.isEmpty() ? CancelFileDialog() : ChooseFile(fx.workDir.File(typed)));
         const QString timeAfter = TimeText();
 
         const QStringList lines = test::LogLines();
@@ -445,7 +322,7 @@ private slots:
         QFETCH(QString, saved);
         FormFixture fx;
         FillValidTable(*fx.form);
-        ClickAndChoose(fx.form->Button4, Choose(typed));
+        ClickAndRespond(fx.form->Button4, ChooseFile(typed));
         QCOMPARE(QDir(fx.workDir.Path()).entryList(QDir::Files).filter(QStringLiteral("pult")),
                  QStringList{saved});
         QCOMPARE(ReadFile(fx.workDir.File(saved)).size(), kImageSize);
@@ -460,8 +337,8 @@ private slots:
         QVERIFY(QDir(fx.workDir.Path()).mkdir(QStringLiteral("sub")));
         const QString start = QDir::currentPath();
 
-        DialogSeen saveSeen;
-        ClickAndChoose(fx.form->Button4, Choose(fx.workDir.File("sub/a.zmr"), &saveSeen));
+        FileDialogSeen saveSeen;
+        ClickAndRespond(fx.form->Button4, ChooseFile(fx.workDir.File("sub/a.zmr"), &saveSeen));
         QVERIFY(QFile::exists(fx.workDir.File("sub/a.zmr")));
         QCOMPARE(saveSeen.count, 1);
         QVERIFY(saveSeen.save);
@@ -470,8 +347,8 @@ private slots:
         QCOMPARE(saveSeen.defaultSuffix, QStringLiteral("zmr"));
         QCOMPARE(QDir::currentPath(), start);
 
-        DialogSeen openSeen;
-        ClickAndChoose(fx.form->Button3, Choose(fx.workDir.File("sub/a.zmr"), &openSeen));
+        FileDialogSeen openSeen;
+        ClickAndRespond(fx.form->Button3, ChooseFile(fx.workDir.File("sub/a.zmr"), &openSeen));
         QCOMPARE(openSeen.count, 1);
         QVERIFY(!openSeen.save);
         QCOMPARE(openSeen.directory, start);
@@ -481,8 +358,8 @@ private slots:
 
         // The folder is read anew for each dialog.
         QVERIFY(QDir::setCurrent(fx.workDir.File("sub")));
-        DialogSeen again;
-        ClickAndChoose(fx.form->Button3, Cancel(&again));
+        FileDialogSeen again;
+        ClickAndRespond(fx.form->Button3, CancelFileDialog(&again));
         QCOMPARE(again.directory, fx.workDir.File("sub"));
         QVERIFY(QDir::setCurrent(start));
     }
@@ -526,7 +403,7 @@ private slots:
         const QString timeBefore = TimeText();
         QString error;
         error = zumir::test::CaptureErrorBox(
-            [&] { ClickAndChoose(fx.form->Button4, Choose(fx.workDir.File(typed))); });
+            [&] { ClickAndRespond(fx.form->Button4, ChooseFile(fx.workDir.File(typed))); });
         const QString timeAfter = TimeText();
         limit.reset();
         // Let go before reading it back: on Windows no one reads a file held without sharing.
@@ -600,7 +477,7 @@ private slots:
 
         ReplaceQuestion no;
         no.answer = QMessageBox::No;
-        ClickAndChoose(fx.form->Button4, Choose(typed, nullptr, &no));
+        ClickAndRespond(fx.form->Button4, ChooseFile(typed, nullptr, {}, &no));
         QCOMPARE(no.asked, 1);
         QVERIFY2(no.text.contains(QStringLiteral("old.zmr")) &&
                      no.text.contains(QStringLiteral("существует")),
@@ -611,13 +488,14 @@ private slots:
         QCOMPARE(ReadFile(path), old);
 
         ReplaceQuestion yes;
-        ClickAndChoose(fx.form->Button4, Choose(typed, nullptr, &yes));
+        ClickAndRespond(fx.form->Button4, ChooseFile(typed, nullptr, {}, &yes));
         QCOMPARE(yes.asked, 1);
         QCOMPARE(ReadFile(path), AsBytes(fx.state.ConfigImage));
 
         // A new file is written without a question.
         ReplaceQuestion none;
-        ClickAndChoose(fx.form->Button4, Choose(QStringLiteral("new.zmr"), nullptr, &none));
+        ClickAndRespond(fx.form->Button4,
+                        ChooseFile(QStringLiteral("new.zmr"), nullptr, {}, &none));
         QCOMPARE(none.asked, 0);
         QCOMPARE(ReadFile(fx.workDir.File(QStringLiteral("new.zmr"))).size(), kImageSize);
     }
@@ -633,7 +511,7 @@ private slots:
         const QString path = fx.workDir.File(QStringLiteral("consoles/store/pult.zmr"));
         WriteFile(path, content);
         bool listShown = false;
-        ClickAndChoose(fx.form->Button3, [&](QWidget* modal) {
+        ClickAndRespond(fx.form->Button3, [&](QWidget* modal) {
             auto* dialog = qobject_cast<QFileDialog*>(modal);
             QVERIFY(dialog);
             auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -673,14 +551,14 @@ private slots:
     void editedTableSavedAsTyped() {
         FormFixture fx;
         ActivateWindow(*fx.form);
-        Window(*fx.form).DoubleClick(kTypeColumn, 1); // selects, then cycles to code 1
+        DoubleClickCell(*fx.form, kTypeColumn, 1); // selects, then cycles to code 1
         QCOMPARE(fx.state.TableCellStore.Text(kTypeColumn, 1), QStringLiteral("Блок усиления"));
         TypeIntoCell(*fx.form, kAddressColumn, 1, QStringLiteral("x2C"));
         TypeIntoCell(*fx.form, kLineColumn, 1, QStringLiteral("256"));
         TypeIntoCell(*fx.form, kNameColumn, 1, QStringLiteral("Пост 1"));
         QTest::mouseClick(fx.form->CheckBox2, Qt::LeftButton);
 
-        ClickAndChoose(fx.form->Button4, Choose(QStringLiteral("typed")));
+        ClickAndRespond(fx.form->Button4, ChooseFile(QStringLiteral("typed")));
 
         const QByteArray file = ReadFile(fx.workDir.File("typed.zmr"));
         QCOMPARE(file.size(), kImageSize);

@@ -15,6 +15,7 @@
 #include "tests/link/ConsoleSim.h"
 #include "tests/support/FormFixture.h"
 #include "tests/support/SerialFake.h"
+#include "tests/support/WindowInput.h"
 #include "tools/zumir-console-sim/SampleImage.h"
 
 #include "app/PortList.h"
@@ -46,21 +47,22 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 using namespace zumir;
+using zumir::test::AsBytes;
 using zumir::test::CaptureErrorBox;
+using zumir::test::ChooseFile;
 using zumir::test::ConsoleSim;
 using zumir::test::FormFixture;
 using zumir::test::Pty;
+using zumir::test::ReadFile;
 using zumir::test::RespondToModal;
 using zumir::test::ScopedPortsFolder;
+using zumir::test::WriteFile;
 
 namespace {
-
-QByteArray AsBytes(const ImageBytes& image) {
-    return QByteArray(reinterpret_cast<const char*>(image.data()), kImageSize);
-}
 
 // The lines added since the log held `before` lines.
 QStringList NewLines(qsizetype before) {
@@ -100,40 +102,6 @@ void Connect(TForm1& form, int index) {
 // What the window shows of a configuration.
 QList<QStringList> ShownCells(TForm1& form) {
     return test::Snapshot(form).rows;
-}
-
-QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-// Types the name into the file dialog and presses Enter. A bare name is taken from the folder the
-// dialog opened in; typing a whole path races the dialog's own completion of it.
-std::function<void(QWidget*)> Choose(const QString& path) {
-    return [path](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        if (!dialog) {
-            modal->close();
-            return;
-        }
-        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        edit->selectAll();
-        QTest::keyClicks(edit, path);
-        QTest::keyClick(edit, Qt::Key_Return);
-        // The completer's list, filled in the background, may have taken that Return.
-        if (dialog->isVisible())
-            QTest::keyClick(edit, Qt::Key_Return);
-        if (dialog->isVisible()) {
-            qWarning("the dialog did not take %s", qPrintable(path));
-            dialog->reject();
-        }
-    };
 }
 
 // Records the position and the range's end the progress bar shows each time it is painted, and
@@ -254,6 +222,20 @@ void RunExchange(TForm1& form, const std::function<void()>& action, const During
     since.start();
     action();
 }
+
+// The scaffolding of most tests here: a ports folder of the test's own, the console simulator on
+// COM<port> linked into it (its files in a folder of their own), and the window started after
+// it, whose start-up probes the ports.
+struct ConsoleAndWindow {
+    explicit ConsoleAndWindow(int port, const QStringList& options = {})
+        : sim(ports.Path(), port, simDir.Path(), options) {}
+    std::tuple<ConsoleSim&, FormFixture&, TForm1&> Parts() { return {sim, fx, *fx.form}; }
+
+    ScopedPortsFolder ports;
+    test::ScopedWorkDir simDir;
+    ConsoleSim sim;
+    FormFixture fx;
+};
 
 // The sample as the window encodes it back: no button count, the rest as it came.
 QByteArray SampleEncoded() {
@@ -630,11 +612,9 @@ private slots:
     }
     void connectReadsTheConsole() {
         QFETCH(QStringList, options);
-        ScopedPortsFolder ports;
-        zumir::test::ScopedWorkDir simDir;
-        ConsoleSim sim(ports.Path(), 3, simDir.Path(), options);
+        ConsoleAndWindow run(3, options);
+        auto [sim, fx, form] = run.Parts();
         QVERIFY(sim.Ready());
-        FormFixture fx;
         const qsizetype lines = test::LogLines().size();
 
         Connect(*fx.form, 2);
@@ -647,7 +627,6 @@ private slots:
         QCOMPARE(sim.Received(), kRead);
 
         // The window shows the sample.
-        TForm1& form = *fx.form;
         QCOMPARE(form.SpinEdit1->Text(), QString::number(sim::kSampleAddressCount));
         QCOMPARE(form.Edit1->text(), QString::number(sim::kSampleButtonCount));
         QVERIFY(form.CheckBox2->isChecked());
@@ -717,12 +696,9 @@ private slots:
     // button count included, while a write still sends 0 there. The title names the port and the
     // file, and ends in "*" while edits are not kept; the log names the files.
     void buttonCountAndTitleThroughReadSaveAndLoad() {
-        ScopedPortsFolder ports;
-        zumir::test::ScopedWorkDir simDir;
-        ConsoleSim sim(ports.Path(), 3, simDir.Path());
+        ConsoleAndWindow run(3);
+        auto [sim, fx, form] = run.Parts();
         QVERIFY(sim.Ready());
-        FormFixture fx;
-        TForm1& form = *fx.form;
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         const QString caption = QStringLiteral("Настройка пульта ЗУМИР V 1.3");
@@ -756,8 +732,8 @@ private slots:
         // Saved as read: the file keeps the 12 buttons.
         qsizetype lines = test::LogLines().size();
         RespondToModal([&] { QTest::mouseClick(form.Button4, Qt::LeftButton); },
-                       Choose(QStringLiteral("pult3.zmr")));
-        const QByteArray saved = ReadBytes(fx.workDir.File(QStringLiteral("pult3.zmr")));
+                       ChooseFile(QStringLiteral("pult3.zmr")));
+        const QByteArray saved = ReadFile(fx.workDir.File(QStringLiteral("pult3.zmr")));
         QCOMPARE(saved.size(), kImageSize);
         QCOMPARE(int(quint8(saved[kButtonCountOffset])), sim::kSampleButtonCount);
         QCOMPARE(NewLines(lines).size(), 1);
@@ -776,7 +752,7 @@ private slots:
         // Loaded back: the window as read, the button count included.
         lines = test::LogLines().size();
         RespondToModal([&] { QTest::mouseClick(form.Button3, Qt::LeftButton); },
-                       Choose(QStringLiteral("pult3.zmr")));
+                       ChooseFile(QStringLiteral("pult3.zmr")));
         QCOMPARE(test::Snapshot(form), read);
         QCOMPARE(NewLines(lines).size(), 1);
         QVERIFY(
@@ -799,11 +775,9 @@ private slots:
     // Every read that succeeds keeps what the console sent in "backups" beside "log.txt", byte
     // for byte, named by the time and the port; nothing more is logged.
     void readLeavesItsBackup() {
-        ScopedPortsFolder ports;
-        zumir::test::ScopedWorkDir simDir;
-        ConsoleSim sim(ports.Path(), 3, simDir.Path());
+        ConsoleAndWindow run(3);
+        auto [sim, fx, form] = run.Parts();
         QVERIFY(sim.Ready());
-        FormFixture fx;
         const qsizetype lines = test::LogLines().size();
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
 
@@ -823,17 +797,15 @@ private slots:
         const QDateTime stamp =
             QDateTime::fromString(match.captured(1), QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
         QVERIFY(stamp >= before && stamp <= after);
-        QCOMPARE(ReadBytes(backups.filePath(files[0])), AsBytes(sim::SampleImage()));
+        QCOMPARE(ReadFile(backups.filePath(files[0])), AsBytes(sim::SampleImage()));
     }
 
     // A second read in a second that already has a backup gets "-2" before the extension, and
     // the file there is left as it was.
     void secondReadInTheSameSecond() {
-        ScopedPortsFolder ports;
-        zumir::test::ScopedWorkDir simDir;
-        ConsoleSim sim(ports.Path(), 3, simDir.Path());
+        ConsoleAndWindow run(3);
+        auto [sim, fx, form] = run.Parts();
         QVERIFY(sim.Ready());
-        FormFixture fx;
         const QDir backups(fx.workDir.File(QStringLiteral("backups")));
         QVERIFY(QDir().mkdir(backups.path()));
         // The first backup of each of the next seconds, in which the read will be.
@@ -848,14 +820,14 @@ private slots:
 
         QStringList made = backups.entryList(QDir::Files);
         for (const QString& name : first) {
-            QCOMPARE(ReadBytes(backups.filePath(name)), QByteArray("earlier"));
+            QCOMPARE(ReadFile(backups.filePath(name)), QByteArray("earlier"));
             made.removeOne(name);
         }
         QCOMPARE(made.size(), 1);
         QVERIFY2(made[0].endsWith(QStringLiteral("_COM3-2.zmr")), qPrintable(made[0]));
         QVERIFY(first.contains(
             QString(made[0]).replace(QStringLiteral("-2.zmr"), QStringLiteral(".zmr"))));
-        QCOMPARE(ReadBytes(backups.filePath(made[0])), AsBytes(sim::SampleImage()));
+        QCOMPARE(ReadFile(backups.filePath(made[0])), AsBytes(sim::SampleImage()));
     }
 
     // A backup that cannot be written fails nothing: the read shows, the port stays open, and
@@ -867,11 +839,9 @@ private slots:
     }
     void backupThatCannotBeWrittenIsNoted() {
         QFETCH(QString, obstacle);
-        ScopedPortsFolder ports;
-        zumir::test::ScopedWorkDir simDir;
-        ConsoleSim sim(ports.Path(), 1, simDir.Path());
+        ConsoleAndWindow run(1);
+        auto [sim, fx, form] = run.Parts();
         QVERIFY(sim.Ready());
-        FormFixture fx;
         const QString backups = fx.workDir.File(QStringLiteral("backups"));
         if (obstacle == "file") {
             WriteFile(backups, "not a folder");
@@ -1015,12 +985,9 @@ private slots:
     }
 
     void writeAfterConnect() {
-        ScopedPortsFolder ports;
-        zumir::test::ScopedWorkDir simDir;
-        ConsoleSim sim(ports.Path(), 1, simDir.Path());
+        ConsoleAndWindow run(1);
+        auto [sim, fx, form] = run.Parts();
         QVERIFY(sim.Ready());
-        FormFixture fx;
-        TForm1& form = *fx.form;
         const QList<QStringList> defaults = ShownCells(form);
         Connect(form, 0);
         QVERIFY(fx.form->Port().PortIsOpen());
@@ -1084,12 +1051,9 @@ private slots:
     void controlCodeInANameSendsNothing() {
         QFETCH(QString, name);
         QFETCH(QString, byte);
-        ScopedPortsFolder ports;
-        zumir::test::ScopedWorkDir simDir;
-        ConsoleSim sim(ports.Path(), 1, simDir.Path());
+        ConsoleAndWindow run(1);
+        auto [sim, fx, form] = run.Parts();
         QVERIFY(sim.Ready());
-        FormFixture fx;
-        TForm1& form = *fx.form;
         Connect(form, 0);
         QVERIFY(form.Port().PortIsOpen());
         form.Cells().SetText(kNameColumn, 3, name);
@@ -1109,12 +1073,9 @@ private slots:
     }
 
     void letterInAnAddressCellSendsNothing() {
-        ScopedPortsFolder ports;
-        zumir::test::ScopedWorkDir simDir;
-        ConsoleSim sim(ports.Path(), 1, simDir.Path());
+        ConsoleAndWindow run(1);
+        auto [sim, fx, form] = run.Parts();
         QVERIFY(sim.Ready());
-        FormFixture fx;
-        TForm1& form = *fx.form;
         Connect(form, 0);
         form.Cells().SetText(kAddressColumn, 3, QStringLiteral("q5"));
         const QList<QStringList> cells = ShownCells(form);
@@ -1184,12 +1145,9 @@ private slots:
         QFETCH(int, offset);
         QFETCH(int, byte);
         QFETCH(QString, fault);
-        ScopedPortsFolder ports;
-        zumir::test::ScopedWorkDir simDir;
-        ConsoleSim sim(ports.Path(), 1, simDir.Path());
+        ConsoleAndWindow run(1);
+        auto [sim, fx, form] = run.Parts();
         QVERIFY(sim.Ready());
-        FormFixture fx;
-        TForm1& form = *fx.form;
         Connect(form, 0);
         QVERIFY(form.Port().PortIsOpen());
         form.Cells().SetText(col, row, text);
@@ -1220,7 +1178,7 @@ private slots:
                                return;
                            }
                            dialogShown = true;
-                           Choose(QStringLiteral("cell.zmr"))(modal);
+                           ChooseFile(QStringLiteral("cell.zmr"))(modal);
                        });
         const QString saved = fx.workDir.File(QStringLiteral("cell.zmr"));
         if (byte < 0) {
@@ -1270,12 +1228,9 @@ private slots:
     }
 
     void writeToAConsoleThatHungUp() {
-        ScopedPortsFolder ports;
-        zumir::test::ScopedWorkDir simDir;
-        ConsoleSim sim(ports.Path(), 1, simDir.Path());
+        ConsoleAndWindow run(1);
+        auto [sim, fx, form] = run.Parts();
         QVERIFY(sim.Ready());
-        FormFixture fx;
-        TForm1& form = *fx.form;
         Connect(form, 0);
         QVERIFY(fx.form->Port().PortIsOpen());
         sim.Stop();
@@ -1292,11 +1247,9 @@ private slots:
     }
 
     void fileToConsoleCancelled() {
-        ScopedPortsFolder ports;
-        zumir::test::ScopedWorkDir simDir;
-        ConsoleSim sim(ports.Path(), 1, simDir.Path());
+        ConsoleAndWindow run(1);
+        auto [sim, fx, form] = run.Parts();
         QVERIFY(sim.Ready());
-        FormFixture fx;
         Connect(*fx.form, 0);
         const QByteArray image = AsBytes(fx.state.ConfigImage);
         const qsizetype lines = test::LogLines().size();
@@ -1323,12 +1276,9 @@ private slots:
     }
     void fileToConsole() {
         QFETCH(bool, connected);
-        ScopedPortsFolder ports;
-        zumir::test::ScopedWorkDir simDir;
-        ConsoleSim sim(ports.Path(), 1, simDir.Path());
+        ConsoleAndWindow run(1);
+        auto [sim, fx, form] = run.Parts();
         QVERIFY(sim.Ready());
-        FormFixture fx;
-        TForm1& form = *fx.form;
         if (connected)
             Connect(form, 0);
         const ImageBytes before = fx.state.ConfigImage;
@@ -1341,7 +1291,7 @@ private slots:
         const qsizetype lines = test::LogLines().size();
 
         RespondToModal([&] { form.Button2->click(); },
-                       Choose(QStringLiteral("short.zmr"))); // hidden button
+                       ChooseFile(QStringLiteral("short.zmr"))); // hidden button
 
         const QStringList added = NewLines(lines);
         QCOMPARE(added.size(), 1);
@@ -1467,12 +1417,9 @@ private slots:
     // Over a real line the bar counts the answer's bytes as they arrive, and the read of 0.61 s
     // ends before the cancel window would open.
     void readShowsTheBytesArriving() {
-        ScopedPortsFolder ports;
-        zumir::test::ScopedWorkDir simDir;
-        ConsoleSim sim(ports.Path(), 1, simDir.Path());
+        ConsoleAndWindow run(1);
+        auto [sim, fx, form] = run.Parts();
         QVERIFY(sim.Ready());
-        FormFixture fx;
-        TForm1& form = *fx.form;
         PaintRecorder recorder(form.ProgressBar1);
         CancelWindowWatch watch;
         const qsizetype lines = test::LogLines().size();

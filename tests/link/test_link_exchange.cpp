@@ -4,6 +4,7 @@
 #include "link/ConsoleExchange.h"
 #include "link/SerialPort.h"
 #include "tests/support/SerialFake.h"
+#include "tests/support/TestSupport.h"
 #include "tools/zumir-console-sim/SampleImage.h"
 
 #include <QTest>
@@ -13,12 +14,9 @@
 #include <thread>
 
 using namespace zumir;
+using zumir::test::AsBytes;
 
 namespace {
-
-QByteArray AsBytes(const ImageBytes& image) {
-    return QByteArray(reinterpret_cast<const char*>(image.data()), kImageSize);
-}
 
 struct LinkFixture {
     FakeSerialSystem fake;

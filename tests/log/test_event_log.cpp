@@ -18,6 +18,8 @@
 #include <optional>
 
 using namespace zumir;
+using zumir::test::ReadFile;
+using zumir::test::WorkDirEntries;
 using zumir::test::WriteFile;
 
 Q_DECLARE_METATYPE(zumir::LogEncoding)
@@ -28,14 +30,8 @@ const QString kEntry = QStringLiteral(" Вход в программу");
 // ">>ВЫХОД"
 const QString kExitWord = QStringLiteral(">>ВЫХОД");
 
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<unreadable>");
-    return file.readAll();
-}
-
-QByteArray Encode(const QString& text, LogEncoding encoding) {
+// The text in the encoding, without the mark a log file starts with.
+QByteArray EncodeWithoutMark(const QString& text, LogEncoding encoding) {
     switch (encoding) {
     case LogEncoding::Ansi:
         return ToAnsi(text);
@@ -57,11 +53,6 @@ void CheckStartLines(const QStringList& lines, const QString& dateBefore, const 
     QCOMPARE(lines[1], dateBefore);
     QVERIFY2(lines[2] == timeBefore + kEntry || lines[2] == timeAfter + kEntry,
              qPrintable(lines[2]));
-}
-
-QStringList Entries() {
-    return QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
-                                     QDir::System);
 }
 
 // Holds the writers' lock of a file as another run of the program (or `flock -x`) would: flock
@@ -119,10 +110,10 @@ private slots:
         QTest::newRow("utf-8 mark")
             << QByteArray("\xEF\xBB\xBF") + text.toUtf8() << text << LogEncoding::Utf8;
         QTest::newRow("utf-16le mark")
-            << QByteArray("\xFF\xFE") + Encode(text, LogEncoding::Utf16LE) << text
+            << QByteArray("\xFF\xFE") + EncodeWithoutMark(text, LogEncoding::Utf16LE) << text
             << LogEncoding::Utf16LE;
         QTest::newRow("utf-16be mark")
-            << QByteArray("\xFE\xFF") + Encode(text, LogEncoding::Utf16BE) << text
+            << QByteArray("\xFE\xFF") + EncodeWithoutMark(text, LogEncoding::Utf16BE) << text
             << LogEncoding::Utf16BE;
         // Without its mark UTF-8 is taken for the code page; every byte comes back as it was.
         QTest::newRow("utf-8 without mark")
@@ -137,7 +128,7 @@ private slots:
         QTest::newRow("utf-8 beyond the code page")
             << QByteArray("\xEF\xBB\xBF") + wide.toUtf8() << wide << LogEncoding::Utf8;
         QTest::newRow("utf-16le beyond the code page")
-            << QByteArray("\xFF\xFE") + Encode(wide, LogEncoding::Utf16LE) << wide
+            << QByteArray("\xFF\xFE") + EncodeWithoutMark(wide, LogEncoding::Utf16LE) << wide
             << LogEncoding::Utf16LE;
     }
     void encodingsRoundTrip() {
@@ -161,7 +152,8 @@ private slots:
         // same encoding.
         const QByteArray saved = ReadFile(QStringLiteral("log.txt"));
         QVERIFY(saved.startsWith(file));
-        QCOMPARE(saved.mid(file.size()), Encode(view_.Text().mid(loaded.size()), encoding));
+        QCOMPARE(saved.mid(file.size()),
+                 EncodeWithoutMark(view_.Text().mid(loaded.size()), encoding));
     }
 
     void lineBreaksBecomeCrLf_data() {
@@ -440,7 +432,7 @@ private slots:
                                    QStringLiteral(" A3"), kExitWord};
         for (int i = 0; i < order.size(); ++i)
             QVERIFY2(test::IsTimedLine(lines[7 + i], order[i]), qPrintable(lines[7 + i]));
-        QCOMPARE(Entries(), QStringList{QStringLiteral("log.txt")});
+        QCOMPARE(WorkDirEntries(), QStringList{QStringLiteral("log.txt")});
     }
 
     // An earlier file too big to be checked before the start goes on is written anew with CR LF
@@ -471,7 +463,7 @@ private slots:
         expected.replace("\r\n", "\n").replace("\n", "\r\n");
         QVERIFY(saved.startsWith(expected + "------------\r\n"));
         QVERIFY(saved == ToAnsi(view_.Text()));
-        QCOMPARE(Entries(), QStringList{QStringLiteral("log.txt")});
+        QCOMPARE(WorkDirEntries(), QStringList{QStringLiteral("log.txt")});
     }
 
     // UTF-16 cut short in its last character: appending would put every later character a byte
@@ -486,8 +478,8 @@ private slots:
         QVERIFY(view_.Text().startsWith(QStringLiteral("a\uFFFD\r\n------------\r\n")));
         log_->SaveLog();
         QCOMPARE(ReadFile(QStringLiteral("log.txt")),
-                 QByteArray("\xFF\xFE", 2) + Encode(view_.Text(), LogEncoding::Utf16LE));
-        QCOMPARE(Entries(), QStringList{QStringLiteral("log.txt")});
+                 QByteArray("\xFF\xFE", 2) + EncodeWithoutMark(view_.Text(), LogEncoding::Utf16LE));
+        QCOMPARE(WorkDirEntries(), QStringList{QStringLiteral("log.txt")});
     }
 
     // The copy for a log that cannot be saved: the whole text, earlier lines included, in the

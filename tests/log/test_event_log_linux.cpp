@@ -21,6 +21,9 @@
 #include <unistd.h>
 
 using namespace zumir;
+using zumir::test::DeadPid;
+using zumir::test::ReadFile;
+using zumir::test::WorkDirEntries;
 using zumir::test::WriteFile;
 
 Q_DECLARE_METATYPE(zumir::LogEncoding)
@@ -31,14 +34,8 @@ const QString kEntry = QStringLiteral(" Вход в программу");
 // ">>ВЫХОД"
 const QString kExitWord = QStringLiteral(">>ВЫХОД");
 
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<unreadable>");
-    return file.readAll();
-}
-
-QByteArray Encode(const QString& text, LogEncoding encoding) {
+// The text in the encoding, without the mark a log file starts with.
+QByteArray EncodeWithoutMark(const QString& text, LogEncoding encoding) {
     switch (encoding) {
     case LogEncoding::Ansi:
         return ToAnsi(text);
@@ -50,16 +47,6 @@ QByteArray Encode(const QString& text, LogEncoding encoding) {
         return QStringEncoder(QStringEncoder::Utf16BE).encode(text);
     }
     return {};
-}
-
-// The number of a process that has ended.
-pid_t DeadPid() {
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return child;
 }
 
 // A process that runs until it is killed.
@@ -240,7 +227,7 @@ private slots:
         QFETCH(LogEncoding, encoding);
         const QString earlierText =
             QStringLiteral("12:00:00 Вход в программу\r\n12:00:05>>ВЫХОД\r\n");
-        const QByteArray earlier = LogMark(encoding) + Encode(earlierText, encoding);
+        const QByteArray earlier = LogMark(encoding) + EncodeWithoutMark(earlierText, encoding);
         WriteFile(QStringLiteral("log.txt"), earlier);
 
         int ready[2];
@@ -285,7 +272,8 @@ private slots:
                      qPrintable(lines[4 + i]));
         QCOMPARE(lines[10], QStringLiteral("Ошибка пакета"));
         QVERIFY(decoded.text.endsWith(QStringLiteral("\r\n")));
-        QCOMPARE(saved.mid(earlier.size()), Encode(decoded.text.mid(earlierText.size()), encoding));
+        QCOMPARE(saved.mid(earlier.size()),
+                 EncodeWithoutMark(decoded.text.mid(earlierText.size()), encoding));
     }
 
     // Two processes logging at once interleave whole lines, none lost or torn.
@@ -348,7 +336,7 @@ private slots:
         QDir().mkdir(QStringLiteral("elsewhere"));
         WriteFile(QStringLiteral("elsewhere/real.txt"), QByteArray("earlier\r\n"));
         QVERIFY(QFile::link(QStringLiteral("elsewhere/real.txt"), QStringLiteral("log.txt")));
-        const pid_t dead = DeadPid();
+        const long dead = DeadPid();
         const pid_t living = LivingProcess();
         const QStringList stale = {QStringLiteral("elsewhere/.real.txt.%1-0").arg(dead),
                                    QStringLiteral("elsewhere/.real.txt.%1-7").arg(dead)};

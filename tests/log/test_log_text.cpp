@@ -15,7 +15,8 @@ Q_DECLARE_METATYPE(zumir::LogEncoding)
 
 namespace {
 
-QByteArray Encode(const QString& text, LogEncoding encoding) {
+// The text as a log file in the encoding holds it: the mark first (none for ANSI).
+QByteArray EncodeWithMark(const QString& text, LogEncoding encoding) {
     switch (encoding) {
     case LogEncoding::Ansi:
         return ToAnsi(text);
@@ -128,35 +129,39 @@ private slots:
                        "a\0\n\0b",
                        7),
             1);
-        row("one portion", Encode(Lines(100), LogEncoding::Ansi), 1);
-        row("three portions", Encode(Lines(12000), LogEncoding::Ansi), 3);
+        row("one portion", EncodeWithMark(Lines(100), LogEncoding::Ansi), 1);
+        row("three portions", EncodeWithMark(Lines(12000), LogEncoding::Ansi), 3);
         row("last line without a break",
-            Encode(Lines(12000, QStringLiteral("last")), LogEncoding::Utf8), 3);
+            EncodeWithMark(Lines(12000, QStringLiteral("last")), LogEncoding::Utf8), 3);
         row("lone LF", Lines(12000).toLatin1().replace("\r\n", "\n"), 3);
         row("lone CR", Lines(12000).toLatin1().replace("\r\n", "\r"), 3);
         row("LF CR", Lines(12000).toLatin1().replace("\r\n", "\n\r"), 5);
-        row("utf-16be", Encode(Lines(12000), LogEncoding::Utf16BE), 3);
+        row("utf-16be", EncodeWithMark(Lines(12000), LogEncoding::Utf16BE), 3);
         row("utf-8 second mark", QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF") + "a\r\n", 1);
         // One line longer than a portion: its end comes first, then the rest in pieces; the
         // cuts never split a character.
-        row("one long line", Encode(QString(600000, u'ж'), LogEncoding::Ansi), 3);
+        row("one long line", EncodeWithMark(QString(600000, u'ж'), LogEncoding::Ansi), 3);
         row("one long utf-8 line of four-byte characters",
-            Encode(QString(smile).repeated(200000), LogEncoding::Utf8), 4);
+            EncodeWithMark(QString(smile).repeated(200000), LogEncoding::Utf8), 4);
         // A cut that falls on the last byte of a three-byte character moves past it.
         row("one long utf-8 line of three-byte characters",
-            Encode(QString(u'漢').repeated(200000), LogEncoding::Utf8), 3);
+            EncodeWithMark(QString(u'漢').repeated(200000), LogEncoding::Utf8), 3);
         row("one long utf-16 line of pairs, odd start",
-            Encode(QStringLiteral("a") + QString(smile).repeated(200000), LogEncoding::Utf16LE), 4);
+            EncodeWithMark(QStringLiteral("a") + QString(smile).repeated(200000),
+                           LogEncoding::Utf16LE),
+            4);
         row("long line between short ones",
-            Encode(Lines(10) + QString(300000, u'x') + QStringLiteral("\r\n") + Lines(10),
-                   LogEncoding::Utf8),
+            EncodeWithMark(Lines(10) + QString(300000, u'x') + QStringLiteral("\r\n") + Lines(10),
+                           LogEncoding::Utf8),
             3);
         // Bytes that are no UTF-8 at the cuts read as they do within the whole.
         row("utf-8 stray continuation bytes",
             QByteArray("\xEF\xBB\xBF") + QByteArray(300000, '\x80') + "\xE2\x82", 2);
         // The older text goes out in pieces of a megabyte: a CR LF at the end of one stays whole.
         row("CR LF across a piece's end",
-            QByteArray((1 << 20) - 1, 'a') + "\r\n" + Encode(Lines(12000), LogEncoding::Ansi), 8);
+            QByteArray((1 << 20) - 1, 'a') + "\r\n" +
+                EncodeWithMark(Lines(12000), LogEncoding::Ansi),
+            8);
         row("utf-8 CR LF across a cut",
             QByteArray("\xEF\xBB\xBF") + QByteArray(kPortionUnits - 1, 'a') + "\r\n" +
                 QByteArray(kPortionUnits, 'b'),
@@ -214,7 +219,7 @@ private slots:
 
     // A file that cannot be read stops the load with its error.
     void readErrorPasses() {
-        auto bytes = std::make_shared<FailingBytes>(Encode(Lines(10), LogEncoding::Ansi));
+        auto bytes = std::make_shared<FailingBytes>(EncodeWithMark(Lines(10), LogEncoding::Ansi));
         QVERIFY_THROWS_EXCEPTION(Error, LoadLog(bytes));
     }
 

@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTest>
 
 #include <cerrno>
@@ -19,21 +18,12 @@
 #include <stdexcept>
 
 using namespace zumir;
+using zumir::test::DeadPid;
+using zumir::test::ReadFile;
+using zumir::test::WorkDirEntries;
 using zumir::test::WriteFile;
 
 namespace {
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<unreadable>");
-    return file.readAll();
-}
-
-QStringList Entries() {
-    return QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
-                                     QDir::System);
-}
 
 ContentProducer Content(const QByteArray& bytes) {
     return [bytes](const ByteSink& sink) { sink(bytes); };
@@ -42,17 +32,6 @@ ContentProducer Content(const QByteArray& bytes) {
 // A valid name of the longest length, in UTF-8 of two-byte letters.
 QString LongestName() {
     return QString(127, u'ж') + QStringLiteral("a");
-}
-
-// The number of a process that has ended: this test program, asked only for its test names.
-long DeadPid() {
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("-functions")});
-    if (!child.waitForStarted())
-        return 0;
-    const long pid = static_cast<long>(child.processId());
-    child.waitForFinished();
-    return pid;
 }
 
 long OwnPid() {
@@ -80,7 +59,7 @@ private slots:
         });
         QCOMPARE(error, 0);
         QCOMPARE(ReadFile(QStringLiteral("a.txt")), QByteArray("first") + big + "last");
-        QCOMPARE(Entries(), QStringList{QStringLiteral("a.txt")});
+        QCOMPARE(WorkDirEntries(), QStringList{QStringLiteral("a.txt")});
     }
 
     // The exception passes; neither the old file nor the temporary is touched or left behind.
@@ -93,7 +72,7 @@ private slots:
                 throw std::runtime_error("out of memory");
             }));
         QCOMPARE(ReadFile(QStringLiteral("a.txt")), QByteArray("earlier"));
-        QCOMPARE(Entries(), QStringList{QStringLiteral("a.txt")});
+        QCOMPARE(WorkDirEntries(), QStringList{QStringLiteral("a.txt")});
     }
 
     // With a finishing part the target's lock is free while the bulk is written (another writer
@@ -133,7 +112,7 @@ private slots:
         QCOMPARE(SafeReplace(QStringLiteral("a.txt"), Content("new\n"), options), EWOULDBLOCK);
         QVERIFY(!finished);
         QCOMPARE(ReadFile(QStringLiteral("a.txt")), QByteArray("OLD\nappended\n"));
-        QCOMPARE(Entries(), QStringList{QStringLiteral("a.txt")});
+        QCOMPARE(WorkDirEntries(), QStringList{QStringLiteral("a.txt")});
     }
 
     // A file of the temporary's name (left by a crash of an earlier run with the same process
@@ -145,7 +124,7 @@ private slots:
         QCOMPARE(SafeReplace(QStringLiteral("a.txt"), Content("new")), 0);
         QCOMPARE(ReadFile(QStringLiteral("a.txt")), QByteArray("new"));
         QCOMPARE(ReadFile(taken), QByteArray("someone else's"));
-        QCOMPARE(Entries(), QStringList({taken, QStringLiteral("a.txt")}));
+        QCOMPARE(WorkDirEntries(), QStringList({taken, QStringLiteral("a.txt")}));
     }
 
     // The temporary's name fits the folder's longest name: shortened, with "~", and cut only
@@ -183,7 +162,7 @@ private slots:
         WriteFile(name, "earlier");
         QCOMPARE(SafeReplace(name, Content("new")), 0);
         QCOMPARE(ReadFile(name), QByteArray("new"));
-        QCOMPARE(Entries(), QStringList{name});
+        QCOMPARE(WorkDirEntries(), QStringList{name});
     }
 
     // The temporaries of processes that have ended go, shortened names included; those of running

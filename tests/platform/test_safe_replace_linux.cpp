@@ -15,32 +15,15 @@
 #include <unistd.h>
 
 using namespace zumir;
+using zumir::test::DeadPid;
+using zumir::test::ReadFile;
+using zumir::test::WorkDirEntries;
 using zumir::test::WriteFile;
 
 namespace {
 
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<unreadable>");
-    return file.readAll();
-}
-
-QStringList Entries() {
-    return QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
-                                     QDir::System);
-}
-
 ContentProducer Content(const QByteArray& bytes) {
     return [bytes](const ByteSink& sink) { sink(bytes); };
-}
-
-pid_t DeadPid() {
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit(0);
-    ::waitpid(child, nullptr, 0);
-    return child;
 }
 
 } // namespace
@@ -74,7 +57,7 @@ private slots:
         QCOMPARE(got.left(n < 0 ? 0 : n), writeInto ? QByteArray("content") : QByteArray());
         struct stat info {};
         QVERIFY(::stat("pipe", &info) == 0 && S_ISFIFO(info.st_mode));
-        QCOMPARE(Entries(), QStringList({QStringLiteral("a.txt"), QStringLiteral("pipe")}));
+        QCOMPARE(WorkDirEntries(), QStringList({QStringLiteral("a.txt"), QStringLiteral("pipe")}));
     }
 
     // Without the in-place option a folder that takes no new file refuses the replace, and the
@@ -107,7 +90,7 @@ private slots:
         QVERIFY(WIFEXITED(status));
         QCOMPARE(WEXITSTATUS(status), expected);
         QCOMPARE(ReadFile(QStringLiteral("a.txt")), QByteArray("earlier"));
-        QCOMPARE(Entries(), QStringList{QStringLiteral("a.txt")});
+        QCOMPARE(WorkDirEntries(), QStringList{QStringLiteral("a.txt")});
     }
 
     void ownerAndModeKept() {
@@ -129,7 +112,7 @@ private slots:
         QVERIFY(QFile::link(QStringLiteral("b.txt"), QStringLiteral("a.txt")));
         QVERIFY(QFile::link(QStringLiteral("a.txt"), QStringLiteral("b.txt")));
         QCOMPARE(SafeReplace(QStringLiteral("a.txt"), Content("new")), ELOOP);
-        QCOMPARE(Entries(), QStringList({QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+        QCOMPARE(WorkDirEntries(), QStringList({QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
     }
 
     // The temporaries are looked for beside the file a link leads to.

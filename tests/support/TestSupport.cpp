@@ -1,5 +1,7 @@
 #include "tests/support/TestSupport.h"
 
+#include "model/AddressTableModel.h"
+#include "model/CellStore.h"
 #include "platform/FileAccess.h"
 #include "platform/SafeReplace.h"
 
@@ -66,8 +68,27 @@ bool CanReplaceOpenFiles() {
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
     QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+QStringList WorkDirEntries() {
+    return QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                     QDir::System);
+}
+
+void FillValidTable(TableWindow& window) {
+    AddressTableModel& cells = window.Cells();
+    for (int row = 1; row <= kRowCount; ++row) {
+        cells.SetText(kAddressColumn, row, QString::number(row % 256));
+        cells.SetText(kLineColumn, row, QStringLiteral("1"));
+        cells.SetText(kNameColumn, row, QStringLiteral(" "));
+    }
 }
 
 } // namespace zumir::test

@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the test programs.
 #include "model/ConfigImage.h"
+#include "model/TableWindow.h"
 
 #include <QByteArray>
 #include <QString>
@@ -138,5 +139,18 @@ QByteArray AsBytes(const ImageBytes& image);
 
 // Writes the file anew with the bytes; a file that cannot be written fails the test.
 void WriteFile(const QString& path, const QByteArray& bytes);
+
+// The file's bytes, or "<unreadable>" when it cannot be read (so a comparison shows why).
+QByteArray ReadFile(const QString& path);
+
+// Every entry of the working directory, hidden ones too, by name.
+QStringList WorkDirEntries();
+
+// A table that encodes without error: each row's address is its number (modulo 256), its line 1,
+// its name a blank.
+void FillValidTable(TableWindow& window);
+
+// The number of a process that has ended (Linux: a child forked and waited for).
+long DeadPid();
 
 } // namespace zumir::test

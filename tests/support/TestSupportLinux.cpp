@@ -190,6 +190,14 @@ void FakeSysfs::Link(const QString& ttyName, const QString& deviceDir) {
                         dir_.filePath(classDir + QStringLiteral("/device"))));
 }
 
+long DeadPid() {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
 std::optional<QByteArray> RunAsNobody(const std::function<QByteArray()>& action) {
     int channel[2];
     if (::pipe(channel) != 0)

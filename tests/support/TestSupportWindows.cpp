@@ -1,5 +1,7 @@
 #include "tests/support/TestSupport.h"
 
+#include <QProcess>
+
 namespace zumir::test {
 
 // Windows has no capabilities that override file permissions for the whole thread: tests that
@@ -25,6 +27,17 @@ ScopedFileSizeLimit::~ScopedFileSizeLimit() = default;
 
 bool ScopedFileSizeLimit::Supported() {
     return false;
+}
+
+// A command interpreter that ends at once.
+long DeadPid() {
+    QProcess process;
+    process.start(QStringLiteral("cmd.exe"), {QStringLiteral("/c"), QStringLiteral("exit")});
+    if (!process.waitForStarted())
+        return -1;
+    const auto pid = static_cast<long>(process.processId());
+    process.waitForFinished();
+    return pid;
 }
 
 } // namespace zumir::test

@@ -13,6 +13,7 @@
 #include "platform/Regional.h"
 #include "tests/support/FormFixture.h"
 #include "tests/support/SerialFake.h"
+#include "tests/support/WindowInput.h"
 
 #include "model/CellStore.h"
 #include "model/ConfigImage.h"
@@ -45,16 +46,13 @@
 #include <fcntl.h>
 
 using namespace zumir;
+using zumir::test::ChooseFile;
 using zumir::test::FormFixture;
+using zumir::test::ReadFile;
 
 namespace {
 
 const QString kExitWord = QStringLiteral(">>ВЫХОД");
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
 
 QString TextOf(QWidget* w) {
     if (auto* b = qobject_cast<QAbstractButton*>(w))
@@ -138,22 +136,6 @@ std::function<void(QWidget*)> Answer(CloseQuestion* question) {
             return;
         }
         QTest::mouseClick(pressed, Qt::LeftButton);
-    };
-}
-
-// The save dialog: takes the name, or is cancelled for an empty one.
-std::function<void(QWidget*)> SaveAs(const QString& name) {
-    return [name](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        if (!dialog || name.isEmpty()) {
-            QTest::keyClick(modal, Qt::Key_Escape);
-            return;
-        }
-        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(name);
-        QTest::keyClick(dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")),
-                        Qt::Key_Return);
-        if (dialog->isVisible())
-            dialog->reject();
     };
 }
 
@@ -628,7 +610,7 @@ private slots:
         MakeEdit(*f.form, QStringLiteral("cell"));
 
         CloseQuestion yes(QStringLiteral("Да"));
-        RespondToModals([&] { f.form->windowHandle()->close(); }, {Answer(&yes), SaveAs({})});
+        RespondToModals([&] { f.form->windowHandle()->close(); }, {Answer(&yes), ChooseFile({})});
         QCOMPARE(yes.asked, 1);
         QVERIFY(f.form->isVisible());
         QCOMPARE(ExitLines(f.form->Memo1->toPlainText()), 0);
@@ -636,7 +618,7 @@ private slots:
         // The save fails: its folder is missing.
         yes.asked = 0;
         RespondToModals([&] { f.form->windowHandle()->close(); },
-                        {Answer(&yes), SaveAs(QDir::current().filePath("nowhere/kept.zmr"))});
+                        {Answer(&yes), ChooseFile(QDir::current().filePath("nowhere/kept.zmr"))});
         QCOMPARE(yes.asked, 1);
         QVERIFY(f.form->isVisible());
         const QStringList lines = test::LogLines();
@@ -648,7 +630,7 @@ private slots:
 
         yes.asked = 0;
         RespondToModals([&] { f.form->windowHandle()->close(); },
-                        {Answer(&yes), SaveAs(QStringLiteral("kept.zmr"))});
+                        {Answer(&yes), ChooseFile(QStringLiteral("kept.zmr"))});
         QCOMPARE(yes.asked, 1);
         QVERIFY(!f.form->isVisible());
         const QByteArray kept = ReadFile(QStringLiteral("kept.zmr"));
@@ -725,7 +707,7 @@ private slots:
         MakeEdit(*f.form, edit);
         if (save)
             RespondToModals([&] { QTest::mouseClick(f.form->Button4, Qt::LeftButton); },
-                            {SaveAs(QStringLiteral("saved.zmr"))});
+                            {ChooseFile(QStringLiteral("saved.zmr"))});
         CloseQuestion none(QStringLiteral("Отмена"));
         RespondToModals([&] { f.form->windowHandle()->close(); }, {Answer(&none)});
         QCOMPARE(none.asked, 0);

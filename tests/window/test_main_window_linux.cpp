@@ -22,15 +22,11 @@
 #include <QWindow>
 
 using namespace zumir;
+using zumir::test::ReadFile;
 
 namespace {
 
 const QString kExitWord = QStringLiteral(">>ВЫХОД");
-
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
 
 int ExitLines(const QString& text) {
     int n = 0;

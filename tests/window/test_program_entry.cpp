@@ -8,6 +8,7 @@
 #include "model/ConfigImage.h"
 #include "platform/ExclusiveFile.h"
 #include "tests/support/FormFixture.h"
+#include "tests/support/WindowInput.h"
 #include "tools/zumir-console-sim/SampleImage.h"
 
 #include <QApplication>
@@ -147,20 +148,7 @@ private slots:
         test::ShownConfiguration byDialog;
         {
             FormFixture f;
-            RespondToModal([&] { QTest::mouseClick(f.form->Button3, Qt::LeftButton); },
-                           [&](QWidget* modal) {
-                               auto* dialog = qobject_cast<QFileDialog*>(modal);
-                               if (!dialog) {
-                                   modal->close();
-                                   return;
-                               }
-                               auto* edit =
-                                   dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                               edit->setText(path);
-                               QTest::keyClick(edit, Qt::Key_Return);
-                               if (dialog->isVisible())
-                                   dialog->reject();
-                           });
+            test::ClickAndRespond(f.form->Button3, test::ChooseFile(path));
             byDialog = Snapshot(*f.form);
         }
 

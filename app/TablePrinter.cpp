@@ -1,0 +1,37 @@
+#include "app/TablePrinter.h"
+
+#include "platform/Error.h"
+
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTextDocument>
+
+namespace zumir {
+
+TablePrinter::TablePrinter() : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {}
+
+TablePrinter::~TablePrinter() = default;
+
+bool TablePrinter::Print(QWidget* parent, const QString& html, const QString& documentName) {
+    printer_->setDocName(documentName);
+    QPrintDialog dialog(printer_.get(), parent);
+    dialog.setWindowTitle(QStringLiteral("Печать"));
+    // A range of pages or the selection would print part of a table that is printed whole.
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    QTextDocument document;
+    document.setHtml(html);
+    document.print(printer_.get());
+    if (printer_->printerState() == QPrinter::Error) {
+        if (printer_->outputFormat() == QPrinter::PdfFormat)
+            throw Error(QStringLiteral("Таблица не напечатана: файл \"%1\" не удалось записать.")
+                            .arg(printer_->outputFileName()));
+        throw Error(QStringLiteral("Таблица не напечатана: принтер \"%1\" не принял задание.")
+                        .arg(printer_->printerName()));
+    }
+    return true;
+}
+
+} // namespace zumir

@@ -1,0 +1,142 @@
+#include "tests/support/WindowInput.h"
+
+#include "app/StringGrid.h"
+#include "app/Unit1.h"
+#include "tests/support/FormFixture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+namespace zumir::test {
+
+void ActivateWindow(TForm1& form) {
+    form.activateWindow();
+    if (!QTest::qWaitForWindowActive(&form))
+        qWarning("window not active");
+}
+
+QPoint CellCenter(TForm1& form, int col, int row) {
+    return form.StringGrid1->CellRect(col, row).center();
+}
+
+void ClickCell(TForm1& form, int col, int row) {
+    QTest::mouseClick(form.StringGrid1->viewport(), Qt::LeftButton, {}, CellCenter(form, col, row));
+}
+
+void DoubleClickCell(TForm1& form, int col, int row) {
+    QWidget* viewport = form.StringGrid1->viewport();
+    QTest::mouseDClick(form.windowHandle(), Qt::LeftButton, {},
+                       viewport->mapTo(&form, CellCenter(form, col, row)));
+}
+
+void TypeIntoCell(TForm1& form, int col, int row, const QString& text) {
+    ClickCell(form, col, row);
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(),
+                            Qt::Key(ch.toUpper().unicode()), QString(ch), Qt::NoModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+}
+
+void ClickAndRespond(QAbstractButton* button, const std::function<void(QWidget*)>& respond) {
+    RespondToModal([&] { QTest::mouseClick(button, Qt::LeftButton); }, respond);
+}
+
+QLineEdit* FileNameField(QFileDialog* dialog) {
+    return dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+}
+
+void ChooseFileType(QFileDialog* dialog, const QString& filter) {
+    auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    QVERIFY(types);
+    const int wanted = types->findText(filter);
+    QVERIFY(wanted >= 0);
+    while (types->currentIndex() < wanted)
+        QTest::keyClick(types, Qt::Key_Down);
+    while (types->currentIndex() > wanted)
+        QTest::keyClick(types, Qt::Key_Up);
+    QCOMPARE(dialog->selectedNameFilter(), filter);
+}
+
+namespace {
+
+void Record(QFileDialog* dialog, FileDialogSeen* seen) {
+    if (!seen)
+        return;
+    ++seen->count;
+    seen->directory = dialog->directory().absolutePath();
+    seen->fileName = FileNameField(dialog)->text();
+    seen->defaultSuffix = dialog->defaultSuffix();
+    seen->save = dialog->acceptMode() == QFileDialog::AcceptSave;
+    seen->cwd = QDir::currentPath();
+    seen->filters = dialog->nameFilters();
+    seen->selectedFilter = dialog->selectedNameFilter();
+}
+
+} // namespace
+
+std::function<void(QWidget*)> ChooseFile(const QString& name, FileDialogSeen* seen,
+                                         const QString& filter, ReplaceQuestion* replace) {
+    return [name, seen, filter, replace](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog) {
+            modal->close();
+            return;
+        }
+        Record(dialog, seen);
+        if (!filter.isEmpty()) {
+            ChooseFileType(dialog, filter);
+            if (seen) {
+                seen->suffixAfterTypeChange = dialog->defaultSuffix();
+                seen->fieldAfterTypeChange = FileNameField(dialog)->text();
+            }
+        }
+        if (name.isEmpty()) {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            return;
+        }
+        // The question runs its own loop inside the key press: answered from a timer.
+        QTimer answerer;
+        QObject::connect(&answerer, &QTimer::timeout, [dialog, replace] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box->parent() != dialog)
+                return;
+            const QMessageBox::StandardButton answer = replace ? replace->answer : QMessageBox::Yes;
+            if (replace) {
+                ++replace->asked;
+                replace->text = box->text();
+                for (QAbstractButton* button : box->buttons())
+                    replace->buttons << button->text();
+            }
+            QTest::mouseClick(box->button(answer), Qt::LeftButton);
+        });
+        answerer.start(10);
+        QLineEdit* edit = FileNameField(dialog);
+        edit->setText(name);
+        QTest::keyClick(edit, Qt::Key_Return);
+        if (replace && replace->answer == QMessageBox::No) {
+            replace->dialogStayed = dialog->isVisible();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        }
+        if (dialog->isVisible()) {
+            qWarning("the dialog did not take the name %s: its field shows %s", qPrintable(name),
+                     qPrintable(edit->text()));
+            dialog->reject(); // never left open, so the test fails on its checks instead of hanging
+        }
+    };
+}
+
+std::function<void(QWidget*)> CancelFileDialog(FileDialogSeen* seen) {
+    return [seen](QWidget* modal) {
+        if (auto* dialog = qobject_cast<QFileDialog*>(modal))
+            Record(dialog, seen);
+        QTest::keyClick(modal, Qt::Key_Escape);
+    };
+}
+
+} // namespace zumir::test
