@@ -20,7 +20,8 @@ public:
     AddressTableModel& Cells() override { return cells_; }
     const AddressTableModel& Cells() const { return cells_; }
     void SetRowCount(int rows) override { cells_.SetShownRows(rows); }
-    void SetEditingOption(bool on) override { cells_.SetEditingOption(on); }
+    // The editing option is a view's: with no view there is nothing to switch.
+    void SetEditingOption(bool /*on*/) override {}
     void RedrawTable() override {}
 
     int AddressCountValue() const override { return addressCount_; }

@@ -8,6 +8,7 @@
 #include "model/RowTypes.h"
 #include "tests/support/FormFixture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -166,6 +167,8 @@ private slots:
     void NamePasteIsCheckedWhole_data();
     void NamePasteIsCheckedWhole();
     void NamePasteFromTheEditorsMenu();
+
+    void CellsReadThroughAccessibility();
 };
 
 namespace {
@@ -463,9 +466,9 @@ void TableWindowTest::HeaderStaysOnTopWhileRowsScroll() {
     QVERIFY(w.grid.TopRow() > 400);
     QVERIFY(!w.grid.CellRect(2, 512).isEmpty());
     QVERIFY(w.grid.CellRect(2, 1).isEmpty());
-    // The header row keeps its place and the number column its texts.
-    QCOMPARE(w.grid.CellRect(2, 0).top(), 0);
-    QCOMPARE(w.grid.CellAt(QPoint(100, 5)), QPoint(1, 0));
+    // The header row keeps its place, right above the first row shown.
+    QCOMPARE(w.grid.CellRect(2, 0).bottom() + 2, w.grid.CellRect(2, w.grid.TopRow()).top());
+    QCOMPARE(w.grid.CellAt(w.grid.CellRect(1, 0).center()), QPoint(1, 0));
     // A click on the header or the number column selects nothing.
     QSignalSpy selects(&w.grid, &StringGrid::SelectCellReport);
     w.Click(3, 0);
@@ -484,12 +487,15 @@ void TableWindowTest::HeaderStaysOnTopWhileRowsScroll() {
 void TableWindowTest::FixedCellsLookFixed() {
     Window w;
     w.Click(3, 1); // the current cell is now (3, 1)
-    const QImage image = w.grid.viewport()->grab().toImage();
+    // The whole grid: the header row lies above the viewport of the rows.
+    const QImage image = w.grid.grab().toImage();
     const QColor fixed = w.grid.palette().color(QPalette::Button);
     const QColor base = w.grid.palette().color(QPalette::Base);
     auto inner = [&](int col, int row) {
         const QRect rect = w.grid.CellRect(col, row);
-        return image.pixelColor(rect.right() - 3, rect.top() + 3);
+        const QPoint at =
+            w.grid.viewport()->mapTo(&w.grid, QPoint(rect.right() - 3, rect.top() + 3));
+        return image.pixelColor(at);
     };
     QCOMPARE(inner(1, 0), fixed);
     QCOMPARE(inner(0, 1), fixed);
@@ -1206,6 +1212,29 @@ void TableWindowTest::WritesReachGridThatOutlivesAnother() {
     QVERIFY(grid.EditorMode());
     cells.SetText(1, 1, QStringLiteral("новый"));
     QCOMPARE(grid.Editor()->text(), QStringLiteral("новый"));
+}
+
+// Assistive technology reads the table: the cells' texts as the operator types them, and the
+// header's names as the columns' descriptions.
+void TableWindowTest::CellsReadThroughAccessibility() {
+    Window w;
+    w.SetCount(QStringLiteral("3"));
+    w.Click(4, 2);
+    w.Type(QStringLiteral("Склад"));
+    w.Key(Qt::Key_Return);
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&w.grid);
+    QVERIFY(table);
+    QCOMPARE(table->role(), QAccessible::Table);
+    QAccessibleTableInterface* cells = table->tableInterface();
+    QVERIFY(cells);
+    QCOMPARE(cells->columnCount(), kTableColumns);
+    QAccessibleInterface* name = cells->cellAt(2, kNameColumn);
+    QVERIFY(name);
+    QCOMPARE(name->text(QAccessible::Name), QStringLiteral("Склад"));
+    QAccessibleInterface* address = cells->cellAt(3, kAddressColumn);
+    QVERIFY(address);
+    QCOMPARE(address->text(QAccessible::Name), QStringLiteral("3"));
+    QCOMPARE(cells->columnDescription(kAddressColumn), QStringLiteral("Адрес"));
 }
 
 QTEST_MAIN(TableWindowTest)
