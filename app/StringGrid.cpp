@@ -327,6 +327,11 @@ bool StringGrid::viewportEvent(QEvent* event) {
     return QTableView::viewportEvent(event);
 }
 
+void StringGrid::contextMenuEvent(QContextMenuEvent* event) {
+    emit ContextMenuReport(event->globalPos());
+    event->accept();
+}
+
 bool StringGrid::ShowCell(int col, int row) {
     if (!IsDataCell(col, row))
         return false;
@@ -420,11 +425,12 @@ bool StringGrid::MoveCurrent(int col, int row) {
 }
 
 QRect StringGrid::MarkedRange() const {
-    return QRect(QPoint(col_, row_), QPoint(anchorCol_, anchorRow_)).normalized();
+    return QRect(QPoint(std::min(col_, anchorCol_), std::min(row_, anchorRow_)),
+                 QPoint(std::max(col_, anchorCol_), std::max(row_, anchorRow_)));
 }
 
 bool StringGrid::MarksRange(Qt::KeyboardModifiers modifiers) const {
-    return (modifiers & Qt::ShiftModifier) && !EditingOption();
+    return modifiers & Qt::ShiftModifier;
 }
 
 void StringGrid::MoveAnchor(int col, int row) {
@@ -448,8 +454,10 @@ void StringGrid::ScrollToRow(int row) {
 }
 
 bool StringGrid::Navigate(int key, Qt::KeyboardModifiers modifiers) {
-    // With Shift while editing is off the keys carry the range's far corner instead.
+    // With Shift the keys carry the range's far corner instead; an open edit ends first.
     const bool marking = MarksRange(modifiers);
+    if (marking && editorOpen_)
+        CloseEditor();
     int col = marking ? anchorCol_ : col_;
     int row = marking ? anchorRow_ : row_;
     const bool ctrl = modifiers & Qt::ControlModifier;
@@ -515,6 +523,13 @@ void StringGrid::mousePressEvent(QMouseEvent* event) {
             editor_->setFocus(Qt::MouseFocusReason);
         return;
     }
+    if (MarksRange(event->modifiers())) {
+        if (editorOpen_)
+            CloseEditor();
+        dragging_ = true;
+        MoveAnchor(cell.x(), cell.y());
+        return;
+    }
     if (cell.x() == col_ && cell.y() == row_ && CanEdit(col_, row_)) {
         OpenEditor();
         editor_->setCursorPosition(
@@ -522,10 +537,6 @@ void StringGrid::mousePressEvent(QMouseEvent* event) {
         return;
     }
     dragging_ = true;
-    if (MarksRange(event->modifiers())) {
-        MoveAnchor(cell.x(), cell.y());
-        return;
-    }
     // Also a click on the current cell is offered again while editing is off.
     MoveCurrent(cell.x(), cell.y());
 }
@@ -533,15 +544,15 @@ void StringGrid::mousePressEvent(QMouseEvent* event) {
 void StringGrid::mouseMoveEvent(QMouseEvent* event) {
     if (!dragging_ || !(event->buttons() & Qt::LeftButton))
         return;
-    // While editing is off, dragging marks a range; while it is on, it carries the current cell.
+    // Dragging marks a range from the cell pressed, which stays current.
     const QPoint cell = CellAt(event->position().toPoint());
     if (!IsDataCell(cell.x(), cell.y()))
         return;
-    if (!EditingOption()) {
-        if (cell.x() != anchorCol_ || cell.y() != anchorRow_)
-            MoveAnchor(cell.x(), cell.y());
-    } else if (cell.x() != col_ || cell.y() != row_)
-        MoveCurrent(cell.x(), cell.y());
+    if (cell.x() != anchorCol_ || cell.y() != anchorRow_) {
+        if (editorOpen_)
+            CloseEditor();
+        MoveAnchor(cell.x(), cell.y());
+    }
 }
 
 void StringGrid::mouseReleaseEvent(QMouseEvent* event) {
@@ -588,6 +599,10 @@ void StringGrid::keyPressEvent(QKeyEvent* event) {
     }
     if (Navigate(event->key(), event->modifiers()))
         return;
+    if (event->key() == Qt::Key_Delete && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        emit DeleteReport();
+        return;
+    }
     if (event->key() == Qt::Key_F2) {
         if (CanEdit(col_, row_))
             OpenEditor();

@@ -53,7 +53,7 @@ public:
     int VisibleRowCount() const;
     bool EditorMode() const { return editorOpen_; }
     // The marked range, corners as (column, row): the current cell alone unless the operator
-    // marked more by dragging or with Shift while editing is off.
+    // marked more by dragging or with Shift and a click or the arrow keys.
     QRect MarkedRange() const;
     // The cell editor; hidden while no cell is edited.
     QLineEdit* Editor() const { return editor_; }
@@ -94,6 +94,10 @@ signals:
     void NamePasteRefused(int row, const QString& character);
     // A paste into a name was cut at the name's 10 characters; text is what the name now holds.
     void NamePasteShortened(int row, const QString& text);
+    // Delete was pressed while no editor is open.
+    void DeleteReport();
+    // The context menu was asked for (right click or the menu key) while no editor is open.
+    void ContextMenuReport(const QPoint& globalPos);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -106,6 +110,7 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
 
 private:

@@ -1,5 +1,6 @@
 #include "platform/FileAccess.h"
 
+#include "platform/DescriptorCalls.h"
 #include "platform/ErrnoWindows.h"
 
 #include <QDir>
@@ -171,35 +172,31 @@ int StatusOfFile(int fd, FileStatus& status) {
     return StatusOfHandle(h, status);
 }
 
-int ReadAt(int fd, qint64 at, char* buffer, qint64 size, qint64& got) {
-    got = 0;
+DescriptorCallResult ReadOnceAt(int fd, qint64 at, char* buffer, qint64 size) {
     const HANDLE h = HandleOf(fd);
     if (h == INVALID_HANDLE_VALUE)
-        return EBADF;
+        return {0, EBADF};
     // A read at an offset moves a synchronous handle's position on Windows: it is put back
     // after, so that the file's position stays where it was, as pread leaves it.
     LARGE_INTEGER position{};
     const bool positioned = ::SetFilePointerEx(h, LARGE_INTEGER{}, &position, FILE_CURRENT) != 0;
-    int error = 0;
-    while (got < size) {
-        OVERLAPPED at_offset{};
-        const auto offset = static_cast<std::uint64_t>(at + got);
-        at_offset.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
-        at_offset.OffsetHigh = static_cast<DWORD>(offset >> 32);
-        const DWORD want = static_cast<DWORD>(std::min<qint64>(size - got, qint64{1} << 30));
-        DWORD n = 0;
-        if (!::ReadFile(h, buffer + got, want, &n, &at_offset)) {
-            if (::GetLastError() != ERROR_HANDLE_EOF)
-                error = LastError();
-            break;
-        }
-        if (n == 0)
-            break;
-        got += n;
-    }
+    OVERLAPPED atOffset{};
+    const auto offset = static_cast<std::uint64_t>(at);
+    atOffset.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+    atOffset.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    const DWORD want = static_cast<DWORD>(std::min<qint64>(size, qint64{1} << 30));
+    DWORD n = 0;
+    const bool read = ::ReadFile(h, buffer, want, &n, &atOffset) != 0;
+    const DWORD error = read ? ERROR_SUCCESS : ::GetLastError();
     if (positioned)
         ::SetFilePointerEx(h, position, nullptr, FILE_BEGIN);
-    return error;
+    if (!read)
+        return {0, error == ERROR_HANDLE_EOF ? 0 : ErrnoFromWindowsError(error)};
+    return {static_cast<qint64>(n), 0};
+}
+
+int CloseDescriptor(int fd) {
+    return ::_close(fd) == 0 ? 0 : errno;
 }
 
 int SyncFile(int fd) {
@@ -220,7 +217,7 @@ int TruncateFile(int fd, qint64 size) {
 int CloseFile(UniqueFd& fd) {
     if (!fd.IsOpen())
         return 0;
-    return ::_close(fd.Release()) == 0 ? 0 : errno;
+    return CloseDescriptor(fd.Release());
 }
 
 int TryLockFile(int fd) {

@@ -135,8 +135,8 @@ private slots:
     void TypingReplacesCellText();
     void EditorClosesOnFocusLoss_data();
     void EditorClosesOnFocusLoss();
-    void DragCarriesCurrentCell();
-    void RangeMarkedWhileEditingOff();
+    void DragMarksRangeFromPressedCell();
+    void RangeMarkedWithShiftAndDrag();
     void SystemWriteUnderOpenEditor();
     void DoubleClickInsideEditor();
     void DoubleClickOnEditableCellOpensNoEditor();
@@ -744,23 +744,32 @@ void TableWindowTest::EditorClosesOnFocusLoss() {
     QCOMPARE(keys.count(), 0); // Tab types nothing
 }
 
-void TableWindowTest::DragCarriesCurrentCell() {
+void TableWindowTest::DragMarksRangeFromPressedCell() {
     Window w;
     w.SetCount(QStringLiteral("10"));
     QSignalSpy selects(&w.grid, &StringGrid::SelectCellReport);
+    // Editing on (an address cell is pressed): the drag marks a range all the same, and the
+    // cell pressed stays current.
     QTest::mousePress(w.grid.viewport(), Qt::LeftButton, {}, w.At(2, 2));
     QTest::mouseMove(w.grid.viewport(), w.At(3, 4));
-    QTest::mouseMove(w.grid.viewport(), w.At(0, 6)); // the number column is never current
+    QTest::mouseMove(w.grid.viewport(), w.At(0, 6)); // the number column is never marked
     QTest::mouseRelease(w.grid.viewport(), Qt::LeftButton, {}, w.At(0, 6));
-    QCOMPARE(selects.count(), 2);
-    QCOMPARE(w.grid.Col(), 3);
-    QCOMPARE(w.grid.Row(), 4);
-    QCOMPARE(w.state.Selection.SelectedRow, 4);
+    QCOMPARE(selects.count(), 1);
+    QCOMPARE(QPoint(w.grid.Col(), w.grid.Row()), QPoint(2, 2));
+    QCOMPARE(w.grid.MarkedRange(), QRect(QPoint(2, 2), QPoint(3, 4)));
+    QCOMPARE(w.state.Selection.SelectedRow, 2);
+    QVERIFY(!w.grid.EditorMode());
+    // A click still selects, typing still edits.
+    w.Click(4, 5);
+    QCOMPARE(w.grid.MarkedRange(), QRect(4, 5, 1, 1));
+    w.Type(QStringLiteral("Пост"));
+    w.Key(Qt::Key_Return);
+    QCOMPARE(w.Text(kNameColumn, 5), QStringLiteral("Пост"));
 }
 
-// While editing is off, dragging and Shift mark a range: the current cell stays, nothing is
-// reported, and type cycling still acts on the selected row.
-void TableWindowTest::RangeMarkedWhileEditingOff() {
+// Dragging and Shift mark a range in every column: the current cell stays, nothing is reported,
+// and type cycling still acts on the selected row.
+void TableWindowTest::RangeMarkedWithShiftAndDrag() {
     Window w;
     w.SetCount(QStringLiteral("10"));
     w.Click(1, 2);
@@ -788,12 +797,20 @@ void TableWindowTest::RangeMarkedWhileEditingOff() {
     QCOMPARE(selects.count(), 2);
     QCOMPARE(w.grid.MarkedRange(), QRect(1, 3, 1, 1));
 
-    // While editing is on, Shift moves the current cell as a plain key does.
+    // While editing is on, Shift marks too, also out of an open editor, whose text is kept.
     w.Click(2, 3);
     w.Key(Qt::Key_Down, Qt::ShiftModifier);
-    QCOMPARE(QPoint(w.grid.Col(), w.grid.Row()), QPoint(2, 4));
-    QCOMPARE(w.state.Selection.SelectedRow, 4);
-    QCOMPARE(w.grid.MarkedRange(), QRect(2, 4, 1, 1));
+    w.Key(Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(QPoint(w.grid.Col(), w.grid.Row()), QPoint(2, 3));
+    QCOMPARE(w.grid.MarkedRange(), QRect(QPoint(2, 3), QPoint(3, 4)));
+    w.Click(4, 6);
+    w.Type(QStringLiteral("Зал"));
+    QVERIFY(w.grid.EditorMode());
+    w.Key(Qt::Key_Up, Qt::ShiftModifier);
+    QVERIFY(!w.grid.EditorMode());
+    QCOMPARE(w.Text(kNameColumn, 6), QStringLiteral("Зал"));
+    QCOMPARE(w.grid.MarkedRange(), QRect(QPoint(4, 5), QPoint(4, 6)));
+    QCOMPARE(w.state.Selection.SelectedRow, 6);
 }
 
 void TableWindowTest::SystemWriteUnderOpenEditor() {
