@@ -35,6 +35,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -44,6 +45,17 @@ namespace {
 template <class Control>
 Control* Place(Control* control, int left, int top, int width, int height) {
     control->setGeometry(left, top, width, height);
+    return control;
+}
+
+// A label or check box placed at its designed spot, as wide and as high as its text needs in the
+// font it has here (Tahoma's metrics differ between systems and font engines), never smaller
+// than designed.
+template <class Control>
+Control* PlaceText(Control* control, int left, int top, int width, int height) {
+    const QSize needed = control->sizeHint();
+    control->setGeometry(left, top, std::max(width, needed.width()),
+                         std::max(height, needed.height()));
     return control;
 }
 
@@ -109,7 +121,8 @@ void TForm1::CreateControls() {
     memoLog_ = std::make_unique<zumir::MemoLogView>(Memo1);
     log_ = std::make_unique<zumir::EventLog>(*memoLog_);
 
-    CheckBox1 = Place(new QCheckBox(QStringLiteral("Данный пульт 2-й"), this), 16, 375, 137, 17);
+    CheckBox1 =
+        PlaceText(new QCheckBox(QStringLiteral("Данный пульт 2-й"), this), 16, 375, 137, 17);
     CheckBox1->setToolTip(QStringLiteral(
         "Установить, если данный пульт будет использоваться в качастве дублирующего"));
     CheckBox1->setVisible(false);
@@ -118,16 +131,16 @@ void TForm1::CreateControls() {
     Edit1->setReadOnly(true);
     Edit1->setFont(FontOfHeight(font(), 14));
 
-    Label1 = Place(new QLabel(QStringLiteral("Количество кнопок"), this), 26, 314, 99, 13);
+    Label1 = PlaceText(new QLabel(QStringLiteral("Количество кнопок"), this), 26, 314, 99, 13);
 
     SpinEdit1 = Place(new zumir::SpinEdit(this), 24, 275, 121, 33);
     SpinEdit1->SetRange(zumir::kMinAddressCount, zumir::kMaxAddressCount);
     SpinEdit1->setFont(FontOfHeight(font(), 14));
 
-    Label2 = Place(new QLabel(QStringLiteral("Количество адресов"), this), 24, 256, 105, 13);
+    Label2 = PlaceText(new QLabel(QStringLiteral("Количество адресов"), this), 24, 256, 105, 13);
 
     CheckBox2 =
-        Place(new QCheckBox(QStringLiteral("Наличие 2-ого пульта"), this), 16, 398, 137, 17);
+        PlaceText(new QCheckBox(QStringLiteral("Наличие 2-ого пульта"), this), 16, 398, 137, 17);
     CheckBox2->setToolTip(QStringLiteral("Устанавливать, если с системе будет дублирующий пульт"));
 
     tableModel_ = std::make_unique<zumir::AddressTableModel>(state_.TableCellStore);

@@ -11,8 +11,11 @@
 #include <io.h>
 #include <share.h>
 #include <sys/stat.h>
+#include <vector>
 
 #include <windows.h>
+
+#include <aclapi.h>
 
 namespace zumir {
 namespace {
@@ -124,12 +127,42 @@ int StatusOfPath(const QString& path, FileStatus& status) {
 }
 
 bool IsOwnRegularFile(const QString& path) {
-    // A link or junction is a reparse point; a file in the user's own folders is the user's, so
-    // the owner is not looked at here.
-    const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES &&
-           (attributes &
-            (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) == 0;
+    // A link or junction is a reparse point.
+    const std::wstring name = Wide(path);
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes &
+         (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0)
+        return false;
+    // The user's own: owned by the user, or by the owner this user's files get (the
+    // Administrators group for an elevated administrator).
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetNamedSecurityInfoW(name.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                                nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
+        return false;
+    bool own = false;
+    HANDLE token = nullptr;
+    if (owner && ::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        for (const TOKEN_INFORMATION_CLASS kind : {TokenUser, TokenOwner}) {
+            DWORD size = 0;
+            ::GetTokenInformation(token, kind, nullptr, 0, &size);
+            std::vector<char> buffer(size);
+            if (size == 0 || !::GetTokenInformation(token, kind, buffer.data(), size, &size))
+                continue;
+            // TOKEN_USER and TOKEN_OWNER both begin with the SID's address.
+            PSID sid = kind == TokenUser
+                           ? reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid
+                           : reinterpret_cast<const TOKEN_OWNER*>(buffer.data())->Owner;
+            if (::EqualSid(owner, sid)) {
+                own = true;
+                break;
+            }
+        }
+        ::CloseHandle(token);
+    }
+    ::LocalFree(descriptor);
+    return own;
 }
 
 int StatusOfFile(int fd, FileStatus& status) {
@@ -143,18 +176,22 @@ DescriptorCallResult ReadOnceAt(int fd, qint64 at, char* buffer, qint64 size) {
     const HANDLE h = HandleOf(fd);
     if (h == INVALID_HANDLE_VALUE)
         return {0, EBADF};
-    // A read at an offset that leaves the file position alone, as pread does.
+    // A read at an offset moves a synchronous handle's position on Windows: it is put back
+    // after, so that the file's position stays where it was, as pread leaves it.
+    LARGE_INTEGER position{};
+    const bool positioned = ::SetFilePointerEx(h, LARGE_INTEGER{}, &position, FILE_CURRENT) != 0;
     OVERLAPPED atOffset{};
     const auto offset = static_cast<std::uint64_t>(at);
     atOffset.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
     atOffset.OffsetHigh = static_cast<DWORD>(offset >> 32);
     const DWORD want = static_cast<DWORD>(std::min<qint64>(size, qint64{1} << 30));
     DWORD n = 0;
-    if (!::ReadFile(h, buffer, want, &n, &atOffset)) {
-        if (::GetLastError() == ERROR_HANDLE_EOF)
-            return {0, 0};
-        return {0, LastError()};
-    }
+    const bool read = ::ReadFile(h, buffer, want, &n, &atOffset) != 0;
+    const DWORD error = read ? ERROR_SUCCESS : ::GetLastError();
+    if (positioned)
+        ::SetFilePointerEx(h, position, nullptr, FILE_BEGIN);
+    if (!read)
+        return {0, error == ERROR_HANDLE_EOF ? 0 : ErrnoFromWindowsError(error)};
     return {static_cast<qint64>(n), 0};
 }
 

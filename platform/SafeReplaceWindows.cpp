@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -19,6 +21,9 @@ namespace {
 struct WriteFailure {
     int errorNumber;
 };
+
+// The longest file name, in UTF-8 bytes, that every Windows file system takes.
+constexpr std::size_t kMaxNameBytes = 255;
 
 // The byte that writers of a shared file lock (FileAccessWindows.cpp: TryLockFile).
 constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
@@ -86,14 +91,35 @@ std::wstring Wide(const QString& path) {
     return QDir::toNativeSeparators(path).toStdWString();
 }
 
+// FileRenameInfoEx (Windows 10 1607), which the headers declare only for a newer _WIN32_WINNT.
+constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+
+// Gives the open file (opened with DELETE access) the name in its own folder, replacing the file
+// of that name even while others have it open (with FILE_SHARE_DELETE, as this program opens
+// every file): POSIX semantics, the old file lives on unnamed for those who hold it. Windows 10
+// 1709 and later on NTFS; elsewhere it fails and the caller renames by name.
+bool RenameOver(HANDLE file, const std::wstring& name) {
+    std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    // The flags share the first member with the older ReplaceIfExists.
+    const DWORD flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
+    std::memcpy(buffer.data(), &flags, sizeof flags);
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    std::memcpy(info->FileName, name.data(), info->FileNameLength);
+    return ::SetFileInformationByHandle(file, kFileRenameInfoEx, info,
+                                        static_cast<DWORD>(buffer.size())) != 0;
+}
+
 } // namespace
 
 void RemoveStaleTemporaries(const QString& path) {
     const QFileInfo target(path);
     const std::string base = target.fileName().toStdString();
     const QDir folder = target.absoluteDir();
-    const std::wstring pattern =
-        Wide(folder.filePath(QStringLiteral(".") + target.fileName() + QStringLiteral("*")));
+    // Every name that begins with a dot: a shortened temporary holds only the start of the
+    // target's name (TemporaryOwner tells them apart).
+    const std::wstring pattern = Wide(folder.filePath(QStringLiteral(".*")));
     WIN32_FIND_DATAW found{};
     HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
@@ -163,9 +189,10 @@ int SafeReplace(const QString& path, const ContentProducer& produce,
     std::wstring tempName;
     FileHandle temp;
     for (int attempt = 0; attempt <= 100; ++attempt) {
+        // A name takes at most 255 UTF-16 units; as many bytes of UTF-8 are never more units.
         tempName = Wide(folder + u'/' +
-                        QString::fromStdString(TemporaryName(base, pid, attempt, MAX_PATH - 1)));
-        temp.Reset(::CreateFileW(tempName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                        QString::fromStdString(TemporaryName(base, pid, attempt, kMaxNameBytes)));
+        temp.Reset(::CreateFileW(tempName.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
         if (temp.IsOpen() || ::GetLastError() != ERROR_FILE_EXISTS)
             break;
@@ -183,6 +210,13 @@ int SafeReplace(const QString& path, const ContentProducer& produce,
             Produce(temp.Get(), options.finish);
             if (!::FlushFileBuffers(temp.Get()))
                 throw WriteFailure{LastError()};
+        }
+        // Over a target that this or another program has open too (the log's own reader, an
+        // appending run): only a rename with POSIX semantics can replace it.
+        if (RenameOver(temp.Get(), info.fileName().toStdWString())) {
+            (void)::FlushFileBuffers(temp.Get());
+            temp.Close();
+            return 0;
         }
         if (!temp.Close())
             throw WriteFailure{LastError()};

@@ -4,13 +4,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <cerrno>
-#include <csignal>
 #include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
 
 using namespace zumir;
 using zumir::test::AsBytes;
@@ -78,11 +76,16 @@ private slots:
         QFETCH(int, error);
         ScopedWorkDir dir;
         QVERIFY(QDir(dir.Path()).mkdir("sub"));
-        QCOMPARE(::mkfifo(QFile::encodeName(dir.File("pipe.zmr")).constData(), 0600), 0);
-        // A file whose name is the pattern itself still names no file here.
-        WriteFile(dir.File("*.zmr"), QByteArray(kImageSize, '\x11'));
-        WriteFile(dir.File("sub/*.zmr"), QByteArray(kImageSize, '\x11'));
-        WriteFile(dir.File("a?.zmr"), QByteArray(kImageSize, '\x11'));
+        if (test::IsUnixFileSystem()) {
+            QVERIFY(test::MakeNamedPipe(dir.File("pipe.zmr")));
+            // A file whose name is the pattern itself still names no file here (Windows takes
+            // no such name).
+            WriteFile(dir.File("*.zmr"), QByteArray(kImageSize, '\x11'));
+            WriteFile(dir.File("sub/*.zmr"), QByteArray(kImageSize, '\x11'));
+            WriteFile(dir.File("a?.zmr"), QByteArray(kImageSize, '\x11'));
+        } else if (name == "pipe.zmr") {
+            QSKIP("no named pipes on this system");
+        }
 
         const ImageBytes before = Pattern(2);
         ImageBytes image = before;
@@ -142,6 +145,8 @@ private slots:
         ScopedWorkDir dir;
         QVERIFY(QDir(dir.Path()).mkdir("real"));
         WriteFile(dir.File("real/a.zmr"), QByteArray(5, '\x01'));
+        if (!test::IsUnixFileSystem())
+            QSKIP("no symbolic links on this system");
         QVERIFY(QFile::link(dir.File("real/a.zmr"), dir.File("link.zmr")));
         const ImageBytes image = Pattern(5);
         QVERIFY(WriteSettingsFile(dir.File("link.zmr"), image));
@@ -165,10 +170,12 @@ private slots:
         WriteFile(dir.File("old.zmr"), old);
         WriteFile(dir.File("plain"), old);
         QVERIFY(QDir(dir.Path()).mkdir("folder.zmr"));
-        const UniqueFd other = OpenWithoutSharing(dir.File("old.zmr"), O_RDONLY);
+        UniqueFd other = OpenWithoutSharing(dir.File("old.zmr"), O_RDONLY);
         QVERIFY(other.IsOpen());
 
         QVERIFY(!WriteSettingsFile(dir.File(target), Pattern(6)));
+        // Let go before reading it back: on Windows no one reads a file held without sharing.
+        other.Reset();
         QCOMPARE(ReadFile(dir.File("old.zmr")), old);
         QCOMPARE(ReadFile(dir.File("plain")), old);
         QVERIFY(QFileInfo(dir.File("folder.zmr")).isDir());
@@ -180,19 +187,17 @@ private slots:
     // A write that falls short (here: the file size limit, which binds root too) fails and
     // leaves the old file whole.
     void shortWriteKeepsOldFile() {
+        if (!test::ScopedFileSizeLimit::Supported())
+            QSKIP("no file size limit on this system");
         ScopedWorkDir dir;
         const QByteArray old(3000, '\x66');
         WriteFile(dir.File("old.zmr"), old);
 
-        rlimit saved{};
-        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = saved;
-        small.rlim_cur = 4096;
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        const bool written = WriteSettingsFile(dir.File("old.zmr"), Pattern(7)).Ok();
-        ::setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
+        bool written = true;
+        {
+            const test::ScopedFileSizeLimit limit(4096);
+            written = WriteSettingsFile(dir.File("old.zmr"), Pattern(7)).Ok();
+        }
 
         QVERIFY(!written);
         QCOMPARE(ReadFile(dir.File("old.zmr")), old);

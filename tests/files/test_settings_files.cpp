@@ -30,9 +30,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include <csignal>
 #include <fcntl.h>
-#include <sys/resource.h>
+#include <optional>
 
 using namespace zumir;
 using zumir::test::ActivateWindow;
@@ -173,7 +172,7 @@ private slots:
         QVERIFY(test::IsTimedLine(added[0], QStringLiteral("Загружено из файла short.zmr")));
         QCOMPARE(added[1], QStringLiteral("Размер файла %1 — 100 байт, а не 7000: остальные "
                                           "байты образа остались прежними")
-                               .arg(fx.workDir.File("short.zmr")));
+                               .arg(QDir::toNativeSeparators(fx.workDir.File("short.zmr"))));
         QVERIFY2(added[2].startsWith(QStringLiteral("Файл настроек не годится для пульта: ")),
                  qPrintable(added[2]));
 
@@ -229,7 +228,7 @@ private slots:
         QStringList expected;
         if (length != kImageSize)
             expected << QStringLiteral("Размер файла %1 — %2 байт, а не 7000: взяты первые 7000")
-                            .arg(fx.workDir.File("any.zmr"))
+                            .arg(QDir::toNativeSeparators(fx.workDir.File("any.zmr")))
                             .arg(length);
         if (!logged.isNull())
             expected << logged;
@@ -302,7 +301,7 @@ private slots:
         QVERIFY2(added == timeBefore + QStringLiteral("->Ошибка открытия") ||
                      added == timeAfter + QStringLiteral("->Ошибка открытия"),
                  qPrintable(added));
-        QCOMPARE(lines.last(), cause.arg(fx.workDir.File(typed)));
+        QCOMPARE(lines.last(), cause.arg(QDir::toNativeSeparators(fx.workDir.File(typed))));
         QVERIFY(fx.state.ConfigImage == imageBefore);
         QVERIFY(test::Snapshot(*fx.form) == shownBefore);
     }
@@ -396,21 +395,19 @@ private slots:
         const QStringList linesBefore = test::LogLines();
 
         // The file size limit binds root too: writes past 6000 bytes fail.
-        rlimit saved{};
-        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        if (fileSizeLimit) {
-            rlimit small = saved;
-            small.rlim_cur = 6000;
-            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        }
+        if (fileSizeLimit && !test::ScopedFileSizeLimit::Supported())
+            QSKIP("no file size limit on this system");
+        std::optional<test::ScopedFileSizeLimit> limit;
+        if (fileSizeLimit)
+            limit.emplace(6000);
         const QString timeBefore = TimeText();
         QString error;
         error = zumir::test::CaptureErrorBox(
             [&] { ClickAndRespond(fx.form->Button4, ChooseFile(fx.workDir.File(typed))); });
         const QString timeAfter = TimeText();
-        ::setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
+        limit.reset();
+        // Let go before reading it back: on Windows no one reads a file held without sharing.
+        other.Reset();
 
         QVERIFY(error.isNull());
         const QStringList lines = test::LogLines();
@@ -419,7 +416,7 @@ private slots:
         QVERIFY2(failed == timeBefore + QStringLiteral("->Ошибка записи") ||
                      failed == timeAfter + QStringLiteral("->Ошибка записи"),
                  qPrintable(failed));
-        QCOMPARE(lines.last(), cause.arg(fx.workDir.File(typed)));
+        QCOMPARE(lines.last(), cause.arg(QDir::toNativeSeparators(fx.workDir.File(typed))));
         QCOMPARE(ReadFile(fx.workDir.File("old.zmr")), old);
         QCOMPARE(ReadFile(fx.workDir.File("plain")), old);
         const QStringList files = QDir(fx.workDir.Path()).entryList(QDir::Files | QDir::Hidden);

@@ -1,23 +1,21 @@
 // The safe replace of a file's content, in the cases the log and settings file tests do not
-// reach: content in many pieces, a producer that fails, targets that are no regular file, the
-// options left off, the owner, link loops, a temporary name already taken, the longest file name
-// and the temporaries that killed processes leave.
+// reach: content in many pieces, a producer that fails, the writers' lock during the bulk, a
+// temporary name already taken, the longest file name and the temporaries that killed processes
+// leave. The same on every system; test_safe_replace_linux holds what only Linux can make (pipes,
+// link loops, owners and modes, another user).
 #include "platform/FileAccess.h"
 #include "platform/SafeReplace.h"
 #include "platform/WriteAll.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTest>
 
 #include <cerrno>
 #include <chrono>
-#include <fcntl.h>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace zumir;
 using zumir::test::DeadPid;
@@ -34,6 +32,10 @@ ContentProducer Content(const QByteArray& bytes) {
 // A valid name of the longest length, in UTF-8 of two-byte letters.
 QString LongestName() {
     return QString(127, u'ж') + QStringLiteral("a");
+}
+
+long OwnPid() {
+    return static_cast<long>(QCoreApplication::applicationPid());
 }
 
 } // namespace
@@ -73,17 +75,12 @@ private slots:
         QCOMPARE(WorkDirEntries(), QStringList{QStringLiteral("a.txt")});
     }
 
-    // A pipe behind a link is written into when asked for, and otherwise refused before it is
-    // opened; either way it stays a pipe.
-    void pipeTarget_data() {
-        QTest::addColumn<bool>("writeInto");
-        QTest::newRow("written into") << true;
-        QTest::newRow("refused") << false;
-    }
     // With a finishing part the target's lock is free while the bulk is written (another writer
     // appends meanwhile) and held while the rest is added and the new file takes the name. A
     // lock another program keeps beyond the patience refuses the replace, leaving no temporary.
     void bulkWrittenWithoutTheLock() {
+        if (!test::CanReplaceOpenFiles())
+            QSKIP("this file system cannot replace a file that another writer has open");
         WriteFile(QStringLiteral("a.txt"), QByteArray("old\n"));
         UniqueFd other = OpenFile(QStringLiteral("a.txt"), O_WRONLY | O_APPEND);
         QVERIFY(other.IsOpen());
@@ -118,84 +115,11 @@ private slots:
         QCOMPARE(WorkDirEntries(), QStringList{QStringLiteral("a.txt")});
     }
 
-    void pipeTarget() {
-        QFETCH(bool, writeInto);
-        QCOMPARE(::mkfifo("pipe", 0600), 0);
-        QVERIFY(QFile::link(QStringLiteral("pipe"), QStringLiteral("a.txt")));
-        const int reader = ::open("pipe", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        QVERIFY(reader >= 0);
-        const int error = SafeReplace(QStringLiteral("a.txt"), Content("content"),
-                                      {.writeIntoNonRegular = writeInto});
-        QByteArray got(64, '\0');
-        const ssize_t n = ::read(reader, got.data(), static_cast<size_t>(got.size()));
-        ::close(reader);
-        QCOMPARE(error, writeInto ? 0 : EINVAL);
-        QCOMPARE(got.left(n < 0 ? 0 : n), writeInto ? QByteArray("content") : QByteArray());
-        struct stat info {};
-        QVERIFY(::stat("pipe", &info) == 0 && S_ISFIFO(info.st_mode));
-        QCOMPARE(WorkDirEntries(), QStringList({QStringLiteral("a.txt"), QStringLiteral("pipe")}));
-    }
-
-    // Without the in-place option a folder that takes no new file refuses the replace, and the
-    // file stays as it was. Run as another user in a child process.
-    void folderThatTakesNoNewFileRefuses_data() {
-        QTest::addColumn<unsigned>("folderMode");
-        QTest::addColumn<int>("expected");
-        QTest::newRow("folder not writable") << 0755u << EACCES;
-        QTest::newRow("sticky folder, file of another user") << 01777u << EPERM;
-    }
-    void folderThatTakesNoNewFileRefuses() {
-        QFETCH(unsigned, folderMode);
-        QFETCH(int, expected);
-        if (::geteuid() != 0)
-            QSKIP("needs root to act as another user");
-        WriteFile(QStringLiteral("a.txt"), "earlier");
-        QVERIFY(::chmod("a.txt", 0666) == 0);
-        QVERIFY(::chmod(".", folderMode) == 0);
-
-        const pid_t child = ::fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            int code = 255;
-            if (::setuid(65534) == 0)
-                code = SafeReplace(QStringLiteral("a.txt"), Content("new"));
-            ::_exit(code);
-        }
-        int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY(WIFEXITED(status));
-        QCOMPARE(WEXITSTATUS(status), expected);
-        QCOMPARE(ReadFile(QStringLiteral("a.txt")), QByteArray("earlier"));
-        QCOMPARE(WorkDirEntries(), QStringList{QStringLiteral("a.txt")});
-    }
-
-    void ownerAndModeKept() {
-        if (::geteuid() != 0)
-            QSKIP("needs root to give a file to another user");
-        WriteFile(QStringLiteral("a.txt"), "earlier");
-        QVERIFY(::chown("a.txt", 65534, 65534) == 0);
-        QVERIFY(::chmod("a.txt", 0604) == 0);
-        QCOMPARE(SafeReplace(QStringLiteral("a.txt"), Content("new")), 0);
-        struct stat info {};
-        QVERIFY(::stat("a.txt", &info) == 0);
-        QCOMPARE(info.st_uid, 65534u);
-        QCOMPARE(info.st_gid, 65534u);
-        QCOMPARE(info.st_mode & 07777, 0604u);
-        QCOMPARE(ReadFile(QStringLiteral("a.txt")), QByteArray("new"));
-    }
-
-    void linkLoopRefused() {
-        QVERIFY(QFile::link(QStringLiteral("b.txt"), QStringLiteral("a.txt")));
-        QVERIFY(QFile::link(QStringLiteral("a.txt"), QStringLiteral("b.txt")));
-        QCOMPARE(SafeReplace(QStringLiteral("a.txt"), Content("new")), ELOOP);
-        QCOMPARE(WorkDirEntries(), QStringList({QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
-    }
-
     // A file of the temporary's name (left by a crash of an earlier run with the same process
     // number) is neither written through nor removed: the next name is taken.
     void temporaryNameTaken() {
         WriteFile(QStringLiteral("a.txt"), "earlier");
-        const QString taken = QStringLiteral(".a.txt.%1-0").arg(::getpid());
+        const QString taken = QStringLiteral(".a.txt.%1-0").arg(OwnPid());
         WriteFile(taken, "someone else's");
         QCOMPARE(SafeReplace(QStringLiteral("a.txt"), Content("new")), 0);
         QCOMPARE(ReadFile(QStringLiteral("a.txt")), QByteArray("new"));
@@ -225,8 +149,15 @@ private slots:
         QVERIFY(QByteArrayView(name).isValidUtf8());
     }
 
+    // The longest name a folder takes on either system: 255 bytes of UTF-8 (Linux), 255 UTF-16
+    // units (Windows); its temporary is shortened to fit both.
+    void longestNameSaves_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("two-byte letters") << LongestName();
+        QTest::newRow("Latin letters") << QString(255, u'a');
+    }
     void longestNameSaves() {
-        const QString name = LongestName();
+        QFETCH(QString, name);
         QCOMPARE(name.toUtf8().size(), 255);
         WriteFile(name, "earlier");
         QCOMPARE(SafeReplace(name, Content("new")), 0);
@@ -240,7 +171,8 @@ private slots:
         const std::string longest = LongestName().toUtf8().toStdString();
         WriteFile(LongestName(), "earlier");
         const long dead = DeadPid();
-        const long self = ::getpid();
+        QVERIFY(dead > 0);
+        const long self = OwnPid();
         const auto name = [](const std::string& target, long pid, int attempt) {
             return QString::fromStdString(TemporaryName(target, pid, attempt, 255));
         };
@@ -249,8 +181,7 @@ private slots:
                                   name("a.txt", dead, 0), QStringLiteral(".жx~.%1-0").arg(dead)};
         for (const QString& file : stale + kept)
             WriteFile(file, "half");
-        QVERIFY(QFile::link(LongestName(), QStringLiteral("link")));
-        RemoveStaleTemporaries(QStringLiteral("link"));
+        RemoveStaleTemporaries(LongestName());
         for (const QString& file : stale)
             QVERIFY2(!QFile::exists(file), qPrintable(file));
         for (const QString& file : kept)

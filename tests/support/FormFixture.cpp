@@ -34,6 +34,10 @@ ScopedPortsFolder::ScopedPortsFolder() {
     QFile placeholder(Path() + QStringLiteral("/placeholder"));
     placeholder.open(QIODevice::WriteOnly);
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir_.path()));
+    // Windows keeps the remembered port in %LOCALAPPDATA%\zumir: there it is this folder too.
+    hadLocalAppData_ = qEnvironmentVariableIsSet("LOCALAPPDATA");
+    previousLocalAppData_ = qgetenv("LOCALAPPDATA");
+    qputenv("LOCALAPPDATA", QFile::encodeName(QDir::toNativeSeparators(dir_.path())));
     outer_ = g_activePorts;
     g_activePorts = this;
 }
@@ -44,6 +48,10 @@ ScopedPortsFolder::~ScopedPortsFolder() {
         qputenv("XDG_CONFIG_HOME", previous_);
     else
         qunsetenv("XDG_CONFIG_HOME");
+    if (hadLocalAppData_)
+        qputenv("LOCALAPPDATA", previousLocalAppData_);
+    else
+        qunsetenv("LOCALAPPDATA");
 }
 
 QString ScopedPortsFolder::Path() const {

@@ -28,7 +28,8 @@ void RespondToModal(const std::function<void()>& action,
 
 // A temporary XDG_CONFIG_HOME holding a ports folder without ports for the lifetime of the
 // object, so that port names resolve only to what a test links there, never to the machine's own
-// serial ports. Restores the previous value after. The port probe runs in the window's start-up:
+// serial ports, and the remembered port is this folder's (on Windows through LOCALAPPDATA).
+// Restores the previous values after. The port probe runs in the window's start-up:
 // make the folder (and link the ports) before the window is created.
 class ScopedPortsFolder {
 public:
@@ -45,6 +46,8 @@ private:
     QTemporaryDir dir_;
     QByteArray previous_;
     bool hadPrevious_ = false;
+    QByteArray previousLocalAppData_;
+    bool hadLocalAppData_ = false;
     ScopedPortsFolder* outer_ = nullptr;
 };
 

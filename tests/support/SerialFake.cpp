@@ -195,6 +195,11 @@ FakeSerialLine& FakeSerialSystem::Line(int number) {
     return *line;
 }
 
+std::optional<PortDescription> FakeSerialSystem::Describe(const QString& path) {
+    const auto it = lines_.find(PortNumberOf(path));
+    return it == lines_.end() ? std::nullopt : it->second->description;
+}
+
 std::unique_ptr<SerialDevice> FakeSerialSystem::Open(const QString& path, OpenError* error) {
     ++openAttempts_;
     const auto it = lines_.find(PortNumberOf(path));

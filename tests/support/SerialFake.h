@@ -43,6 +43,8 @@ public:
     bool isSerialPort = true;
     // Every open of the port is refused for this cause.
     std::optional<OpenFailure> refusal;
+    // What the system says of the port's device (none: it tells nothing).
+    std::optional<PortDescription> description;
     LineSettings settings;
     // The time-outs a fresh open reports, and those in force.
     CommTimeouts timeoutsAtOpen;
@@ -96,6 +98,7 @@ public:
     using SerialSystem::Open;
     // No line: NoDevice; a line already open: Held.
     std::unique_ptr<SerialDevice> Open(const QString& path, OpenError* error) override;
+    std::optional<PortDescription> Describe(const QString& path) override;
     int OpenAttempts() const { return openAttempts_; }
 
 private:

@@ -2,6 +2,8 @@
 
 #include "model/AddressTableModel.h"
 #include "model/CellStore.h"
+#include "platform/FileAccess.h"
+#include "platform/SafeReplace.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -10,6 +12,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <fcntl.h>
 
 namespace zumir::test {
 
@@ -46,6 +49,21 @@ ImageBytes Pattern(std::uint8_t seed) {
 
 QByteArray AsBytes(const ImageBytes& image) {
     return QByteArray(reinterpret_cast<const char*>(image.data()), kImageSize);
+}
+
+bool CanReplaceOpenFiles() {
+    static const bool can = [] {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("open.txt"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write("old") != 3)
+            return false;
+        file.close();
+        const UniqueFd reader = OpenFile(path, O_RDONLY);
+        return reader.IsOpen() &&
+               SafeReplace(path, [](const ByteSink& sink) { sink(QByteArrayView("new")); }) == 0;
+    }();
+    return can;
 }
 
 void WriteFile(const QString& path, const QByteArray& bytes) {

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -46,6 +47,37 @@ private:
     unsigned saved_[2] = {0, 0};
     bool changed_ = false;
     bool active_ = false;
+};
+
+// Whether the files are Linux's, with what its tests make freely: symbolic links (QFile::link),
+// named pipes (MakeNamedPipe), modes and owners, any character but '/' in a name. Windows has
+// none of them as Linux has them (QFile::link makes a shell shortcut there, a name takes no '*'
+// or '?'): a case that needs one is skipped there.
+bool IsUnixFileSystem();
+
+// Whether SafeReplace can put a new file in the place of one that is open (as the log's own
+// reader keeps it): on Linux always, on Windows with a rename of POSIX semantics (Windows 10 on
+// NTFS), not on FAT nor under Wine 8, where the earlier file stays as it is. Found out once, in
+// a temporary folder.
+bool CanReplaceOpenFiles();
+
+// Makes a named pipe (a FIFO) at path; false where it cannot, or on a system without them.
+bool MakeNamedPipe(const QString& path);
+
+// For the lifetime of the object a write that would make a file longer than the limit fails
+// (EFBIG), as on a full disk, for root too (RLIMIT_FSIZE, with SIGXFSZ ignored). Not on Windows:
+// check Supported().
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(qint64 bytes);
+    ~ScopedFileSizeLimit();
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+    static bool Supported();
+
+private:
+    std::uint64_t saved_ = 0;
+    bool set_ = false;
 };
 
 // Both ends of a fresh pseudo-terminal; the slave end's path is what the program opens. Made by

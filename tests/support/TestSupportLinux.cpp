@@ -11,6 +11,8 @@
 #include <grp.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
@@ -64,6 +66,39 @@ ScopedFilePermissions::~ScopedFilePermissions() {
     data[0].effective = saved_[0];
     data[1].effective = saved_[1];
     SetCapabilities(data);
+}
+
+bool IsUnixFileSystem() {
+    return true;
+}
+
+bool MakeNamedPipe(const QString& path) {
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
+
+ScopedFileSizeLimit::ScopedFileSizeLimit(qint64 bytes) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return;
+    saved_ = limit.rlim_cur;
+    std::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = static_cast<rlim_t>(bytes);
+    set_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    QVERIFY(set_);
+}
+
+ScopedFileSizeLimit::~ScopedFileSizeLimit() {
+    if (set_) {
+        rlimit limit{};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = static_cast<rlim_t>(saved_);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    std::signal(SIGXFSZ, SIG_DFL);
+}
+
+bool ScopedFileSizeLimit::Supported() {
+    return true;
 }
 
 Pty::Pty() {

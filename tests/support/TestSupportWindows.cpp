@@ -13,6 +13,22 @@ bool ScopedFilePermissions::Supported() {
     return false;
 }
 
+bool IsUnixFileSystem() {
+    return false;
+}
+
+bool MakeNamedPipe(const QString& /*path*/) {
+    return false;
+}
+
+// No limit of a file's size per process on Windows.
+ScopedFileSizeLimit::ScopedFileSizeLimit(qint64 /*bytes*/) {}
+ScopedFileSizeLimit::~ScopedFileSizeLimit() = default;
+
+bool ScopedFileSizeLimit::Supported() {
+    return false;
+}
+
 // A command interpreter that ends at once.
 long DeadPid() {
     QProcess process;

@@ -9,9 +9,10 @@
 #include "log/EventLog.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/Error.h"
+#include "platform/ExclusiveFile.h"
 #include "platform/Regional.h"
-#include "platform/SerialLinux.h"
 #include "tests/support/FormFixture.h"
+#include "tests/support/SerialFake.h"
 #include "tests/support/WindowInput.h"
 
 #include "model/CellStore.h"
@@ -43,10 +44,6 @@
 #include <QWindow>
 
 #include <fcntl.h>
-#include <pty.h>
-#include <sys/file.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace zumir;
 using zumir::test::ChooseFile;
@@ -75,29 +72,6 @@ bool HasFocus(QWidget* w) {
     QWidget* focus = QApplication::focusWidget();
     return focus && (focus == w || w->isAncestorOf(focus));
 }
-
-// A pseudo-terminal mapped as COM1 for as long as the object lives: a port that answers.
-class MappedPort {
-public:
-    explicit MappedPort(const QString& portsFolder) : link_(portsFolder + QStringLiteral("/COM1")) {
-        char name[256] = {};
-        if (::openpty(&master_, &slave_, name, nullptr, nullptr) == 0)
-            linked_ = QFile::link(QString::fromLocal8Bit(name), link_);
-    }
-    ~MappedPort() {
-        QFile::remove(link_);
-        if (master_ >= 0) {
-            ::close(master_);
-            ::close(slave_);
-        }
-    }
-    bool Linked() const { return linked_; }
-
-private:
-    QString link_;
-    int master_ = -1, slave_ = -1;
-    bool linked_ = false;
-};
 
 int ExitLines(const QString& text) {
     int n = 0;
@@ -273,7 +247,15 @@ private slots:
         QVERIFY(w);
         QCOMPARE(w->parentWidget(), f.form.get());
         QVERIFY(w->inherits(kind.toLatin1().constData()));
-        QCOMPARE(w->geometry(), place);
+        if (kind == "QLabel" || kind == "QCheckBox") {
+            // A label or a check box keeps its place and grows where its text needs more in this
+            // font.
+            QCOMPARE(w->pos(), place.topLeft());
+            QVERIFY(w->width() >= place.width() && w->height() >= place.height());
+        } else {
+            QCOMPARE(w->geometry(), place);
+        }
+        const QRect placed = w->geometry();
         if (!text.isNull())
             QCOMPARE(TextOf(w), text);
         QCOMPARE(w->font().family(), QStringLiteral("Tahoma"));
@@ -286,9 +268,26 @@ private slots:
 
         // Resizing moves and stretches nothing.
         f.form->resize(900, 800);
-        QCOMPARE(w->geometry(), place);
+        QCOMPARE(w->geometry(), placed);
         f.form->resize(300, 200);
-        QCOMPARE(w->geometry(), place);
+        QCOMPARE(w->geometry(), placed);
+    }
+
+    // Every text of a label or a check box fits the control in the font it is drawn with here
+    // (Tahoma's metrics differ between Windows, Wine and Linux): nothing is cut.
+    void textsFitTheirControls() {
+        FormFixture f;
+        const QList<QLabel*> labels = f.form->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+        QCOMPARE(labels.size(), 2);
+        for (QLabel* label : labels) {
+            const QFontMetrics metrics(label->font());
+            const QRect room = label->contentsRect();
+            QVERIFY2(metrics.horizontalAdvance(label->text()) <= room.width() &&
+                         metrics.height() <= room.height(),
+                     qPrintable(label->objectName()));
+        }
+        for (QCheckBox* box : {f.form->CheckBox1, f.form->CheckBox2})
+            QVERIFY2(box->sizeHint().width() <= box->width(), qPrintable(box->objectName()));
     }
 
     void controlSettings() {
@@ -402,8 +401,9 @@ private slots:
     }
 
     void firstRunShowsTheStartLines() {
+        FakeSerialSystem noPorts;
         const QString date = DateText(), before = TimeText();
-        FormFixture f;
+        FormFixture f(noPorts);
         const QString after = TimeText();
         QVERIFY(f.startupError.isNull());
         const QStringList lines = f.form->Memo1->toPlainText().split(u'\n');
@@ -418,10 +418,9 @@ private slots:
 
     // OpenLog, then the port probe, then the table reset, all before the window shows.
     void startupRunsInOrder() {
-        test::ScopedPortsFolder ports;
-        MappedPort port(ports.Path());
-        QVERIFY(port.Linked());
-        FormFixture f(false);
+        FakeSerialSystem serial;
+        serial.Line(1);
+        FormFixture f(serial, false);
         QVERIFY(f.startupError.isNull());
         const QStringList lines = f.form->Memo1->toPlainText().split(u'\n');
         QCOMPARE(lines.size(), 5);
@@ -432,14 +431,15 @@ private slots:
         QVERIFY(!f.form->isVisible());
     }
 
-    // A log that another program holds at the start (a child process here, as `flock -x log.txt
-    // sleep 4` would): after a second the start goes on with the log in memory. The error box
-    // names the file; the window is whole (header row, probe lines, the remembered port); the
-    // start lines reach the file once it is let go, ahead of this run's exit line.
+    // A log that another program holds at the start (as `flock -x log.txt sleep 4` would, or on
+    // Windows a program that opened it without sharing): after a second the start goes on with
+    // the log in memory. The error box names the file; the window is whole (header row, probe
+    // lines, the remembered port); the start lines reach the file once it is let go, ahead of
+    // this run's exit line.
     void lockedLogStillBuildsTheWindow() {
         test::ScopedPortsFolder ports;
-        MappedPort port(ports.Path());
-        QVERIFY(port.Linked());
+        FakeSerialSystem serial;
+        serial.Line(1).description = PortDescription{QStringLiteral("fake COM1"), {}, {}, {}};
         RememberPort(1);
         test::ScopedWorkDir dir;
         {
@@ -447,29 +447,10 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("earlier\r\n");
         }
-        int held[2], release[2];
-        QVERIFY(::pipe(held) == 0 && ::pipe(release) == 0);
-        const pid_t holder = ::fork();
-        QVERIFY(holder >= 0);
-        if (holder == 0) {
-            ::close(held[0]);
-            ::close(release[1]);
-            const int fd = ::open("log.txt", O_RDONLY | O_CLOEXEC);
-            const char locked = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 1 : 0;
-            (void)::write(held[1], &locked, 1);
-            char any = 0;
-            (void)::read(release[0], &any, 1); // until the test lets go
-            ::_exit(0);
-        }
-        ::close(held[1]);
-        ::close(release[0]);
-        char locked = 0;
-        QCOMPARE(::read(held[0], &locked, 1), ssize_t(1));
-        ::close(held[0]);
-        QCOMPARE(locked, char(1));
+        UniqueFd holder = OpenWithoutSharing(QStringLiteral("log.txt"), O_RDONLY);
+        QVERIFY(holder.IsOpen());
 
         RunState state;
-        LinuxSerialSystem serial;
         std::unique_ptr<TForm1> form;
         const QString message =
             test::CaptureErrorBox([&] { form = std::make_unique<TForm1>(state, serial); });
@@ -483,10 +464,8 @@ private slots:
         QCOMPARE(state.TableCellStore.Text(0, 0), QStringLiteral("Кнопка"));
         QCOMPARE(form->ComboBox1->currentIndex(), 0);
         QVERIFY(form->Log().HasUnwrittenLines());
+        holder.Reset();
         QCOMPARE(ReadFile(QStringLiteral("log.txt")), QByteArray("earlier\r\n"));
-
-        ::close(release[1]);
-        QCOMPARE(::waitpid(holder, nullptr, 0), holder);
         QTRY_VERIFY(!form->Log().HasUnwrittenLines());
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -510,7 +489,7 @@ private slots:
                 file.write(QByteArray::number(i) + " line\r\n");
         }
         RunState state;
-        LinuxSerialSystem serial;
+        FakeSerialSystem serial;
         TForm1 form(state, serial);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -524,7 +503,8 @@ private slots:
     }
 
     void closeSavesTheLogAndCloses() {
-        FormFixture f;
+        FakeSerialSystem noPorts;
+        FormFixture f(noPorts);
         QElapsedTimer timer;
         timer.start();
         const QString message = test::CaptureErrorBox([&] { f.form->windowHandle()->close(); });
@@ -551,6 +531,8 @@ private slots:
     }
     void closeFailsWhereTheLogCannotBeWritten() {
         QFETCH(QString, obstacle);
+        if (obstacle == "link" && !test::IsUnixFileSystem())
+            QSKIP("no symbolic links on this system");
         FormFixture f;
         // The start lines are in the file already; the obstacle takes its place.
         QVERIFY(QFile::remove(QStringLiteral("log.txt")));
@@ -641,8 +623,9 @@ private slots:
         QVERIFY(f.form->isVisible());
         const QStringList lines = test::LogLines();
         QVERIFY(test::IsTimedLine(lines[lines.size() - 2], QStringLiteral("->Ошибка записи")));
-        QCOMPARE(lines.last(), QStringLiteral("Нет папки для файла %1")
-                                   .arg(QDir::current().filePath("nowhere/kept.zmr")));
+        QCOMPARE(lines.last(),
+                 QStringLiteral("Нет папки для файла %1")
+                     .arg(QDir::toNativeSeparators(QDir::current().filePath("nowhere/kept.zmr"))));
         QCOMPARE(ExitLines(f.form->Memo1->toPlainText()), 0);
 
         yes.asked = 0;
@@ -731,133 +714,6 @@ private slots:
         QVERIFY(!f.form->isVisible());
     }
 
-    // The error box of a close that cannot save the log offers "Закрыть" beside "ОК": the whole
-    // log (the earlier lines, also those the memo has not taken in, and this run's) goes to a
-    // file in the user's state folder, else to a new file of its own in the system's temporary
-    // folder; a last box says where, or that this run's lines are lost, and the window closes
-    // whatever could be written.
-    void closeWithTheLogCopied_data() {
-        QTest::addColumn<bool>("stateHomeSet");
-        QTest::addColumn<bool>("stateUsable");
-        QTest::addColumn<bool>("temporaryUsable");
-        QTest::newRow("XDG_STATE_HOME") << true << true << true;
-        QTest::newRow("~/.local/state") << false << true << true;
-        QTest::newRow("state folder unusable: temporary folder") << true << false << true;
-        QTest::newRow("nothing writable: the lines are lost") << true << false << false;
-    }
-    void closeWithTheLogCopied() {
-        QFETCH(bool, stateHomeSet);
-        QFETCH(bool, stateUsable);
-        QFETCH(bool, temporaryUsable);
-        QTemporaryDir home;
-        // A folder below a regular file can be neither made nor written, whoever runs the test.
-        test::WriteFile(home.filePath(QStringLiteral("file")), QByteArray("x"));
-        const QString stateHome =
-            home.filePath(stateUsable ? QStringLiteral("state") : QStringLiteral("file/state"));
-        const QString temporary =
-            home.filePath(temporaryUsable ? QStringLiteral("tmp") : QStringLiteral("file/tmp"));
-        QDir().mkpath(home.filePath(QStringLiteral("tmp")));
-        const QByteArray savedHome = qgetenv("HOME");
-        const QByteArray savedState = qgetenv("XDG_STATE_HOME");
-        const bool hadState = qEnvironmentVariableIsSet("XDG_STATE_HOME");
-        const QByteArray savedTemporary = qgetenv("TMPDIR");
-        const bool hadTemporary = qEnvironmentVariableIsSet("TMPDIR");
-        qputenv("HOME", QFile::encodeName(home.path()));
-        if (stateHomeSet)
-            qputenv("XDG_STATE_HOME", QFile::encodeName(stateHome));
-        else
-            qunsetenv("XDG_STATE_HOME");
-        const QString folder = !stateUsable   ? temporary
-                               : stateHomeSet ? stateHome + QStringLiteral("/zumir")
-                                              : home.filePath(QStringLiteral(".local/state/zumir"));
-
-        test::ScopedPortsFolder ports;
-        test::ScopedWorkDir dir;
-        // An earlier log of more lines than the memo takes at the start, with the LF breaks of
-        // a file made elsewhere.
-        constexpr int kEarlier = 3 * MemoLogView::kLinesPerPortion;
-        QString earlier;
-        for (int i = 0; i < kEarlier; ++i)
-            earlier += QStringLiteral("%1 Прочитано\n").arg(i);
-        {
-            QFile file(QStringLiteral("log.txt"));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(ToAnsi(earlier));
-        }
-        RunState state;
-        LinuxSerialSystem serial;
-        TForm1 form(state, serial);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QVERIFY(form.Log().View().HasOlderLines());
-        QVERIFY(!form.Memo1->toPlainText().startsWith(QStringLiteral("0 Прочитано")));
-        QVERIFY(QFile::remove(QStringLiteral("log.txt")));
-        QVERIFY(QDir().mkdir(QStringLiteral("log.txt")));
-
-        QStringList buttons, messages;
-        auto* timer = new QTimer;
-        QObject::connect(timer, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || messages.contains(box->text()))
-                return;
-            messages << box->text();
-            if (messages.size() == 1) {
-                for (QAbstractButton* button : box->buttons())
-                    buttons << button->text();
-                for (QAbstractButton* button : box->buttons())
-                    if (button->text() == QStringLiteral("Закрыть"))
-                        QTest::mouseClick(button, Qt::LeftButton);
-            } else {
-                QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-            }
-        });
-        timer->start(10);
-        // Set only now: the test's own temporary folders were made before.
-        qputenv("TMPDIR", QFile::encodeName(temporary));
-        form.windowHandle()->close();
-        delete timer;
-
-        if (hadState)
-            qputenv("XDG_STATE_HOME", savedState);
-        else
-            qunsetenv("XDG_STATE_HOME");
-        if (hadTemporary)
-            qputenv("TMPDIR", savedTemporary);
-        else
-            qunsetenv("TMPDIR");
-        qputenv("HOME", savedHome);
-
-        QCOMPARE(messages.size(), 2);
-        QVERIFY2(messages[0].startsWith(QStringLiteral("Не удаётся записать файл \"log.txt\": ")),
-                 qPrintable(messages[0]));
-        buttons.sort();
-        QCOMPARE(buttons, QStringList({QStringLiteral("Закрыть"), QStringLiteral("ОК")}));
-        QVERIFY(!form.isVisible());
-        if (!stateUsable && !temporaryUsable) {
-            QCOMPARE(messages[1],
-                     QStringLiteral("Журнал не удалось записать ни в файл \"log.txt\", ни в папку "
-                                    "\"%1/zumir\", ни в папку \"%2\". Строки этого запуска "
-                                    "потеряны.")
-                         .arg(stateHome, temporary));
-            return;
-        }
-        const QStringList copies = QDir(folder).entryList(QDir::Files);
-        QCOMPARE(copies.size(), 1);
-        const QString copy = QDir(folder).filePath(copies[0]);
-        QVERIFY2(copies[0].startsWith(stateUsable ? QStringLiteral("log_")
-                                                  : QStringLiteral("zumir-log_")),
-                 qPrintable(copies[0]));
-        QVERIFY2(messages[1].contains(copy), qPrintable(messages[1]));
-        const QByteArray copied = ReadFile(copy);
-        QCOMPARE(copied, ToAnsi(form.Log().View().Text()));
-        const QString text = FromAnsi(copied);
-        QVERIFY(
-            text.startsWith(QString(earlier).replace(QStringLiteral("\n"), QStringLiteral("\r\n")) +
-                            QStringLiteral("------------\r\n")));
-        QCOMPARE(ExitLines(QString(text).remove(u'\r')), 1);
-        QVERIFY(text.endsWith(kExitWord + QStringLiteral("\r\n")));
-    }
-
     // A log of one line of a megabyte: the window shows its end in paragraphs of a bounded
     // length and the rest as the operator scrolls up; the text and the file keep the line whole.
     void oneLongLineIsSplitForDisplayOnly() {
@@ -872,7 +728,7 @@ private slots:
             file.write(line);
         }
         RunState state;
-        LinuxSerialSystem serial;
+        FakeSerialSystem serial;
         TForm1 form(state, serial);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));

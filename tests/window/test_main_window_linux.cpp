@@ -1,0 +1,176 @@
+// The window where only Linux can set the scene: the close's copy of a log it cannot save, with
+// the state and temporary folders as XDG_STATE_HOME, HOME and TMPDIR name them. The portable
+// window cases are in test_main_window.
+#include "app/AppSetup.h"
+#include "app/MemoLogView.h"
+#include "app/Unit1.h"
+#include "log/EventLog.h"
+#include "model/RunState.h"
+#include "platform/AnsiCodePage.h"
+#include "platform/SerialLinux.h"
+#include "tests/support/FormFixture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+using namespace zumir;
+using zumir::test::ReadFile;
+
+namespace {
+
+const QString kExitWord = QStringLiteral(">>ВЫХОД");
+
+int ExitLines(const QString& text) {
+    int n = 0;
+    for (const QString& line : text.split(u'\n'))
+        if (line.endsWith(kExitWord))
+            ++n;
+    return n;
+}
+
+} // namespace
+
+class TestMainWindowLinux : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { SetUpApplication(); }
+
+    // The error box of a close that cannot save the log offers "Закрыть" beside "ОК": the whole
+    // log (the earlier lines, also those the memo has not taken in, and this run's) goes to a
+    // file in the user's state folder, else to a new file of its own in the system's temporary
+    // folder; a last box says where, or that this run's lines are lost, and the window closes
+    // whatever could be written.
+    void closeWithTheLogCopied_data() {
+        QTest::addColumn<bool>("stateHomeSet");
+        QTest::addColumn<bool>("stateUsable");
+        QTest::addColumn<bool>("temporaryUsable");
+        QTest::newRow("XDG_STATE_HOME") << true << true << true;
+        QTest::newRow("~/.local/state") << false << true << true;
+        QTest::newRow("state folder unusable: temporary folder") << true << false << true;
+        QTest::newRow("nothing writable: the lines are lost") << true << false << false;
+    }
+    void closeWithTheLogCopied() {
+        QFETCH(bool, stateHomeSet);
+        QFETCH(bool, stateUsable);
+        QFETCH(bool, temporaryUsable);
+        QTemporaryDir home;
+        // A folder below a regular file can be neither made nor written, whoever runs the test.
+        test::WriteFile(home.filePath(QStringLiteral("file")), QByteArray("x"));
+        const QString stateHome =
+            home.filePath(stateUsable ? QStringLiteral("state") : QStringLiteral("file/state"));
+        const QString temporary =
+            home.filePath(temporaryUsable ? QStringLiteral("tmp") : QStringLiteral("file/tmp"));
+        QDir().mkpath(home.filePath(QStringLiteral("tmp")));
+        const QByteArray savedHome = qgetenv("HOME");
+        const QByteArray savedState = qgetenv("XDG_STATE_HOME");
+        const bool hadState = qEnvironmentVariableIsSet("XDG_STATE_HOME");
+        const QByteArray savedTemporary = qgetenv("TMPDIR");
+        const bool hadTemporary = qEnvironmentVariableIsSet("TMPDIR");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        if (stateHomeSet)
+            qputenv("XDG_STATE_HOME", QFile::encodeName(stateHome));
+        else
+            qunsetenv("XDG_STATE_HOME");
+        const QString folder = !stateUsable   ? temporary
+                               : stateHomeSet ? stateHome + QStringLiteral("/zumir")
+                                              : home.filePath(QStringLiteral(".local/state/zumir"));
+
+        test::ScopedPortsFolder ports;
+        test::ScopedWorkDir dir;
+        // An earlier log of more lines than the memo takes at the start, with the LF breaks of
+        // a file made elsewhere.
+        constexpr int kEarlier = 3 * MemoLogView::kLinesPerPortion;
+        QString earlier;
+        for (int i = 0; i < kEarlier; ++i)
+            earlier += QStringLiteral("%1 Прочитано\n").arg(i);
+        {
+            QFile file(QStringLiteral("log.txt"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(ToAnsi(earlier));
+        }
+        RunState state;
+        LinuxSerialSystem serial;
+        TForm1 form(state, serial);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(form.Log().View().HasOlderLines());
+        QVERIFY(!form.Memo1->toPlainText().startsWith(QStringLiteral("0 Прочитано")));
+        QVERIFY(QFile::remove(QStringLiteral("log.txt")));
+        QVERIFY(QDir().mkdir(QStringLiteral("log.txt")));
+
+        QStringList buttons, messages;
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || messages.contains(box->text()))
+                return;
+            messages << box->text();
+            if (messages.size() == 1) {
+                for (QAbstractButton* button : box->buttons())
+                    buttons << button->text();
+                for (QAbstractButton* button : box->buttons())
+                    if (button->text() == QStringLiteral("Закрыть"))
+                        QTest::mouseClick(button, Qt::LeftButton);
+            } else {
+                QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+            }
+        });
+        timer->start(10);
+        // Set only now: the test's own temporary folders were made before.
+        qputenv("TMPDIR", QFile::encodeName(temporary));
+        form.windowHandle()->close();
+        delete timer;
+
+        if (hadState)
+            qputenv("XDG_STATE_HOME", savedState);
+        else
+            qunsetenv("XDG_STATE_HOME");
+        if (hadTemporary)
+            qputenv("TMPDIR", savedTemporary);
+        else
+            qunsetenv("TMPDIR");
+        qputenv("HOME", savedHome);
+
+        QCOMPARE(messages.size(), 2);
+        QVERIFY2(messages[0].startsWith(QStringLiteral("Не удаётся записать файл \"log.txt\": ")),
+                 qPrintable(messages[0]));
+        buttons.sort();
+        QCOMPARE(buttons, QStringList({QStringLiteral("Закрыть"), QStringLiteral("ОК")}));
+        QVERIFY(!form.isVisible());
+        if (!stateUsable && !temporaryUsable) {
+            QCOMPARE(messages[1],
+                     QStringLiteral("Журнал не удалось записать ни в файл \"log.txt\", ни в папку "
+                                    "\"%1/zumir\", ни в папку \"%2\". Строки этого запуска "
+                                    "потеряны.")
+                         .arg(stateHome, temporary));
+            return;
+        }
+        const QStringList copies = QDir(folder).entryList(QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        const QString copy = QDir(folder).filePath(copies[0]);
+        QVERIFY2(copies[0].startsWith(stateUsable ? QStringLiteral("log_")
+                                                  : QStringLiteral("zumir-log_")),
+                 qPrintable(copies[0]));
+        QVERIFY2(messages[1].contains(copy), qPrintable(messages[1]));
+        const QByteArray copied = ReadFile(copy);
+        QCOMPARE(copied, ToAnsi(form.Log().View().Text()));
+        const QString text = FromAnsi(copied);
+        QVERIFY(
+            text.startsWith(QString(earlier).replace(QStringLiteral("\n"), QStringLiteral("\r\n")) +
+                            QStringLiteral("------------\r\n")));
+        QCOMPARE(ExitLines(QString(text).remove(u'\r')), 1);
+        QVERIFY(text.endsWith(kExitWord + QStringLiteral("\r\n")));
+    }
+};
+
+QTEST_MAIN(TestMainWindowLinux)
+#include "test_main_window_linux.moc"
