@@ -632,12 +632,13 @@ void StringGrid::keyPressEvent(QKeyEvent* event) {
 }
 
 void StringGrid::focusInEvent(QFocusEvent* event) {
-    QAbstractScrollArea::focusInEvent(event);
+    // Past the item view's own handling, which would pick a current cell of its choice.
+    QAbstractScrollArea::focusInEvent(event); // NOLINT(bugprone-parent-virtual-call)
     viewport()->update();
 }
 
 void StringGrid::focusOutEvent(QFocusEvent* event) {
-    QAbstractScrollArea::focusOutEvent(event);
+    QAbstractScrollArea::focusOutEvent(event); // NOLINT(bugprone-parent-virtual-call)
     if (editorOpen_ && event->reason() != Qt::PopupFocusReason &&
         event->reason() != Qt::ActiveWindowFocusReason && QApplication::focusWidget() != editor_)
         CloseEditor();
