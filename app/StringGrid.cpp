@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFocusEvent>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QToolTip>
 #include <QValidator>
 #include <QWheelEvent>
@@ -51,6 +53,39 @@ QChar TypedChar(const QKeyEvent& event) {
     return {};
 }
 
+// A fixed cell (the header row, the number column): raised, in the button colour.
+void PaintFixedCell(QPainter& painter, const QRect& rect, const QPalette& pal,
+                    const QString& text) {
+    painter.fillRect(rect, pal.color(QPalette::Button));
+    painter.setPen(pal.color(QPalette::Light));
+    painter.drawLine(rect.topLeft(), rect.topRight());
+    painter.drawLine(rect.topLeft(), rect.bottomLeft());
+    painter.setPen(pal.color(QPalette::Dark));
+    painter.drawLine(rect.bottomLeft(), rect.bottomRight());
+    painter.drawLine(rect.topRight(), rect.bottomRight());
+    painter.setPen(pal.color(QPalette::ButtonText));
+    painter.drawText(rect.adjusted(kTextMargin, 0, -kTextMargin, 0),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+}
+
+// The header row: the model's row 0, drawn as the grid's fixed cells with the line below.
+class HeaderRow : public QHeaderView {
+public:
+    explicit HeaderRow(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+    QSize sizeHint() const override { return {QHeaderView::sizeHint().width(), kPitch}; }
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+        const QRect cell(rect.left(), rect.top(), rect.width() - StringGrid::kLineWidth,
+                         StringGrid::kRowHeight);
+        PaintFixedCell(*painter, cell, palette(),
+                       model()->headerData(logicalIndex, Qt::Horizontal).toString());
+        painter->setPen(palette().color(QPalette::Mid));
+        painter->drawLine(rect.left(), cell.bottom() + 1, rect.right(), cell.bottom() + 1);
+        painter->drawLine(cell.right() + 1, rect.top(), cell.right() + 1, rect.bottom());
+    }
+};
+
 } // namespace
 
 // Refuses an edit that brings a character a name cannot keep (the editor then beeps, as for an
@@ -69,14 +104,108 @@ private:
     qsizetype allowed_ = 0;
 };
 
+// Paints the cells (the fault mark from the model's roles) and lends the view the grid's one
+// editor, set up for the column: the name's limit and its characters. The editor's keys and focus
+// go to the grid's rules, not the view's defaults.
+class CellDelegate : public QStyledItemDelegate {
+public:
+    explicit CellDelegate(StringGrid& grid) : QStyledItemDelegate(&grid), grid_(grid) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const QRect& rect = option.rect;
+        const QString text = index.data(Qt::DisplayRole).toString();
+        const QPalette& pal = option.palette;
+        if (index.column() == kNumberColumn) {
+            PaintFixedCell(*painter, rect, pal, text);
+            return;
+        }
+        const bool faulty = index.data(AddressTableModel::CellFaultRole).toBool();
+        const bool edited =
+            grid_.editorOpen_ && index.column() == grid_.editCol_ && index.row() == grid_.editRow_;
+        QColor textColor = pal.color(QPalette::Text);
+        if ((option.state & QStyle::State_Selected) && !edited) {
+            const bool focused = grid_.hasFocus() || grid_.editor_->hasFocus();
+            const auto group = focused ? QPalette::Active : QPalette::Inactive;
+            painter->fillRect(rect, pal.color(group, QPalette::Highlight));
+            textColor = pal.color(group, QPalette::HighlightedText);
+        } else if (faulty) {
+            painter->fillRect(rect, StringGrid::FaultFillColor());
+            textColor = Qt::black;
+        } else {
+            painter->fillRect(rect, pal.color(QPalette::Base));
+        }
+        // The frame shows on a marked cell too.
+        if (faulty) {
+            painter->setPen(QPen(StringGrid::FaultFrameColor(), kFaultFrameWidth));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(rect.adjusted(1, 1, -1, -1));
+        }
+        painter->setPen(textColor);
+        painter->drawText(rect.adjusted(kTextMargin, 0, -kTextMargin, 0),
+                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& /*option*/,
+                          const QModelIndex& /*index*/) const override {
+        if (grid_.editor_->parentWidget() != parent)
+            grid_.editor_->setParent(parent);
+        return grid_.editor_;
+    }
+    void setEditorData(QWidget* /*editor*/, const QModelIndex& /*index*/) const override {
+        grid_.EditedCellWritten();
+    }
+    // The grid stores every change as it is made.
+    void setModelData(QWidget* /*editor*/, QAbstractItemModel* /*model*/,
+                      const QModelIndex& /*index*/) const override {}
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& /*index*/) const override {
+        editor->setGeometry(
+            option.rect.adjusted(0, 0, -StringGrid::kLineWidth, -StringGrid::kLineWidth));
+    }
+    // The one editor stays for the next edit.
+    void destroyEditor(QWidget* editor, const QModelIndex& /*index*/) const override {
+        editor->hide();
+    }
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        return grid_.EditorEvent(event);
+    }
+
+private:
+    StringGrid& grid_;
+};
+
 StringGrid::StringGrid(AddressTableModel& model, QWidget* parent)
-    : QAbstractScrollArea(parent), model_(model), widths_(kTableColumns, 64) {
+    : QTableView(parent), model_(model) {
+    setHorizontalHeader(new HeaderRow(this));
+    setModel(&model_);
+    setItemDelegate(new CellDelegate(*this));
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    verticalScrollBar()->setSingleStep(1);
-    viewport()->setBackgroundRole(QPalette::Base);
-    viewport()->setAutoFillBackground(true);
+    setVerticalScrollMode(ScrollPerItem);
+    setEditTriggers(NoEditTriggers);
+    setSelectionMode(ExtendedSelection);
+    setTabKeyNavigation(false);
+    setAutoScroll(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setGridStyle(Qt::SolidLine);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(kPitch);
+    verticalHeader()->setDefaultSectionSize(kPitch);
+    QHeaderView* header = horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setMinimumSectionSize(1);
+    header->setSectionsClickable(false);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(false);
+    header->viewport()->installEventFilter(this);
+    // The model's row 0 is the header.
+    setRowHidden(0, true);
 
     editor_ = new QLineEdit(viewport());
     editor_->setFrame(false);
@@ -93,31 +222,32 @@ StringGrid::StringGrid(AddressTableModel& model, QWidget* parent)
         emit EditInputRefused();
     });
 
-    connect(&model_, &QAbstractItemModel::dataChanged, this, &StringGrid::OnDataChanged);
     connect(&model_, &QAbstractItemModel::rowsInserted, this, &StringGrid::OnShownRowsChanged);
     connect(&model_, &QAbstractItemModel::rowsRemoved, this, &StringGrid::OnShownRowsChanged);
-    connect(&model_, &AddressTableModel::EditingOptionChanged, this, [this](bool on) {
-        if (!on && editorOpen_)
-            CloseEditor();
-    });
-    UpdateScrollRange();
+    SetColWidths(QList<int>(kTableColumns, 64));
+    ShowSelection();
+}
+
+StringGrid::~StringGrid() {
+    // The editor goes with the viewport, before the delegate: no edit ends on the way.
+    editorOpen_ = false;
+    editor_->removeEventFilter(itemDelegate());
+    editor_->removeEventFilter(this);
 }
 
 // ---- shape ----
 
-int StringGrid::ColLeft(int col) const {
-    int x = 0;
-    for (int c = 0; c < col; ++c)
-        x += widths_[c] + kLineWidth;
-    return x;
+int StringGrid::HeaderTop() const {
+    return horizontalHeader()->geometry().top() - viewport()->geometry().top();
 }
 
 int StringGrid::TopRow() const {
-    return verticalScrollBar()->value() + 1;
+    const int row = rowAt(0);
+    return row < 0 ? verticalScrollBar()->value() + 1 : row;
 }
 
 int StringGrid::VisibleRowCount() const {
-    return std::max(1, (viewport()->height() - kPitch) / kPitch);
+    return std::max(1, viewport()->height() / kPitch);
 }
 
 // The last row that may become current: rows beyond 512 are shown empty and take part in nothing.
@@ -135,43 +265,37 @@ bool StringGrid::IsDataCell(int col, int row) const {
 }
 
 bool StringGrid::CanEdit(int col, int row) const {
-    return model_.flags(model_.index(row, col)) & Qt::ItemIsEditable;
+    return editing_ && (model_.flags(model_.index(row, col)) & Qt::ItemIsEditable);
 }
 
 QString StringGrid::CellText(int col, int row) const {
-    return model_.data(model_.index(row, col), Qt::DisplayRole).toString();
+    return model_.Text(col, row);
 }
 
 QRect StringGrid::CellRect(int col, int row) const {
     if (col < 0 || col >= kTableColumns || row < 0 || row >= RowCount())
         return {};
-    int y = 0;
-    if (row > 0) {
-        const int top = TopRow();
-        if (row < top)
-            return {};
-        y = kPitch + (row - top) * kPitch;
-        if (y >= viewport()->height())
-            return {};
-    }
-    return QRect(ColLeft(col), y, widths_[col], kRowHeight);
+    const int left = columnViewportPosition(col);
+    const int width = columnWidth(col) - kLineWidth;
+    if (row == 0)
+        return QRect(left, HeaderTop(), width, kRowHeight);
+    const int top = rowViewportPosition(row);
+    if (isRowHidden(row) || top < 0 || top >= viewport()->height())
+        return {};
+    return QRect(left, top, width, kRowHeight);
 }
 
 QPoint StringGrid::CellAt(const QPoint& pos) const {
-    if (pos.x() < 0 || pos.y() < 0)
+    const int col = pos.x() < 0 ? -1 : columnAt(pos.x());
+    if (col < 0)
         return {-1, -1};
-    int col = -1;
-    for (int c = 0, x = 0; c < kTableColumns; ++c) {
-        x += widths_[c] + kLineWidth;
-        if (pos.x() < x) {
-            col = c;
-            break;
-        }
+    if (pos.y() < 0) {
+        if (pos.y() >= HeaderTop() && pos.y() < HeaderTop() + kPitch)
+            return {col, 0};
+        return {-1, -1};
     }
-    int row = 0;
-    if (pos.y() >= kPitch)
-        row = TopRow() + (pos.y() - kPitch) / kPitch;
-    if (col < 0 || row >= RowCount())
+    const int row = rowAt(pos.y());
+    if (row < 1)
         return {-1, -1};
     return {col, row};
 }
@@ -200,7 +324,12 @@ bool StringGrid::viewportEvent(QEvent* event) {
         }
         return true;
     }
-    return QAbstractScrollArea::viewportEvent(event);
+    return QTableView::viewportEvent(event);
+}
+
+void StringGrid::contextMenuEvent(QContextMenuEvent* event) {
+    emit ContextMenuReport(event->globalPos());
+    event->accept();
 }
 
 bool StringGrid::ShowCell(int col, int row) {
@@ -217,37 +346,48 @@ bool StringGrid::ShowCell(int col, int row) {
 
 void StringGrid::SetColWidths(const QList<int>& widths) {
     for (int c = 0; c < kTableColumns && c < widths.size(); ++c)
-        widths_[c] = widths[c];
-    PlaceEditor();
-    viewport()->update();
-}
-
-void StringGrid::UpdateScrollRange() {
-    const int dataRows = RowCount() - 1;
-    const int page = VisibleRowCount();
-    verticalScrollBar()->setPageStep(page);
-    verticalScrollBar()->setRange(0, std::max(0, dataRows - page));
-}
-
-void StringGrid::resizeEvent(QResizeEvent* event) {
-    QAbstractScrollArea::resizeEvent(event);
-    UpdateScrollRange();
-    PlaceEditor();
-}
-
-void StringGrid::scrollContentsBy(int, int) {
-    PlaceEditor();
-    viewport()->update();
+        setColumnWidth(c, widths[c] + kLineWidth);
 }
 
 void StringGrid::Redraw() {
     viewport()->update();
 }
 
-// ---- row count, option, current cell ----
+void StringGrid::SetEditingOption(bool on) {
+    if (on == editing_)
+        return;
+    editing_ = on;
+    if (!on && editorOpen_)
+        CloseEditor();
+}
+
+// ---- row count, current cell, marked range ----
+
+void StringGrid::ShowSelection() {
+    QItemSelectionModel* selection = selectionModel();
+    const QRect range = MarkedRange();
+    const QModelIndex current = model_.index(row_, col_);
+    if (range.top() >= 1 && range.bottom() < RowCount())
+        selection->select(QItemSelection(model_.index(range.top(), range.left()),
+                                         model_.index(range.bottom(), range.right())),
+                          QItemSelectionModel::ClearAndSelect);
+    else
+        selection->clearSelection();
+    if (current.isValid() && row_ >= 1)
+        selection->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    viewport()->update();
+}
+
+void StringGrid::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
+    // An edit in a row that goes ends first, stored like any other.
+    if (editorOpen_ && editRow_ >= start)
+        CloseEditor();
+    QTableView::rowsAboutToBeRemoved(parent, start, end);
+}
 
 void StringGrid::OnShownRowsChanged() {
-    UpdateScrollRange();
+    // The scroll range follows at once, not when the view next lays itself out.
+    updateGeometries();
     if (row_ > LastDataRow()) {
         // The current cell follows to the last shown row, offered like any move; it must move
         // whatever the answer, as its row is gone.
@@ -264,8 +404,7 @@ void StringGrid::OnShownRowsChanged() {
         anchorCol_ = col_;
         anchorRow_ = row_;
     }
-    PlaceEditor();
-    viewport()->update();
+    ShowSelection();
 }
 
 bool StringGrid::MoveCurrent(int col, int row) {
@@ -281,16 +420,17 @@ bool StringGrid::MoveCurrent(int col, int row) {
     anchorCol_ = col;
     anchorRow_ = row;
     ScrollToRow(row_);
-    viewport()->update();
+    ShowSelection();
     return true;
 }
 
 QRect StringGrid::MarkedRange() const {
-    return QRect(QPoint(col_, row_), QPoint(anchorCol_, anchorRow_)).normalized();
+    return QRect(QPoint(std::min(col_, anchorCol_), std::min(row_, anchorRow_)),
+                 QPoint(std::max(col_, anchorCol_), std::max(row_, anchorRow_)));
 }
 
 bool StringGrid::MarksRange(Qt::KeyboardModifiers modifiers) const {
-    return (modifiers & Qt::ShiftModifier) && !EditingOption();
+    return modifiers & Qt::ShiftModifier;
 }
 
 void StringGrid::MoveAnchor(int col, int row) {
@@ -298,7 +438,7 @@ void StringGrid::MoveAnchor(int col, int row) {
     anchorRow_ = row;
     // Keep the far corner in sight, as a move of the current cell would.
     ScrollToRow(row);
-    viewport()->update();
+    ShowSelection();
 }
 
 void StringGrid::ScrollToRow(int row) {
@@ -314,8 +454,10 @@ void StringGrid::ScrollToRow(int row) {
 }
 
 bool StringGrid::Navigate(int key, Qt::KeyboardModifiers modifiers) {
-    // With Shift while editing is off the keys carry the range's far corner instead.
+    // With Shift the keys carry the range's far corner instead; an open edit ends first.
     const bool marking = MarksRange(modifiers);
+    if (marking && editorOpen_)
+        CloseEditor();
     int col = marking ? anchorCol_ : col_;
     int row = marking ? anchorRow_ : row_;
     const bool ctrl = modifiers & Qt::ControlModifier;
@@ -370,7 +512,7 @@ bool StringGrid::Navigate(int key, Qt::KeyboardModifiers modifiers) {
 
 void StringGrid::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
-        QAbstractScrollArea::mousePressEvent(event);
+        event->ignore();
         return;
     }
     const QPoint cell = CellAt(event->position().toPoint());
@@ -381,6 +523,13 @@ void StringGrid::mousePressEvent(QMouseEvent* event) {
             editor_->setFocus(Qt::MouseFocusReason);
         return;
     }
+    if (MarksRange(event->modifiers())) {
+        if (editorOpen_)
+            CloseEditor();
+        dragging_ = true;
+        MoveAnchor(cell.x(), cell.y());
+        return;
+    }
     if (cell.x() == col_ && cell.y() == row_ && CanEdit(col_, row_)) {
         OpenEditor();
         editor_->setCursorPosition(
@@ -388,10 +537,6 @@ void StringGrid::mousePressEvent(QMouseEvent* event) {
         return;
     }
     dragging_ = true;
-    if (MarksRange(event->modifiers())) {
-        MoveAnchor(cell.x(), cell.y());
-        return;
-    }
     // Also a click on the current cell is offered again while editing is off.
     MoveCurrent(cell.x(), cell.y());
 }
@@ -399,15 +544,15 @@ void StringGrid::mousePressEvent(QMouseEvent* event) {
 void StringGrid::mouseMoveEvent(QMouseEvent* event) {
     if (!dragging_ || !(event->buttons() & Qt::LeftButton))
         return;
-    // While editing is off, dragging marks a range; while it is on, it carries the current cell.
+    // Dragging marks a range from the cell pressed, which stays current.
     const QPoint cell = CellAt(event->position().toPoint());
     if (!IsDataCell(cell.x(), cell.y()))
         return;
-    if (!EditingOption()) {
-        if (cell.x() != anchorCol_ || cell.y() != anchorRow_)
-            MoveAnchor(cell.x(), cell.y());
-    } else if (cell.x() != col_ || cell.y() != row_)
-        MoveCurrent(cell.x(), cell.y());
+    if (cell.x() != anchorCol_ || cell.y() != anchorRow_) {
+        if (editorOpen_)
+            CloseEditor();
+        MoveAnchor(cell.x(), cell.y());
+    }
 }
 
 void StringGrid::mouseReleaseEvent(QMouseEvent* event) {
@@ -454,6 +599,10 @@ void StringGrid::keyPressEvent(QKeyEvent* event) {
     }
     if (Navigate(event->key(), event->modifiers()))
         return;
+    if (event->key() == Qt::Key_Delete && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        emit DeleteReport();
+        return;
+    }
     if (event->key() == Qt::Key_F2) {
         if (CanEdit(col_, row_))
             OpenEditor();
@@ -461,7 +610,7 @@ void StringGrid::keyPressEvent(QKeyEvent* event) {
     }
     QChar key = TypedChar(*event);
     if (key.isNull()) {
-        QAbstractScrollArea::keyPressEvent(event);
+        event->ignore();
         return;
     }
     if (!ReportKey(key))
@@ -503,11 +652,19 @@ void StringGrid::OpenEditor() {
     editorOpen_ = true;
     editCol_ = col_;
     editRow_ = row_;
-    ShowInEditor(CellText(editCol_, editRow_));
-    PlaceEditor();
-    editor_->show();
+    editBefore_ = CellText(editCol_, editRow_);
+    // The view places the editor over the cell and keeps it there while the rows scroll.
+    if (!edit(model_.index(editRow_, editCol_), AllEditTriggers, nullptr)) {
+        editorOpen_ = false;
+        return;
+    }
     editor_->setFocus(Qt::OtherFocusReason);
     viewport()->update();
+}
+
+void StringGrid::FinishEdit() {
+    if (editorOpen_)
+        CloseEditor();
 }
 
 void StringGrid::CloseEditor() {
@@ -519,18 +676,12 @@ void StringGrid::CloseEditor() {
     const QString text = editor_->text();
     if (editor_->hasFocus())
         setFocus(Qt::OtherFocusReason);
+    closeEditor(editor_, QAbstractItemDelegate::NoHint);
     editor_->hide();
     viewport()->update();
     StoreFromEditor(col, row, text);
     emit SetEditTextReport(col, row, text);
-}
-
-void StringGrid::PlaceEditor() {
-    if (!editor_ || !editorOpen_)
-        return;
-    const QRect rect = CellRect(editCol_, editRow_);
-    // A cell scrolled out of sight keeps its editor, out of sight too.
-    editor_->setGeometry(rect.isEmpty() ? QRect(-1000, -1000, 10, 10) : rect);
+    emit EditFinished(col, row, editBefore_, CellText(col, row));
 }
 
 void StringGrid::LimitEditor(const QString& text) {
@@ -552,6 +703,13 @@ void StringGrid::ShowInEditor(const QString& text) {
     editor_->selectAll();
 }
 
+void StringGrid::EditedCellWritten() {
+    // Another writer wrote the edited cell (or the editor opens): the editor shows its text, all
+    // selected.
+    if (editorOpen_ && !storing_)
+        ShowInEditor(CellText(editCol_, editRow_));
+}
+
 void StringGrid::OnEditorEdited(const QString& text) {
     if (!editorOpen_)
         return;
@@ -569,24 +727,29 @@ void StringGrid::StoreFromEditor(int col, int row, const QString& text) {
     storing_ = false;
 }
 
-void StringGrid::OnDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight) {
-    const auto holds = [&](int col, int row) {
-        return col >= topLeft.column() && col <= bottomRight.column() && row >= topLeft.row() &&
-               row <= bottomRight.row();
-    };
-    if (editorOpen_ && !storing_ && holds(editCol_, editRow_)) {
-        // Another writer wrote the edited cell: the editor shows the new text, all selected.
-        ShowInEditor(CellText(editCol_, editRow_));
+bool StringGrid::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == horizontalHeader()->viewport()) {
+        // The header row is part of the grid: a double click there is the grid's.
+        if (event->type() == QEvent::MouseButtonDblClick &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            emit DblClickReport();
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonPress) {
+            if (editorOpen_)
+                editor_->setFocus(Qt::MouseFocusReason);
+            return true;
+        }
+        return false;
     }
-    const int top = TopRow();
-    if (topLeft.row() == 0 ||
-        (bottomRight.row() >= top && topLeft.row() <= top + VisibleRowCount()))
-        viewport()->update();
+    if (watched == editor_ && event->type() == QEvent::ContextMenu) {
+        ShowEditorMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
+    return QTableView::eventFilter(watched, event);
 }
 
-bool StringGrid::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != editor_)
-        return QAbstractScrollArea::eventFilter(watched, event);
+bool StringGrid::EditorEvent(QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -646,9 +809,6 @@ bool StringGrid::eventFilter(QObject* watched, QEvent* event) {
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
             emit DblClickReport();
         return false;
-    case QEvent::ContextMenu:
-        ShowEditorMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
-        return true;
     case QEvent::FocusOut: {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         // A context menu or another window taking the keyboard leaves the editor open; so does
@@ -701,74 +861,6 @@ void StringGrid::PasteIntoEditor() {
     // The editor cut what went beyond the name's limit (and beeped); the cell has the rest.
     if (editorOpen_ && editor_->text().size() < wanted)
         emit NamePasteShortened(row, editor_->text());
-}
-
-// ---- painting ----
-
-void StringGrid::paintEvent(QPaintEvent*) {
-    QPainter painter(viewport());
-    const QPalette& pal = palette();
-    const int height = viewport()->height();
-    const int right = ColLeft(kTableColumns) - kLineWidth;
-    const QColor lineColor = pal.color(QPalette::Mid);
-    const QColor fixedColor = pal.color(QPalette::Button);
-    const QColor light = pal.color(QPalette::Light);
-    const QColor dark = pal.color(QPalette::Dark);
-    const bool focused = hasFocus() || editor_->hasFocus();
-
-    auto drawCell = [&](int col, int row, int y) {
-        const QRect rect(ColLeft(col), y, widths_[col], kRowHeight);
-        const bool fixed = col == 0 || row == 0;
-        QColor textColor = pal.color(fixed ? QPalette::ButtonText : QPalette::Text);
-        if (fixed) {
-            painter.fillRect(rect, fixedColor);
-            painter.setPen(light);
-            painter.drawLine(rect.topLeft(), rect.topRight());
-            painter.drawLine(rect.topLeft(), rect.bottomLeft());
-            painter.setPen(dark);
-            painter.drawLine(rect.bottomLeft(), rect.bottomRight());
-            painter.drawLine(rect.topRight(), rect.bottomRight());
-        } else {
-            const bool faulty =
-                model_.data(model_.index(row, col), AddressTableModel::CellFaultRole).toBool();
-            if (MarkedRange().contains(col, row) &&
-                !(editorOpen_ && col == editCol_ && row == editRow_)) {
-                const auto group = focused ? QPalette::Active : QPalette::Inactive;
-                painter.fillRect(rect, pal.color(group, QPalette::Highlight));
-                textColor = pal.color(group, QPalette::HighlightedText);
-            } else if (faulty) {
-                painter.fillRect(rect, FaultFillColor());
-                textColor = Qt::black;
-            }
-            // The frame shows on a marked cell too.
-            if (faulty) {
-                painter.setPen(QPen(FaultFrameColor(), kFaultFrameWidth));
-                painter.setBrush(Qt::NoBrush);
-                painter.drawRect(rect.adjusted(1, 1, -1, -1));
-            }
-        }
-        painter.setPen(textColor);
-        painter.drawText(rect.adjusted(kTextMargin, 0, -kTextMargin, 0),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, CellText(col, row));
-    };
-
-    // The header row first, then the data rows from the top row down: only what is on screen.
-    for (int c = 0; c < kTableColumns; ++c)
-        drawCell(c, 0, 0);
-    int bottom = kPitch;
-    for (int row = TopRow(), y = kPitch; row < RowCount() && y < height; ++row, y += kPitch) {
-        for (int c = 0; c < kTableColumns; ++c)
-            drawCell(c, row, y);
-        bottom = y + kPitch;
-    }
-    // Lines between all cells.
-    painter.setPen(lineColor);
-    for (int y = kRowHeight; y < bottom; y += kPitch)
-        painter.drawLine(0, y, right, y);
-    for (int c = 0; c < kTableColumns; ++c) {
-        const int x = ColLeft(c) + widths_[c];
-        painter.drawLine(x, 0, x, bottom - 1);
-    }
 }
 
 } // namespace zumir

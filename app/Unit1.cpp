@@ -10,6 +10,7 @@
 #include "app/SpinEdit.h"
 #include "app/StringGrid.h"
 #include "app/TablePrinter.h"
+#include "app/TableUndo.h"
 #include "link/ConsoleExchange.h"
 #include "link/SerialPort.h"
 #include "log/EventLog.h"
@@ -74,6 +75,7 @@ TForm1::TForm1(zumir::RunState& state, zumir::SerialSystem& serial, QWidget* par
     exchange_ = std::make_unique<zumir::ExchangeRunner>(*this, *ProgressBar1, *port_);
     ConnectHandlers();
     CreateTableCommands();
+    CreateEditCommands();
     // On a screen too small for the designed size the content scrolls; elsewhere nothing changes.
     new zumir::ScreenFit(this);
     zumir::RunHandler(this, [this] { FormCreate(); });
@@ -134,6 +136,9 @@ void TForm1::CreateControls() {
     StringGrid1->SetColWidths({64, 117, 43, 40, 90});
 
     Button1 = Place(new QPushButton(QStringLiteral("Записать"), this), 24, 192, 75, 25);
+    // Kept from the window's design, hidden and never shown: its command (a settings file to a
+    // duplicate console) cannot be reached, and its hint names a file nothing writes. The design's
+    // controls stay complete under their names, so it stays too.
     Button2 = Place(new QPushButton(QStringLiteral("Загрузить настройки"), this), 18, 424, 153, 25);
     Button2->setToolTip(QStringLiteral(
         "В дублирующий пульт будут загружены предыдущие настройки которые были загружены в "
@@ -290,6 +295,7 @@ void TForm1::FormCreate() {
 
 void TForm1::MarkContentKept() {
     kept_ = zumir::TakeEditedContent(*this, state_.RowTypes);
+    tableUndo_->MarkClean();
     ScheduleTitle();
 }
 
@@ -337,6 +343,10 @@ bool TForm1::FormCloseQuery() {
         return false;
     // The exit word is kept as Windows-1251 bytes and turned into text through the code page.
     log_->LogEvent(zumir::FromAnsi(QByteArray(">>\xC2\xDB\xD5\xCE\xC4")));
+    // Half a second without answering between the exit line and the save: the close as the
+    // window was designed, which operators know (the window stays a moment, then goes). Nothing
+    // here needs the pause any more, as every line is in the file once it is logged, but it is
+    // part of the close as designed and tests pin it; it costs a close no more than that.
     zumir::Sleep(500);
     try {
         log_->SaveLog();

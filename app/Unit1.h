@@ -29,6 +29,7 @@ struct RunState;
 class SpinEdit;
 class StringGrid;
 class TablePrinter;
+class TableUndo;
 } // namespace zumir
 
 class TForm1 : public QWidget, public zumir::TableWindow {
@@ -73,6 +74,16 @@ public:
     // under the table (Ctrl+F) and the printed table (Ctrl+P).
     QAction* FindAction = nullptr;
     QAction* PrintAction = nullptr;
+    // The table's editing commands: undo (Ctrl+Z) and redo (Ctrl+Y, Ctrl+Shift+Z) on the window;
+    // copy (Ctrl+C), paste (Ctrl+V), a row inserted above the current one (Ctrl++) and the
+    // marked rows removed (Ctrl+-) while the table has the keyboard. All are in the table's
+    // context menu.
+    QAction* UndoAction = nullptr;
+    QAction* RedoAction = nullptr;
+    QAction* CopyAction = nullptr;
+    QAction* PasteAction = nullptr;
+    QAction* InsertRowAction = nullptr;
+    QAction* RemoveRowsAction = nullptr;
 
     // Handlers. Each runs through RunHandler, so an error that ends one shows the error box.
     void FormCreate();
@@ -99,9 +110,26 @@ public:
     void FindActionExecute();
     // Prints the address table through the print dialog.
     void PrintActionExecute();
+    void UndoActionExecute();
+    void RedoActionExecute();
+    // The marked range as tab-separated text on the clipboard.
+    void CopyActionExecute();
+    // The clipboard's block at the current cell, checked whole first (an error box names the
+    // first faulty value, and nothing changes).
+    void PasteActionExecute();
+    void InsertRowActionExecute();
+    void RemoveRowsActionExecute();
+    // Delete: the marked names are cleared; addresses and lines are refused with the beep.
+    void StringGrid1DeleteCells();
+    // The table's context menu at the point given (right click, or the menu key).
+    void ShowTableMenu(const QPoint& globalPos);
+    // The table's undo history.
+    zumir::TableUndo& TableHistory() { return *tableUndo_; }
 
     // Operations of the window.
     void ResetTable();
+    // "Записать" without its handler: encodes, writes to the console, resets the table.
+    void WriteConsole();
     void ConnectConsole();
     bool ReadConsole();
     // "Записать в файл" without its handler: encodes, asks for the file and writes it. True when
@@ -135,6 +163,10 @@ private:
     void ConnectHandlers();
     // FindAction, PrintAction and the find bar.
     void CreateTableCommands();
+    // The editing commands and the undo history (Unit1Edit.cpp).
+    void CreateEditCommands();
+    // Enables the commands of the context menu that can act now.
+    void UpdateEditCommands();
     // The caption, followed by " — COMn" while port n is held, then " — <file name>" of the file
     // last loaded or saved (until a read or write replaces the table), and "*" at the very end
     // while the window holds edits that were not kept.
@@ -184,4 +216,8 @@ private:
     // Under the table while the operator looks for a name or an address.
     zumir::FindBar* findBar_ = nullptr;
     std::unique_ptr<zumir::TablePrinter> printer_;
+    // Every change of the table, for undo and redo.
+    std::unique_ptr<zumir::TableUndo> tableUndo_;
+    // The address count the rows shown were last set from.
+    int appliedCount_ = 1;
 };

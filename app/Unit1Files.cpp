@@ -1,6 +1,8 @@
 // The settings file commands.
 #include "app/Unit1.h"
 
+#include "app/TableUndo.h"
+
 #include "app/SettingsDialog.h"
 #include "files/CsvTable.h"
 #include "files/SettingsFile.h"
@@ -64,10 +66,13 @@ void TForm1::Button3Click() {
 }
 
 void TForm1::LoadSettingsFromPath(const QString& path) {
-    if (!LoadNamedFile(path, state_, Log(), *this))
-        return;
-    fileName_ = QFileInfo(path).fileName();
-    MarkContentKept();
+    // A load replaces the table: one step of the undo history.
+    tableUndo_->Record(QStringLiteral("загрузка"), [this, &path] {
+        if (!LoadNamedFile(path, state_, Log(), *this))
+            return;
+        fileName_ = QFileInfo(path).fileName();
+        MarkContentKept();
+    });
 }
 
 void TForm1::Button4Click() {

@@ -1,6 +1,8 @@
 // The console link commands.
 #include "app/Unit1.h"
 
+#include "app/TableUndo.h"
+
 #include "app/ExchangeRunner.h"
 #include "app/PortList.h"
 #include "app/SettingsDialog.h"
@@ -126,7 +128,8 @@ void TForm1::KeepReadBackup() {
 }
 
 void TForm1::Button5Click() {
-    ConnectConsole();
+    // A read replaces the table: one step of the undo history.
+    tableUndo_->Record(QStringLiteral("чтение"), [this] { ConnectConsole(); });
 }
 
 void TForm1::Button6Click() {
@@ -135,6 +138,12 @@ void TForm1::Button6Click() {
 }
 
 void TForm1::Button1Click() {
+    // The reset after the write is one step of the undo history: undo brings back what was
+    // written, for another console.
+    tableUndo_->Record(QStringLiteral("запись"), [this] { WriteConsole(); });
+}
+
+void TForm1::WriteConsole() {
     // Encoded before anything goes out: a cell that fails must not leave the console waiting
     // for a block after its write command.
     EncodeWindow(EncodeFor::Console);

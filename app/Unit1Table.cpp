@@ -3,6 +3,7 @@
 
 #include "app/SpinEdit.h"
 #include "app/StringGrid.h"
+#include "app/TableUndo.h"
 #include "model/AddressTable.h"
 #include "model/RunState.h"
 
@@ -13,17 +14,25 @@ void TForm1::ResetTable() {
     zumir::ResetTable(*this);
 }
 void TForm1::SpinEdit1Change() {
+    const int before = appliedCount_;
     zumir::ApplyAddressCount(*this);
+    appliedCount_ = AddressCountValue();
+    tableUndo_->RecordCount(before, appliedCount_);
 }
 void TForm1::StringGrid1SelectCell(int ACol, int ARow, bool& /*CanSelect*/) {
     zumir::SelectCell(*this, state_.Selection, ACol, ARow);
 }
 void TForm1::StringGrid1DblClick() {
-    zumir::CycleRowType(*this, state_.Selection, state_.RowTypes, state_.ConfigImage);
+    tableUndo_->Record(QStringLiteral("смена типа"), [this] {
+        zumir::CycleRowType(*this, state_.Selection, state_.RowTypes, state_.ConfigImage);
+    });
 }
 void TForm1::StringGrid1KeyPress(QChar& Key) {
-    if (Key == u' ')
+    if (Key != u' ')
+        return;
+    tableUndo_->Record(QStringLiteral("смена типа"), [this] {
         zumir::CycleRowType(*this, state_.Selection, state_.RowTypes, state_.ConfigImage);
+    });
 }
 
 zumir::AddressTableModel& TForm1::Cells() {

@@ -401,7 +401,26 @@ CsvTable ParseCsvTable(QByteArrayView text) {
 }
 
 QString CsvFaultText(const CsvFault& fault) {
-    const QString at = QStringLiteral("Ошибка в строке %1 файла CSV: ").arg(fault.line);
+    switch (fault.kind) {
+    case CsvFaultKind::None:
+    case CsvFaultKind::TooLarge:
+    case CsvFaultKind::NoRows:
+        return CsvFaultReason(fault);
+    default:
+        return QStringLiteral("Ошибка в строке %1 файла CSV: ").arg(fault.line) +
+               CsvFaultReason(fault);
+    }
+}
+
+std::optional<std::uint8_t> ParseCsvType(const QString& text, bool& unset) {
+    return ParseType(text.trimmed(), unset);
+}
+
+std::optional<int> ParseCsvNumber(const QString& text, int low, int high) {
+    return ParseInRange(text.trimmed(), low, high);
+}
+
+QString CsvFaultReason(const CsvFault& fault) {
     switch (fault.kind) {
     case CsvFaultKind::None:
         return {};
@@ -411,40 +430,37 @@ QString CsvFaultText(const CsvFault& fault) {
     case CsvFaultKind::NoRows:
         return QStringLiteral("В файле CSV нет ни одной строки таблицы");
     case CsvFaultKind::NotUtf8:
-        return at + QStringLiteral("текст не в кодировке UTF-8");
+        return QStringLiteral("текст не в кодировке UTF-8");
     case CsvFaultKind::UnclosedQuote:
-        return at + QStringLiteral("кавычка поля не закрыта до конца файла");
+        return QStringLiteral("кавычка поля не закрыта до конца файла");
     case CsvFaultKind::TextAfterQuote:
-        return at + QStringLiteral("после закрывающей кавычки поля идёт текст");
+        return QStringLiteral("после закрывающей кавычки поля идёт текст");
     case CsvFaultKind::FieldCount:
-        return at +
-               QStringLiteral("полей %1, а нужно 5: Кнопка;Тип;Адрес;Линия;Имя").arg(fault.value);
+        return QStringLiteral("полей %1, а нужно 5: Кнопка;Тип;Адрес;Линия;Имя").arg(fault.value);
     case CsvFaultKind::TooManyFields:
-        return at + QStringLiteral("полей больше %1, а нужно 5: Кнопка;Тип;Адрес;Линия;Имя")
-                        .arg(kMaxCsvFields);
+        return QStringLiteral("полей больше %1, а нужно 5: Кнопка;Тип;Адрес;Линия;Имя")
+            .arg(kMaxCsvFields);
     case CsvFaultKind::LineTooLong:
-        return at + QStringLiteral("строка длиннее %1 байт: это не строка таблицы адресов")
-                        .arg(kMaxCsvLineBytes);
+        return QStringLiteral("строка длиннее %1 байт: это не строка таблицы адресов")
+            .arg(kMaxCsvLineBytes);
     case CsvFaultKind::TooManyRows:
-        return at + QStringLiteral("в таблице не может быть больше 512 строк");
+        return QStringLiteral("в таблице не может быть больше 512 строк");
     case CsvFaultKind::ButtonNumber:
-        return at + QStringLiteral("номер кнопки «%1», а по порядку должен быть %2")
-                        .arg(fault.value, fault.detail);
+        return QStringLiteral("номер кнопки «%1», а по порядку должен быть %2")
+            .arg(fault.value, fault.detail);
     case CsvFaultKind::Type:
-        return at + QStringLiteral("неизвестный тип «%1»; допустимы «Блок связи», «Блок "
-                                   "усиления», «Цифр. АУ», «--» и «Код N» (N от 0 до 255)")
-                        .arg(fault.value);
+        return QStringLiteral("неизвестный тип «%1»; допустимы «Блок связи», «Блок "
+                              "усиления», «Цифр. АУ», «--» и «Код N» (N от 0 до 255)")
+            .arg(fault.value);
     case CsvFaultKind::Address:
-        return at +
-               QStringLiteral("адрес «%1» должен быть целым числом от 0 до 255").arg(fault.value);
+        return QStringLiteral("адрес «%1» должен быть целым числом от 0 до 255").arg(fault.value);
     case CsvFaultKind::Line:
-        return at +
-               QStringLiteral("линия «%1» должна быть целым числом от 1 до 256").arg(fault.value);
+        return QStringLiteral("линия «%1» должна быть целым числом от 1 до 256").arg(fault.value);
     case CsvFaultKind::NameCharacter:
-        return at + QStringLiteral("в имени «%1» есть символ %2")
-                        .arg(fault.value, UnstorableNameCharacterText(fault.detail));
+        return QStringLiteral("в имени «%1» есть символ %2")
+            .arg(fault.value, UnstorableNameCharacterText(fault.detail));
     case CsvFaultKind::NameLength:
-        return at + QStringLiteral("имя «%1» длиннее 10 символов").arg(fault.value);
+        return QStringLiteral("имя «%1» длиннее 10 символов").arg(fault.value);
     }
     return {};
 }

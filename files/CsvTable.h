@@ -18,6 +18,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace zumir {
@@ -100,6 +101,13 @@ CsvTable ParseCsvTable(QByteArrayView text);
 
 // The operator's text for a fault, one line: which line of the file and what is wrong.
 QString CsvFaultText(const CsvFault& fault);
+// What is wrong, without the line: the fault of a field pasted into the table reads the same.
+QString CsvFaultReason(const CsvFault& fault);
+
+// The checks of one field, which a paste into the table shares: a type's text (a type name, "--"
+// or "Код N"; unset tells "--"), and an integer within low..high. Spaces around are ignored.
+std::optional<std::uint8_t> ParseCsvType(const QString& text, bool& unset);
+std::optional<int> ParseCsvNumber(const QString& text, int low, int high);
 
 // Fills the window from checked rows (1 to 512): the address count becomes their number, each
 // row's type, address, line and name are set. The check boxes, the button count and the rows

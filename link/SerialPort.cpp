@@ -39,10 +39,6 @@ std::optional<OpenError> ConsolePort::Open(const QString& path) {
     return std::nullopt;
 }
 
-bool ConsolePort::OpenPort(const QString& path) {
-    return !Open(path);
-}
-
 void ConsolePort::ClosePort() {
     if (PortHandle)
         PortHandle->Close();
@@ -74,8 +70,6 @@ std::size_t ConsolePort::ReadWithin(std::uint8_t* buffer, std::size_t n, std::ui
         return 0;
     CommTimeouts brief;
     brief.ReadTotalTimeoutConstant = waitMs;
-    brief.WriteTotalTimeoutMultiplier = kept.WriteTotalTimeoutMultiplier;
-    brief.WriteTotalTimeoutConstant = kept.WriteTotalTimeoutConstant;
     PortHandle->SetTimeouts(brief);
     const std::size_t before = transfer_.Progress();
     heldProgress_.store(before, std::memory_order_relaxed);
@@ -129,12 +123,8 @@ ConnectOutcome ConsolePort::ConnectPort(int itemIndex) {
         return {ConnectResult::NoPortChosen, QString(), {}};
     }
     const QString& path = PortPaths[static_cast<std::size_t>(itemIndex)];
-    if (std::optional<OpenError> error = Open(path)) {
-        const ConnectResult result = error->cause == OpenFailure::NotASerialPort
-                                         ? ConnectResult::NotASerialPort
-                                         : ConnectResult::CannotOpen;
-        return {result, path, std::move(*error)};
-    }
+    if (std::optional<OpenError> error = Open(path))
+        return {ConnectResult::CannotOpen, path, std::move(*error)};
 
     // Only the four line fields change; the rest goes back as the port reported it.
     PortLineSettings.BaudRate = kLineBaudRate;

@@ -37,17 +37,16 @@ enum class ConnectResult {
     Opened,
     // The port list position names none of the 30 ports.
     NoPortChosen,
-    // The system refused the port: error says why.
+    // The system refused the port, or what is behind it is no serial port (its line settings
+    // cannot be read): error says which.
     CannotOpen,
-    // What is behind the port is no serial port: its line settings cannot be read.
-    NotASerialPort,
 };
 
 struct ConnectOutcome {
     ConnectResult result = ConnectResult::NoPortChosen;
     // The port's device path, "\\.\COMn"; empty when no port was chosen.
     QString devicePath;
-    // Why the port did not open, for CannotOpen and NotASerialPort.
+    // Why the port did not open, for CannotOpen.
     OpenError error;
 
     bool Opened() const { return result == ConnectResult::Opened; }
@@ -70,9 +69,6 @@ public:
     ConsolePort(const ConsolePort&) = delete;
     ConsolePort& operator=(const ConsolePort&) = delete;
 
-    // Opens the port at path; it counts as open only when its line settings can be read. A port
-    // still held is closed first, so no handle is ever lost.
-    bool OpenPort(const QString& path);
     // Closes the held port, if any.
     void ClosePort();
     bool PortIsOpen() const;

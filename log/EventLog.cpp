@@ -14,10 +14,6 @@
 namespace zumir {
 namespace {
 
-// An earlier file up to this size is checked before the start goes on; a bigger one in the
-// background, so that the start does not grow with it.
-constexpr qint64 kCheckAtOnceBytes = 4 << 20;
-
 // "log.txt" in the working directory, as a path that stays where it is when the working
 // directory moves.
 QString LogPath() {
@@ -82,51 +78,38 @@ void LogView::Show(std::unique_ptr<OlderLogText> older, const QString& newest) {
     SetHeld(newest);
 }
 
-EventLog::EventLog(LogView& view, EarlierLogChange change) : view_(view), change_(change) {
+EventLog::EventLog(LogView& view, EarlierLogChange change) : view_(view), earlier_(change) {
     // Lines that could not be written are tried again, also when no further line comes.
     retry_.setInterval(1000);
     retry_.callOnTimeout([this] { WriteUnwritten(); });
 }
 
-EventLog::~EventLog() = default; // the check of the earlier file is stopped by its thread's end
+EventLog::~EventLog() = default; // the check of the earlier file is stopped with it
 
 void EventLog::OpenLog() {
     OpenLog(QStringLiteral(" Вход в программу"));
 }
 
 void EventLog::OpenLog(const QString& entryMessage) {
-    if (check_.joinable()) {
-        check_.request_stop();
-        check_.join();
-    }
+    earlier_.Reset();
     view_.Clear();
     rememberedEncoding_ = LogEncoding::Ansi;
-    earlier_ = OpenedLogFile();
-    earlierUnread_ = false;
-    unreadEarlierSize_ = -1;
-    earlierChecked_ = false;
-    appendBlocked_ = false;
     path_ = LogPath();
     RemoveStaleTemporaries(path_);
     if (LogFileExists(path_)) {
-        earlierUnread_ = true; // until its text is in the view
-        bool appendable = true;
         try {
             OpenedLogFile file = OpenLogFile(path_);
             LoadedLog loaded = LoadLog(file.bytes);
             view_.Show(std::move(loaded.older), loaded.newest);
             rememberedEncoding_ = loaded.encoding;
-            earlier_ = std::move(file);
-            appendable = loaded.appendable;
+            earlier_.Loaded(path_, std::move(file), loaded.appendable);
         } catch (const Error&) {
             // The run goes on with its lines in memory: they go after the earlier ones once the
             // file can be had, or into the copy the close makes.
+            earlier_.Unreadable(path_);
             LogStartLines(entryMessage);
             throw;
         }
-        earlierUnread_ = false;
-        appendBlocked_ = !appendable;
-        CheckEarlierFile();
     }
     LogStartLines(entryMessage);
 }
@@ -153,16 +136,11 @@ void EventLog::LogLine(const QString& text) {
 }
 
 void EventLog::SaveLog() {
-    // A check that is still reading a big earlier file is left to a later run's start, so that
-    // the close does not grow with the file; a new file already being written is finished.
-    if (check_.joinable()) {
-        checkOnly_.request_stop();
-        check_.join();
-    }
+    earlier_.StopReading();
     if (path_.isEmpty())
         path_ = LogPath(); // never opened: where the working directory is now
     const int error = WriteUnwritten();
-    FinishCheck();
+    earlier_.Finish();
     if (error != 0)
         FailLogWrite(error);
 }
@@ -170,12 +148,9 @@ void EventLog::SaveLog() {
 int EventLog::WriteUnwritten() {
     if (unwritten_.isEmpty() || path_.isEmpty())
         return 0;
-    if (appendBlocked_) {
-        if (const int error = RewriteEarlierLogFile(path_, earlier_)) {
-            retry_.start();
-            return error;
-        }
-        appendBlocked_ = false;
+    if (const int error = earlier_.MakeAppendable()) {
+        retry_.start();
+        return error;
     }
     const AppendOutcome outcome =
         AppendToLogFile(path_, unwritten_, unwrittenBeginsLine_, rememberedEncoding_);
@@ -185,54 +160,10 @@ int EventLog::WriteUnwritten() {
         return outcome.error;
     }
     rememberedEncoding_ = outcome.encoding;
-    if (earlierUnread_ && unreadEarlierSize_ < 0 && outcome.sizeBefore >= 0) {
-        unreadEarlierSize_ = outcome.sizeBefore;
-        unreadIdentity_ = outcome.identity;
-    }
+    earlier_.Appended(outcome);
     unwritten_.clear();
     retry_.stop();
     return 0;
-}
-
-void EventLog::CheckEarlierFile() {
-    earlierChecked_ = true;
-    if (appendBlocked_) {
-        // Nothing may be appended before the file is written anew: done now, whatever its size.
-        if (RewriteEarlierLogFile(path_, earlier_) == 0)
-            appendBlocked_ = false;
-        return;
-    }
-    if (change_ == EarlierLogChange::LaterRun)
-        return;
-    if (earlier_.bytes->Size() <= kCheckAtOnceBytes) {
-        (void)RewriteEarlierLogFile(path_, earlier_);
-        return;
-    }
-    // A file made elsewhere shows in its first lines: its new file is then begun at once, and
-    // the close waits for it, so that the change is made in this run.
-    const bool needed = EarlierLogEndsNeedChange(earlier_);
-    checkOnly_ = std::stop_source();
-    check_ = std::jthread([path = path_, file = earlier_, stopCheck = checkOnly_.get_token(),
-                           needed](const std::stop_token& stop) {
-        (void)RewriteEarlierLogFile(path, file, stop, stopCheck, needed);
-    });
-}
-
-void EventLog::FinishCheck() {
-    if (check_.joinable())
-        check_.join();
-    // A big one is left to the next run's start, which checks it in the background.
-    if (change_ == EarlierLogChange::LaterRun || !earlierUnread_ || earlierChecked_ ||
-        unreadEarlierSize_ < 0 || unreadEarlierSize_ > kCheckAtOnceBytes)
-        return;
-    try {
-        const OpenedLogFile file = OpenLogFile(path_, unreadEarlierSize_);
-        earlierChecked_ = true;
-        if (file.identity == unreadIdentity_)
-            (void)RewriteEarlierLogFile(path_, file);
-    } catch (const Error&) {
-        // Still not readable: the change waits for a later close or a later run.
-    }
 }
 
 QString EventLog::SaveCopy(const QString& folder, const QString& namePrefix) {
@@ -243,25 +174,23 @@ QString EventLog::SaveCopy(const QString& folder, const QString& namePrefix) {
 
     const QString stamp =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
-    QString name;
-    UniqueFd fd;
-    for (int n = 1; !fd.IsOpen(); ++n) {
-        name =
-            QStringLiteral("%1/%2%3%4.txt")
-                .arg(folder, namePrefix, stamp, n > 1 ? QStringLiteral("-%1").arg(n) : QString());
-        fd = OpenFile(name, O_WRONLY | O_CREAT | O_EXCL);
-        if (!fd.IsOpen() && (errno != EEXIST || n >= 1000))
-            throw FileError("Не удаётся записать файл", name, errno);
-    }
+    Outcome<NewFile> created = CreateNewFile([&](int copy) {
+        return QStringLiteral("%1/%2%3%4.txt")
+            .arg(folder, namePrefix, stamp, copy > 1 ? QStringLiteral("-%1").arg(copy) : QString());
+    });
+    if (!created)
+        throw FileError("Не удаётся записать файл", created.Fault().path, created.Error());
+    UniqueFd& fd = created->fd;
+    const QString& name = created->path;
 
     EncodedWriter writer(fd.Get(), rememberedEncoding_);
     try {
-        if (earlierUnread_) {
+        if (earlier_.TextUnread()) {
             // Not in the view: as much of the earlier file as can be read now, before this run's
             // first line in it.
             bool endsWithBreak = true;
             try {
-                const OpenedLogFile file = OpenLogFile(path_, unreadEarlierSize_);
+                const OpenedLogFile file = OpenLogFile(path_, earlier_.UnreadSize());
                 const LogBody body(file.bytes);
                 ForEachTextPiece(body, body.Begin(), body.End(), 1 << 20, [&](QStringView piece) {
                     writer.Add(piece);

@@ -1,5 +1,6 @@
 #pragma once
 // The event log: the text of the log view, carried across runs in "log.txt".
+#include "log/EarlierLogFile.h"
 #include "log/LogCodec.h"
 #include "log/LogFile.h"
 #include "log/LogText.h"
@@ -9,9 +10,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
-#include <stop_token>
 #include <string>
-#include <thread>
 
 namespace zumir {
 
@@ -67,15 +66,6 @@ private:
     QString text_;
 };
 
-// Who writes anew an earlier file whose breaks are not CR LF.
-enum class EarlierLogChange {
-    // This run: at once when it is small, else in the background (the window).
-    ThisRun,
-    // A later run: a short run (the command-line tool) never waits for it. Only a file that
-    // nothing can be appended to before it is written anew (UTF-16 cut short) is done at once.
-    LaterRun,
-};
-
 // The log of the run: its lines go into the view and, each as it is logged, to the end of
 // "log.txt", so that a run that is killed keeps every line it logged. The window owns it, over
 // Memo1.
@@ -126,34 +116,16 @@ private:
     void LogStartLines(const QString& entryMessage);
     // Appends the lines not yet written; returns 0 or the errno value that stopped them.
     int WriteUnwritten();
-    // Checks the earlier file (in the background when it is big) and writes it anew where needed.
-    void CheckEarlierFile();
-    // Waits for the check of the earlier file, or runs it now for a file that could not be read
-    // at start.
-    void FinishCheck();
-
     LogView& view_;
-    EarlierLogChange change_;
     LogEncoding rememberedEncoding_ = LogEncoding::Ansi;
     // "log.txt" in the working directory of OpenLog; empty before it.
     QString path_;
     // Lines logged but not yet in the file, as the view took them.
     QString unwritten_;
     bool unwrittenBeginsLine_ = true;
-    // The earlier file as loaded at start.
-    OpenedLogFile earlier_;
-    // A file that existed at start but could not be read keeps its lines: this run's go after
-    // them, and the file is checked once the first of them is in.
-    bool earlierUnread_ = false;
-    qint64 unreadEarlierSize_ = -1;
-    FileIdentity unreadIdentity_;
-    bool earlierChecked_ = false;
-    // UTF-16 cut short in its last character: nothing can be appended until it is written anew.
-    bool appendBlocked_ = false;
+    // The file as it was before this run, and its one change.
+    EarlierLogFile earlier_;
     QTimer retry_;
-    // Ends the background check's reading (not a new file it writes) at the close.
-    std::stop_source checkOnly_;
-    std::jthread check_;
 };
 
 } // namespace zumir

@@ -72,10 +72,14 @@ Qt::ItemFlags AddressTableModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
     if (!IsDataCell(index.column(), index.row()))
         return result;
-    result |= Qt::ItemIsSelectable;
-    if (editing_)
-        result |= Qt::ItemIsEditable;
-    return result;
+    return result | Qt::ItemIsSelectable | Qt::ItemIsEditable;
+}
+
+QVariant AddressTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= kTableColumns ||
+        (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    return cells_.Text(section, 0);
 }
 
 void AddressTableModel::SetText(int col, int row, const QString& text) {
@@ -87,6 +91,8 @@ void AddressTableModel::SetText(int col, int row, const QString& text) {
         const QModelIndex cell = index(row, col);
         emit dataChanged(cell, cell);
     }
+    if (row == 0)
+        emit headerDataChanged(Qt::Horizontal, col, col);
 }
 
 void AddressTableModel::SetShownRows(int rows) {
@@ -100,13 +106,6 @@ void AddressTableModel::SetShownRows(int rows) {
         shownRows_ = rows;
         endRemoveRows();
     }
-}
-
-void AddressTableModel::SetEditingOption(bool on) {
-    if (on == editing_)
-        return;
-    editing_ = on;
-    emit EditingOptionChanged(on);
 }
 
 } // namespace zumir

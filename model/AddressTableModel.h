@@ -39,9 +39,13 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     // The operator's edit: refused for a cell that flags() does not call editable.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
-    // Data cells (columns 1..4 of shown rows 1..512) are selectable, and editable while the
-    // editing option is on. The header row, the number column and rows beyond 512 are neither.
+    // Data cells (columns 1..4 of shown rows 1..512) are selectable and editable. The header row,
+    // the number column and rows beyond 512 are neither. Whether an editor may open on a cell now
+    // is the view's editing option, which the selection rule switches (off for the type column).
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // The header row's texts (row 0) as the horizontal header.
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
 
     // The rules' access, to any of the 513 rows whether shown or not. Every write is told to the
     // views of a shown cell, also one that stores the same text: an open editor on the cell takes
@@ -55,14 +59,7 @@ public:
 
     // Bounded to 1..kMaxShownRows; views hear of it as rows inserted or removed.
     void SetShownRows(int rows);
-    // The grid's goEditing option.
-    bool EditingOption() const { return editing_; }
-    void SetEditingOption(bool on);
     bool IsDataCell(int col, int row) const;
-
-signals:
-    // After the option changed; a view closes an open editor when it goes off.
-    void EditingOptionChanged(bool on);
 
 private:
     bool IsShown(const QModelIndex& index) const;
@@ -71,7 +68,6 @@ private:
     CellStore& cells_;
     const RowTypeStore* rowTypes_ = nullptr;
     int shownRows_ = kInitialShownRows;
-    bool editing_ = false;
 };
 
 } // namespace zumir

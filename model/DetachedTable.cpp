@@ -10,11 +10,15 @@ DetachedTable::DetachedTable() {
     ResetTable(*this);
 }
 
+int DetachedTable::AddressCountValue() const {
+    return AddressCountFromText(addressCountText_);
+}
+
 void DetachedTable::SetAddressCountValue(int value) {
-    const int bounded = std::clamp(value, kMinAddressCount, kMaxAddressCount);
-    if (bounded == addressCount_)
+    const QString text = QString::number(std::clamp(value, kMinAddressCount, kMaxAddressCount));
+    if (text == addressCountText_)
         return;
-    addressCount_ = bounded;
+    addressCountText_ = text;
     ApplyAddressCount(*this);
 }
 

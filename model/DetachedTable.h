@@ -1,7 +1,8 @@
 #pragma once
 // The address table with no window: the cells, the address count, the button count and the two
 // check boxes as plain values, for code that converts images and tables without a display (the
-// command-line tool, CSV conversions).
+// command-line tool, CSV conversions) and for the tests of the table rules, whose window
+// (tests/support/FakeTableWindow) is this one with its calls recorded.
 #include "model/AddressTableModel.h"
 #include "model/CellStore.h"
 #include "model/TableWindow.h"
@@ -20,11 +21,14 @@ public:
     AddressTableModel& Cells() override { return cells_; }
     const AddressTableModel& Cells() const { return cells_; }
     void SetRowCount(int rows) override { cells_.SetShownRows(rows); }
-    void SetEditingOption(bool on) override { cells_.SetEditingOption(on); }
+    // The editing option is a view's: with no view there is nothing to switch.
+    void SetEditingOption(bool /*on*/) override {}
     void RedrawTable() override {}
 
-    int AddressCountValue() const override { return addressCount_; }
-    // Brought into 1..512, as the window's field does; the shown rows follow.
+    // The value the field's text spells, as the window's field: 1 for a text that spells none.
+    int AddressCountValue() const override;
+    // Brought into 1..512 and written as decimal, as the window's field does; a changed text
+    // shows its rows.
     void SetAddressCountValue(int value) override;
 
     QString ButtonCountText() const override { return buttonCountText_; }
@@ -35,10 +39,11 @@ public:
     bool SecondConsolePresentChecked() const override { return secondConsolePresent_; }
     void SetSecondConsolePresentChecked(bool checked) override { secondConsolePresent_ = checked; }
 
-private:
+protected:
     CellStore store_;
     AddressTableModel cells_{store_};
-    int addressCount_ = 0;
+    // SpinEdit1's text; empty only before the reset.
+    QString addressCountText_;
     QString buttonCountText_;
     bool thisConsoleSecond_ = false;
     bool secondConsolePresent_ = false;

@@ -7,30 +7,6 @@
 
 namespace zumir {
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-        Reset();
-        fd_ = other.Release();
-    }
-    return *this;
-}
-
-UniqueFd::~UniqueFd() {
-    Reset();
-}
-
-int UniqueFd::Release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-}
-
-void UniqueFd::Reset() {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
-}
-
 UniqueFd OpenWithoutSharing(const QString& path, int flags, unsigned mode) {
     return OpenWithoutSharing(path.toLocal8Bit().constData(), flags, mode);
 }

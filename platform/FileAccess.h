@@ -5,10 +5,12 @@
 // O_APPEND, O_TRUNC) and kOpenNoWait; descriptors are not inherited by child processes, and on
 // Windows bytes are never translated.
 #include "platform/ExclusiveFile.h"
+#include "platform/Outcome.h"
 
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 // kOpenNoWait: open a device or pipe without waiting for its other end (O_NONBLOCK on Linux;
 // nothing waits on Windows).
@@ -18,6 +20,22 @@ namespace zumir {
 
 // open(2) of path. Fails with errno set.
 UniqueFd OpenFile(const QString& path, int flags, unsigned mode = 0666);
+
+// A file made by CreateNewFile: open for writing, and its name.
+struct NewFile {
+    UniqueFd fd;
+    QString path;
+};
+
+// More names than any folder of this program fills in one second; past them the folder is taken
+// to be unusable.
+constexpr int kMostNewFileNames = 1000;
+
+// Makes a new file under the first of nameOf(1), nameOf(2), ... nameOf(kMostNewFileNames) that
+// is free, so that no file is ever replaced: O_EXCL, a name that exists (even as a link to
+// nothing) is never written through. Fails with EEXIST when every name is taken, else with the
+// errno value of the open that failed; the failure's path is the name tried last.
+Outcome<NewFile> CreateNewFile(const std::function<QString(int copy)>& nameOf);
 
 // Which file a path or descriptor leads to.
 struct FileIdentity {

@@ -1,5 +1,7 @@
 #include "platform/FileAccess.h"
 
+#include "platform/DescriptorCalls.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -48,20 +50,15 @@ int StatusOfFile(int fd, FileStatus& status) {
     return 0;
 }
 
-int ReadAt(int fd, qint64 at, char* buffer, qint64 size, qint64& got) {
-    got = 0;
-    while (got < size) {
-        const ssize_t n = ::pread(fd, buffer + got, static_cast<size_t>(size - got),
-                                  static_cast<off_t>(at + got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        if (n == 0)
-            break;
-        got += n;
-    }
-    return 0;
+DescriptorCallResult ReadOnceAt(int fd, qint64 at, char* buffer, qint64 size) {
+    const ssize_t n = ::pread(fd, buffer, static_cast<size_t>(size), static_cast<off_t>(at));
+    if (n < 0)
+        return {0, errno};
+    return {n, 0};
+}
+
+int CloseDescriptor(int fd) {
+    return ::close(fd) == 0 ? 0 : errno;
 }
 
 int SyncFile(int fd) {
@@ -84,7 +81,7 @@ int TruncateFile(int fd, qint64 size) {
 int CloseFile(UniqueFd& fd) {
     if (!fd.IsOpen())
         return 0;
-    return ::close(fd.Release()) == 0 ? 0 : errno;
+    return CloseDescriptor(fd.Release());
 }
 
 int TryLockFile(int fd) {

@@ -1,5 +1,6 @@
 #include "platform/FileAccess.h"
 
+#include "platform/DescriptorCalls.h"
 #include "platform/ErrnoWindows.h"
 
 #include <QDir>
@@ -138,29 +139,27 @@ int StatusOfFile(int fd, FileStatus& status) {
     return StatusOfHandle(h, status);
 }
 
-int ReadAt(int fd, qint64 at, char* buffer, qint64 size, qint64& got) {
-    got = 0;
+DescriptorCallResult ReadOnceAt(int fd, qint64 at, char* buffer, qint64 size) {
     const HANDLE h = HandleOf(fd);
     if (h == INVALID_HANDLE_VALUE)
-        return EBADF;
-    while (got < size) {
-        // A read at an offset that leaves the file position alone, as pread does.
-        OVERLAPPED at_offset{};
-        const auto offset = static_cast<std::uint64_t>(at + got);
-        at_offset.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
-        at_offset.OffsetHigh = static_cast<DWORD>(offset >> 32);
-        const DWORD want = static_cast<DWORD>(std::min<qint64>(size - got, qint64{1} << 30));
-        DWORD n = 0;
-        if (!::ReadFile(h, buffer + got, want, &n, &at_offset)) {
-            if (::GetLastError() == ERROR_HANDLE_EOF)
-                break;
-            return LastError();
-        }
-        if (n == 0)
-            break;
-        got += n;
+        return {0, EBADF};
+    // A read at an offset that leaves the file position alone, as pread does.
+    OVERLAPPED atOffset{};
+    const auto offset = static_cast<std::uint64_t>(at);
+    atOffset.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+    atOffset.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    const DWORD want = static_cast<DWORD>(std::min<qint64>(size, qint64{1} << 30));
+    DWORD n = 0;
+    if (!::ReadFile(h, buffer, want, &n, &atOffset)) {
+        if (::GetLastError() == ERROR_HANDLE_EOF)
+            return {0, 0};
+        return {0, LastError()};
     }
-    return 0;
+    return {static_cast<qint64>(n), 0};
+}
+
+int CloseDescriptor(int fd) {
+    return ::_close(fd) == 0 ? 0 : errno;
 }
 
 int SyncFile(int fd) {
@@ -181,7 +180,7 @@ int TruncateFile(int fd, qint64 size) {
 int CloseFile(UniqueFd& fd) {
     if (!fd.IsOpen())
         return 0;
-    return ::_close(fd.Release()) == 0 ? 0 : errno;
+    return CloseDescriptor(fd.Release());
 }
 
 int TryLockFile(int fd) {

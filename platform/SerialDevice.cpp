@@ -29,4 +29,19 @@ std::optional<std::uint64_t> ReadTotalTimeout(const CommTimeouts& timeouts, std:
            timeouts.ReadTotalTimeoutConstant;
 }
 
+ReadDeadlines ReadDeadlinesOf(const CommTimeouts& timeouts, std::size_t asked, std::size_t got) {
+    ReadDeadlines deadlines;
+    deadlines.afterStartMs = ReadTotalTimeout(timeouts, asked);
+    if (!deadlines.afterStartMs && timeouts.ReadIntervalTimeout == kMaxTimeout) {
+        deadlines.immediate = true;
+        deadlines.afterStartMs = 0;
+        return deadlines;
+    }
+    // kMaxTimeout beside a total is no interval: the total alone ends the read.
+    const std::uint32_t interval = timeouts.ReadIntervalTimeout;
+    if (got > 0 && interval != 0 && interval != kMaxTimeout)
+        deadlines.afterLastByteMs = interval;
+    return deadlines;
+}
+
 } // namespace zumir

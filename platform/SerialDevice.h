@@ -21,21 +21,20 @@ namespace zumir {
 struct LineSettings {
     std::uint32_t BaudRate = 0;
     std::uint8_t ByteSize = 8;
-    std::uint8_t Parity = 0;   // 0 none, 1 odd, 2 even
+    // The DCB's values on every system: 0 none, 1 odd, 2 even, 3 mark, 4 space.
+    std::uint8_t Parity = 0;
     std::uint8_t StopBits = 0; // 0 one stop bit, 2 two
     NativeLineRecord Native{};
 };
 
-// The time-out record of a port, in milliseconds. A read of n bytes ends at the latest after
+// The read time-outs of a port, in milliseconds. A read of n bytes ends at the latest after
 // ReadTotalTimeoutMultiplier * n + ReadTotalTimeoutConstant (no limit while both are zero), or
-// when ReadIntervalTimeout passes between two bytes (when nonzero). Writes are limited by the
-// time their caller gives them, not by this record.
+// when ReadIntervalTimeout passes between two bytes (when nonzero); ReadDeadlinesOf is the rule.
+// Writes are limited by the time their caller gives them, so the record has no write time-outs.
 struct CommTimeouts {
     std::uint32_t ReadIntervalTimeout = 0;
     std::uint32_t ReadTotalTimeoutMultiplier = 0;
     std::uint32_t ReadTotalTimeoutConstant = 0;
-    std::uint32_t WriteTotalTimeoutMultiplier = 0;
-    std::uint32_t WriteTotalTimeoutConstant = 0;
 };
 
 // An interval time-out of this value with both totals zero makes a read return at once with
@@ -47,6 +46,21 @@ int PortNumberOf(const QString& path);
 
 // The total time-out of a read of n bytes in milliseconds; none when the read waits for ever.
 std::optional<std::uint64_t> ReadTotalTimeout(const CommTimeouts& timeouts, std::size_t n);
+
+// When a read ends by the port's time-outs: the one rule every serial device (the machine's and
+// the tests' fake) follows.
+struct ReadDeadlines {
+    // The read takes what has already arrived and returns at once (an interval of kMaxTimeout,
+    // both totals zero); afterStartMs is then 0.
+    bool immediate = false;
+    // Milliseconds after the read began; none: no limit.
+    std::optional<std::uint64_t> afterStartMs;
+    // Milliseconds after the last byte that arrived; none: no limit, as before the first byte.
+    std::optional<std::uint64_t> afterLastByteMs;
+};
+
+// The deadlines of a read of `asked` bytes of which `got` have arrived, by the time-out record.
+ReadDeadlines ReadDeadlinesOf(const CommTimeouts& timeouts, std::size_t asked, std::size_t got);
 
 // Lets another thread follow and stop the transfers of a port while they wait. A read or write
 // reports here how many bytes it has moved so far; Cancel ends the one under way at once, and

@@ -1,6 +1,7 @@
 #include "platform/SerialLinux.h"
 
 #include "platform/MachineSerial.h"
+#include "platform/SerialDrain.h"
 #include "platform/SystemErrorText.h"
 
 #include <QDir>
@@ -167,26 +168,20 @@ public:
         if (fd_ < 0 || n == 0 || control.Cancelled())
             return 0;
         const auto start = Clock::now();
-        const std::optional<std::uint64_t> total = ReadTotalTimeout(timeouts_, n);
-        const bool immediate = !total && timeouts_.ReadIntervalTimeout == kMaxTimeout;
-        const bool interval =
-            timeouts_.ReadIntervalTimeout != 0 && timeouts_.ReadIntervalTimeout != kMaxTimeout;
-        std::optional<Clock::time_point> deadline;
-        if (total)
-            deadline = start + Units(*total);
         Clock::time_point lastByte{};
-        const double lineRate = interval || immediate ? 0.0 : BytesPerSecond();
+        // What the line carries, for the pauses that let a long answer gather; asked once.
+        std::optional<double> lineRate;
 
         std::size_t got = 0;
         while (got < n) {
+            const ReadDeadlines deadlines = ReadDeadlinesOf(timeouts_, n, got);
+            const std::optional<Clock::time_point> total = After(start, deadlines.afterStartMs);
             // The nearest of the total deadline and the interval deadline; none: wait for ever.
-            std::optional<Clock::time_point> until = deadline;
-            if (interval && got > 0) {
-                const auto gap = lastByte + Units(timeouts_.ReadIntervalTimeout);
-                until = until ? std::min(*until, gap) : gap;
-            }
-            if (immediate)
-                until = start;
+            std::optional<Clock::time_point> until = total;
+            if (const auto gap = After(lastByte, deadlines.afterLastByteMs))
+                until = until ? std::min(*until, *gap) : gap;
+            // An immediate read still takes what has arrived.
+            const bool immediate = deadlines.immediate;
             if (until && *until <= Clock::now() && !immediate)
                 break;
             short revents = 0;
@@ -201,8 +196,14 @@ public:
                     got += static_cast<std::size_t>(r);
                     control.SetProgress(got);
                     lastByte = Clock::now();
-                    if (!GatherPause(n - got, lineRate, deadline, control))
-                        break;
+                    // Where a pause between bytes ends the read, the read makes none of its own.
+                    const ReadDeadlines next = ReadDeadlinesOf(timeouts_, n, got);
+                    if (!next.immediate && !next.afterLastByteMs) {
+                        if (!lineRate)
+                            lineRate = BytesPerSecond();
+                        if (!GatherPause(n - got, *lineRate, total, control))
+                            break;
+                    }
                     continue;
                 }
                 if (r < 0 && (errno == EINTR || errno == EAGAIN))
@@ -258,6 +259,14 @@ private:
     Clock::duration Units(std::uint64_t count) const {
         return std::chrono::duration_cast<Clock::duration>(unit_ *
                                                            static_cast<std::int64_t>(count));
+    }
+
+    // from + milliseconds of the time-out record; none for none.
+    std::optional<Clock::time_point> After(Clock::time_point from,
+                                           const std::optional<std::uint64_t>& milliseconds) const {
+        if (!milliseconds)
+            return std::nullopt;
+        return from + Units(*milliseconds);
     }
 
     // Waits until the port has one of events (or an error or hang-up: revents tell), until
@@ -376,27 +385,15 @@ private:
             }
             return false;
         }
-        const double rate = BytesPerSecond();
-        for (;;) {
-            const std::size_t queued = Queued();
-            control.SetProgress(n > queued ? n - queued : 0);
-            if (queued == 0)
-                return true;
-            const auto now = Clock::now();
-            if (now >= until)
-                return false;
-            // Look again about when the queue should be empty, at least every 10 ms.
-            auto next = now + std::chrono::milliseconds(10);
-            if (rate > 0)
-                next = std::min(next, now + std::chrono::microseconds(static_cast<std::int64_t>(
-                                                1e6 * static_cast<double>(queued) / rate)));
-            next = std::max(next, now + std::chrono::milliseconds(1));
-            short revents = 0;
-            const Woken woken = WaitOn(0, std::min(next, until), control, revents);
-            if (woken == Woken::Cancelled || woken == Woken::Failed ||
-                (woken == Woken::Ready && (revents & (POLLERR | POLLHUP | POLLNVAL)) != 0))
-                return false;
-        }
+        return WaitForDrain(
+            n, BytesPerSecond(), until, control, [this] { return Queued(); },
+            [&](Clock::time_point look) {
+                // Watching no event of the port: an error or a hang-up ends the wait early.
+                short revents = 0;
+                const Woken woken = WaitOn(0, look, control, revents);
+                return woken != Woken::Cancelled && woken != Woken::Failed &&
+                       (woken != Woken::Ready || (revents & (POLLERR | POLLHUP | POLLNVAL)) == 0);
+            });
     }
 
     int fd_;

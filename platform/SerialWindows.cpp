@@ -1,5 +1,7 @@
 #include "platform/SerialWindows.h"
 
+#include "platform/SerialDrain.h"
+
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -120,8 +122,8 @@ public:
         if (!port_ || n == 0 || control.Cancelled())
             return 0;
         const auto start = Clock::now();
-        const std::optional<std::uint64_t> total = ReadTotalTimeout(timeouts_, n);
-        if (!total && timeouts_.ReadIntervalTimeout == kMaxTimeout) {
+        const ReadDeadlines deadlines = ReadDeadlinesOf(timeouts_, n, 0);
+        if (deadlines.immediate) {
             // What has arrived, at once.
             COMMTIMEOUTS now{};
             now.ReadIntervalTimeout = MAXDWORD;
@@ -132,16 +134,18 @@ public:
             return got;
         }
         std::optional<Clock::time_point> deadline;
-        if (total)
-            deadline = start + Units(std::min(*total, kLongest));
-        const bool interval = timeouts_.ReadIntervalTimeout != 0;
+        if (deadlines.afterStartMs)
+            deadline = start + Units(std::min(*deadlines.afterStartMs, kLongest));
+        // The port's own interval time-out, which counts from each piece's first byte on.
+        const std::optional<std::uint64_t> interval =
+            ReadDeadlinesOf(timeouts_, n, 1).afterLastByteMs;
         std::size_t got = 0;
         while (got < n && !control.Cancelled()) {
             // Each piece ends when it is there, at the read's deadline, or (with an interval
             // time-out) when the line falls silent for that long.
             COMMTIMEOUTS piece{};
             if (interval)
-                piece.ReadIntervalTimeout = Milliseconds(Units(timeouts_.ReadIntervalTimeout));
+                piece.ReadIntervalTimeout = Milliseconds(Units(*interval));
             if (deadline) {
                 const auto now = Clock::now();
                 if (now >= *deadline)
@@ -291,23 +295,11 @@ private:
             if (moved < want)
                 return false;
         }
-        const double rate = BytesPerSecond();
-        for (;;) {
-            const std::size_t queued = Queued();
-            control.SetProgress(n > queued ? n - queued : 0);
-            if (queued == 0)
-                return true;
-            const auto now = Clock::now();
-            if (now >= until)
-                return false;
-            auto next = now + std::chrono::milliseconds(10);
-            if (rate > 0)
-                next = std::min(next, now + std::chrono::microseconds(static_cast<std::int64_t>(
-                                                1e6 * static_cast<double>(queued) / rate)));
-            next = std::max(next, now + std::chrono::milliseconds(1));
-            if (control.WaitCancelled(static_cast<int>(Milliseconds(std::min(next, until) - now))))
-                return false;
-        }
+        return WaitForDrain(
+            n, BytesPerSecond(), until, control, [this] { return Queued(); },
+            [&](Clock::time_point look) {
+                return !control.WaitCancelled(static_cast<int>(Milliseconds(look - Clock::now())));
+            });
     }
 
     HANDLE port_;

@@ -1,4 +1,4 @@
-#include "platform/WriteAll.h"
+#include "platform/DescriptorCalls.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -6,21 +6,11 @@
 
 namespace zumir {
 
-int WriteAll(int fd, QByteArrayView bytes) {
-    const char* p = bytes.data();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<std::size_t>(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        if (n == 0)
-            return EIO;
-        p += n;
-        left -= n;
-    }
-    return 0;
+DescriptorCallResult WriteOnce(int fd, const char* data, qint64 size) {
+    const ssize_t n = ::write(fd, data, static_cast<std::size_t>(size));
+    if (n < 0)
+        return {0, errno};
+    return {n, 0};
 }
 
 } // namespace zumir

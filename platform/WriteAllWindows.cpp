@@ -1,4 +1,4 @@
-#include "platform/WriteAll.h"
+#include "platform/DescriptorCalls.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,23 +6,13 @@
 
 namespace zumir {
 
-int WriteAll(int fd, QByteArrayView bytes) {
-    const char* p = bytes.data();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        // The C library's write takes an unsigned int count.
-        const auto want = static_cast<unsigned>(std::min<qsizetype>(left, qsizetype{1} << 30));
-        const int n = ::_write(fd, p, want);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        if (n == 0)
-            return EIO;
-        p += n;
-        left -= n;
-    }
-    return 0;
+DescriptorCallResult WriteOnce(int fd, const char* data, qint64 size) {
+    // The C library's write takes an unsigned int count.
+    const auto want = static_cast<unsigned>(std::min<qint64>(size, qint64{1} << 30));
+    const int n = ::_write(fd, data, want);
+    if (n < 0)
+        return {0, errno};
+    return {n, 0};
 }
 
 } // namespace zumir

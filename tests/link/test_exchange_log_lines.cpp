@@ -19,8 +19,7 @@ QStringList Shown(const std::vector<ExchangeLogLine>& lines) {
 ConnectOutcome Refused(OpenFailure cause, std::vector<PortHolder> holders = {},
                        int systemError = 0) {
     ConnectOutcome outcome;
-    outcome.result = cause == OpenFailure::NotASerialPort ? ConnectResult::NotASerialPort
-                                                          : ConnectResult::CannotOpen;
+    outcome.result = ConnectResult::CannotOpen;
     outcome.devicePath = QStringLiteral("\\\\.\\COM9");
     outcome.error.cause = cause;
     outcome.error.holders = std::move(holders);

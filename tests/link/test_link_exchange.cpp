@@ -112,7 +112,7 @@ private slots:
         for (std::size_t i = 0; i < sizeof own; ++i)
             ownBytes[i] = static_cast<unsigned char>(i * 7 + 1);
         line.settings.Native = own;
-        line.timeoutsAtOpen = {3, 0, 25, 4, 5};
+        line.timeoutsAtOpen = {3, 0, 25};
 
         const ConnectOutcome outcome = fx.port.ConnectPort(2);
 
@@ -129,8 +129,6 @@ private slots:
         QCOMPARE(line.timeouts.ReadTotalTimeoutMultiplier, 10u);
         QCOMPARE(line.timeouts.ReadIntervalTimeout, 3u);
         QCOMPARE(line.timeouts.ReadTotalTimeoutConstant, 25u);
-        QCOMPARE(line.timeouts.WriteTotalTimeoutMultiplier, 4u);
-        QCOMPARE(line.timeouts.WriteTotalTimeoutConstant, 5u);
         QVERIFY(line.written.isEmpty()); // the set-up sends nothing
     }
 
@@ -150,7 +148,7 @@ private slots:
         QTest::newRow("no device")
             << 4 << 1 << ConnectResult::CannotOpen << com(5) << OpenFailure::NoDevice;
         QTest::newRow("not a serial port")
-            << 1 << 1 << ConnectResult::NotASerialPort << com(2) << OpenFailure::NotASerialPort;
+            << 1 << 1 << ConnectResult::CannotOpen << com(2) << OpenFailure::NotASerialPort;
         QTest::newRow("held by another program")
             << 2 << 1 << ConnectResult::CannotOpen << com(3) << OpenFailure::Held;
         QTest::newRow("no permission")

@@ -523,8 +523,6 @@ private slots:
         QCOMPARE(t.ReadTotalTimeoutMultiplier, 0u);
         QCOMPARE(t.ReadTotalTimeoutConstant, 0u);
         QCOMPARE(t.ReadIntervalTimeout, 0u);
-        QCOMPARE(t.WriteTotalTimeoutMultiplier, 0u);
-        QCOMPARE(t.WriteTotalTimeoutConstant, 0u);
     }
 
     // Reads over a real line with the time-out unit shortened to 1/10 so waits stay short.

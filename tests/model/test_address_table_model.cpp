@@ -28,8 +28,8 @@ class AddressTableModelTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void FlagsPerCellAndOption_data();
-    void FlagsPerCellAndOption();
+    void FlagsPerCell_data();
+    void FlagsPerCell();
     void OperatorEditGoesOnlyWhereFlagsAllow_data();
     void OperatorEditGoesOnlyWhereFlagsAllow();
     void RuleWritesReachViewsOfShownCellsOnly();
@@ -38,31 +38,30 @@ private slots:
     void IndexesOfNoShownCellReadNothing();
 };
 
-void AddressTableModelTest::FlagsPerCellAndOption_data() {
+void AddressTableModelTest::FlagsPerCell_data() {
     QTest::addColumn<int>("shownRows");
-    QTest::addColumn<bool>("editing");
     QTest::addColumn<int>("col");
     QTest::addColumn<int>("row");
     QTest::addColumn<bool>("shown");
     QTest::addColumn<bool>("selectable");
     QTest::addColumn<bool>("editable");
-    QTest::newRow("data cell, editing off") << 6 << false << 2 << 3 << true << true << false;
-    QTest::newRow("data cell, editing on") << 6 << true << 4 << 3 << true << true << true;
-    // Whether the type column is edited in place is the selection rule's call, through the option.
-    QTest::newRow("type column, editing on") << 6 << true << 1 << 1 << true << true << true;
-    QTest::newRow("last shown row") << 6 << true << 3 << 5 << true << true << true;
-    QTest::newRow("header row") << 6 << true << 2 << 0 << true << false << false;
-    QTest::newRow("number column") << 6 << true << 0 << 3 << true << false << false;
-    QTest::newRow("row 512 of a full table") << 513 << true << 4 << 512 << true << true << true;
-    QTest::newRow("beyond 512, shown empty") << 600 << true << 2 << 513 << true << false << false;
-    QTest::newRow("row not shown") << 6 << true << 2 << 6 << false << false << false;
-    QTest::newRow("column beyond the table") << 6 << true << 5 << 1 << false << false << false;
-    QTest::newRow("negative row") << 6 << true << 2 << -1 << false << false << false;
+    QTest::newRow("address cell") << 6 << 2 << 3 << true << true << true;
+    QTest::newRow("name cell") << 6 << 4 << 3 << true << true << true;
+    // Whether the type column is edited in place is the selection rule's call, through the view's
+    // editing option.
+    QTest::newRow("type column") << 6 << 1 << 1 << true << true << true;
+    QTest::newRow("last shown row") << 6 << 3 << 5 << true << true << true;
+    QTest::newRow("header row") << 6 << 2 << 0 << true << false << false;
+    QTest::newRow("number column") << 6 << 0 << 3 << true << false << false;
+    QTest::newRow("row 512 of a full table") << 513 << 4 << 512 << true << true << true;
+    QTest::newRow("beyond 512, shown empty") << 600 << 2 << 513 << true << false << false;
+    QTest::newRow("row not shown") << 6 << 2 << 6 << false << false << false;
+    QTest::newRow("column beyond the table") << 6 << 5 << 1 << false << false << false;
+    QTest::newRow("negative row") << 6 << 2 << -1 << false << false << false;
 }
 
-void AddressTableModelTest::FlagsPerCellAndOption() {
+void AddressTableModelTest::FlagsPerCell() {
     QFETCH(int, shownRows);
-    QFETCH(bool, editing);
     QFETCH(int, col);
     QFETCH(int, row);
     QFETCH(bool, shown);
@@ -71,7 +70,6 @@ void AddressTableModelTest::FlagsPerCellAndOption() {
     CellStore cells;
     AddressTableModel model(cells);
     model.SetShownRows(shownRows);
-    model.SetEditingOption(editing);
     const QModelIndex index = model.index(row, col);
     QCOMPARE(index.isValid(), shown);
     const Qt::ItemFlags flags = model.flags(index);
@@ -82,20 +80,17 @@ void AddressTableModelTest::FlagsPerCellAndOption() {
 }
 
 void AddressTableModelTest::OperatorEditGoesOnlyWhereFlagsAllow_data() {
-    QTest::addColumn<bool>("editing");
     QTest::addColumn<int>("col");
     QTest::addColumn<int>("row");
     QTest::addColumn<int>("role");
     QTest::addColumn<bool>("taken");
-    QTest::newRow("name, editing on") << true << 4 << 2 << int(Qt::EditRole) << true;
-    QTest::newRow("name, editing off") << false << 4 << 2 << int(Qt::EditRole) << false;
-    QTest::newRow("header row") << true << 4 << 0 << int(Qt::EditRole) << false;
-    QTest::newRow("number column") << true << 0 << 2 << int(Qt::EditRole) << false;
-    QTest::newRow("another role") << true << 4 << 2 << int(Qt::ToolTipRole) << false;
+    QTest::newRow("name") << 4 << 2 << int(Qt::EditRole) << true;
+    QTest::newRow("header row") << 4 << 0 << int(Qt::EditRole) << false;
+    QTest::newRow("number column") << 0 << 2 << int(Qt::EditRole) << false;
+    QTest::newRow("another role") << 4 << 2 << int(Qt::ToolTipRole) << false;
 }
 
 void AddressTableModelTest::OperatorEditGoesOnlyWhereFlagsAllow() {
-    QFETCH(bool, editing);
     QFETCH(int, col);
     QFETCH(int, row);
     QFETCH(int, role);
@@ -104,7 +99,6 @@ void AddressTableModelTest::OperatorEditGoesOnlyWhereFlagsAllow() {
     cells.SetText(col, row, QStringLiteral("было"));
     AddressTableModel model(cells);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    model.SetEditingOption(editing);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
 
     QCOMPARE(model.setData(model.index(row, col), QStringLiteral("стало"), role), taken);
@@ -122,6 +116,7 @@ void AddressTableModelTest::RuleWritesReachViewsOfShownCellsOnly() {
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     model.SetShownRows(3);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy headers(&model, &QAbstractItemModel::headerDataChanged);
 
     // The rules write any cell, editable or not, whatever the option.
     model.SetText(kNumberColumn, 0, QStringLiteral("Кнопка"));
@@ -137,6 +132,10 @@ void AddressTableModelTest::RuleWritesReachViewsOfShownCellsOnly() {
 
     QCOMPARE(ChangedCells(changed), (QList<QPoint>{{0, 0}, {2, 2}, {2, 2}}));
     QCOMPARE(model.Text(kNumberColumn, 0), QStringLiteral("Кнопка"));
+    // The header row is the views' horizontal header too.
+    QCOMPARE(headers.size(), 1);
+    QCOMPARE(model.headerData(kNumberColumn, Qt::Horizontal).toString(), QStringLiteral("Кнопка"));
+    QVERIFY(!model.headerData(kNumberColumn, Qt::Vertical).isValid());
     QCOMPARE(model.Text(kNameColumn, 300), QStringLiteral("Склад"));
     QCOMPARE(model.Text(kNameColumn, kTableRows), QString());
     QCOMPARE(model.Text(kNameColumn, -1), QString());
@@ -191,10 +190,6 @@ void AddressTableModelTest::IndexesOfNoShownCellReadNothing() {
     CellStore cells;
     cells.SetText(kNameColumn, 1, QStringLiteral("Пост"));
     AddressTableModel model(cells);
-    model.SetEditingOption(true);
-    QSignalSpy options(&model, &AddressTableModel::EditingOptionChanged);
-    model.SetEditingOption(true); // no change, nothing told
-    QCOMPARE(options.size(), 0);
 
     // An index of another table at the same place, and one kept after its row went.
     CellStore otherCells;
@@ -214,10 +209,6 @@ void AddressTableModelTest::IndexesOfNoShownCellReadNothing() {
     QCOMPARE(cells.Text(kNameColumn, 2), QString());
     // Other roles carry nothing.
     QVERIFY(!model.data(model.index(1, kNameColumn), Qt::ToolTipRole).isValid());
-
-    model.SetEditingOption(false);
-    QCOMPARE(options.size(), 1);
-    QCOMPARE(options.at(0).at(0).toBool(), false);
 }
 
 QTEST_GUILESS_MAIN(AddressTableModelTest)

@@ -1,50 +1,42 @@
 #pragma once
-// A TableWindow over plain values, for display-free tests of the table rules and conversions.
+// The display-free table (model/DetachedTable) with what tests look at: its calls recorded and its
+// plain values open to set and read, for tests of the table rules and conversions.
 #include "model/AddressTable.h"
-#include "model/TableWindow.h"
+#include "model/DetachedTable.h"
 
 #include <QString>
 #include <vector>
 
 namespace zumir::test {
 
-class FakeTableWindow : public TableWindow {
+class FakeTableWindow : public DetachedTable {
 public:
-    CellStore store;
-    AddressTableModel cells{store};
-    QString addressCountText = QStringLiteral("1");
-    int rowCount = 5;
+    // As DetachedTable: the window after its start-up reset. Calls are recorded from here on.
+    FakeTableWindow() = default;
+
+    AddressTableModel& cells = cells_;
+    // Set directly, the text changes as typed but not yet reported: no rows follow it.
+    QString& addressCountText = addressCountText_;
+    QString& buttonCountText = buttonCountText_;
+    bool& thisConsoleSecond = thisConsoleSecond_;
+    bool& secondConsolePresent = secondConsolePresent_;
+
+    // The last SetRowCount, and every one in order.
+    int rowCount = cells_.rowCount();
+    std::vector<int> rowCountsSet;
     bool editing = false;
     int redraws = 0;
-    QString buttonCountText = QStringLiteral("--");
-    bool thisConsoleSecond = false;
-    bool secondConsolePresent = false;
-    std::vector<int> rowCountsSet; // every SetRowCount, in order
 
-    AddressTableModel& Cells() override { return cells; }
     void SetRowCount(int rows) override {
         rowCount = rows;
         rowCountsSet.push_back(rows);
+        DetachedTable::SetRowCount(rows);
     }
-    void SetEditingOption(bool on) override { editing = on; }
+    void SetEditingOption(bool on) override {
+        editing = on;
+        DetachedTable::SetEditingOption(on);
+    }
     void RedrawTable() override { ++redraws; }
-    int AddressCountValue() const override { return AddressCountFromText(addressCountText); }
-    // As the real field: bounded, written as decimal, a changed text reports the change.
-    void SetAddressCountValue(int value) override {
-        const QString text = QString::number(value < kMinAddressCount   ? kMinAddressCount
-                                             : value > kMaxAddressCount ? kMaxAddressCount
-                                                                        : value);
-        if (text == addressCountText)
-            return;
-        addressCountText = text;
-        ApplyAddressCount(*this);
-    }
-    QString ButtonCountText() const override { return buttonCountText; }
-    void SetButtonCountText(const QString& text) override { buttonCountText = text; }
-    bool ThisConsoleSecondChecked() const override { return thisConsoleSecond; }
-    void SetThisConsoleSecondChecked(bool checked) override { thisConsoleSecond = checked; }
-    bool SecondConsolePresentChecked() const override { return secondConsolePresent; }
-    void SetSecondConsolePresentChecked(bool checked) override { secondConsolePresent = checked; }
 };
 
 } // namespace zumir::test

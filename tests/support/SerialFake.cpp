@@ -95,19 +95,17 @@ std::size_t FakeSerialLine::Read(std::uint8_t* buffer, std::size_t n, TransferCo
     record.requested = n;
     record.startMs = nowMs_;
     control.SetProgress(0);
-    const std::optional<std::uint64_t> total = ReadTotalTimeout(timeouts, n);
-    const bool immediate = !total && timeouts.ReadIntervalTimeout == kMaxTimeout;
-    const bool interval =
-        timeouts.ReadIntervalTimeout != 0 && timeouts.ReadIntervalTimeout != kMaxTimeout;
-    const std::int64_t deadline = immediate ? nowMs_
-                                  : total   ? nowMs_ + static_cast<std::int64_t>(*total)
-                                            : kForever;
+    const std::int64_t start = nowMs_;
+    const auto after = [](std::int64_t from, const std::optional<std::uint64_t>& milliseconds) {
+        return milliseconds ? from + static_cast<std::int64_t>(*milliseconds) : kForever;
+    };
     std::int64_t lastByte = nowMs_;
     std::size_t got = 0;
     while (got < n && !control.Cancelled()) {
-        std::int64_t limit = deadline;
-        if (interval && got > 0)
-            limit = std::min(limit, lastByte + std::int64_t{timeouts.ReadIntervalTimeout});
+        // The nearest deadline; an immediate read's is its start, so it takes what is there.
+        const ReadDeadlines deadlines = ReadDeadlinesOf(timeouts, n, got);
+        const std::int64_t limit = std::min(after(start, deadlines.afterStartMs),
+                                            after(lastByte, deadlines.afterLastByteMs));
         const bool data = !arrivals_.empty() && arrivals_.front().atMs <= limit;
         if (hangUpMs_ && *hangUpMs_ <= limit && (!data || *hangUpMs_ < arrivals_.front().atMs)) {
             WaitUntil(*hangUpMs_, control);

@@ -8,6 +8,7 @@
 #include "model/RowTypes.h"
 #include "tests/support/FormFixture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -134,8 +135,8 @@ private slots:
     void TypingReplacesCellText();
     void EditorClosesOnFocusLoss_data();
     void EditorClosesOnFocusLoss();
-    void DragCarriesCurrentCell();
-    void RangeMarkedWhileEditingOff();
+    void DragMarksRangeFromPressedCell();
+    void RangeMarkedWithShiftAndDrag();
     void SystemWriteUnderOpenEditor();
     void DoubleClickInsideEditor();
     void DoubleClickOnEditableCellOpensNoEditor();
@@ -166,6 +167,8 @@ private slots:
     void NamePasteIsCheckedWhole_data();
     void NamePasteIsCheckedWhole();
     void NamePasteFromTheEditorsMenu();
+
+    void CellsReadThroughAccessibility();
 };
 
 namespace {
@@ -463,9 +466,9 @@ void TableWindowTest::HeaderStaysOnTopWhileRowsScroll() {
     QVERIFY(w.grid.TopRow() > 400);
     QVERIFY(!w.grid.CellRect(2, 512).isEmpty());
     QVERIFY(w.grid.CellRect(2, 1).isEmpty());
-    // The header row keeps its place and the number column its texts.
-    QCOMPARE(w.grid.CellRect(2, 0).top(), 0);
-    QCOMPARE(w.grid.CellAt(QPoint(100, 5)), QPoint(1, 0));
+    // The header row keeps its place, right above the first row shown.
+    QCOMPARE(w.grid.CellRect(2, 0).bottom() + 2, w.grid.CellRect(2, w.grid.TopRow()).top());
+    QCOMPARE(w.grid.CellAt(w.grid.CellRect(1, 0).center()), QPoint(1, 0));
     // A click on the header or the number column selects nothing.
     QSignalSpy selects(&w.grid, &StringGrid::SelectCellReport);
     w.Click(3, 0);
@@ -484,12 +487,15 @@ void TableWindowTest::HeaderStaysOnTopWhileRowsScroll() {
 void TableWindowTest::FixedCellsLookFixed() {
     Window w;
     w.Click(3, 1); // the current cell is now (3, 1)
-    const QImage image = w.grid.viewport()->grab().toImage();
+    // The whole grid: the header row lies above the viewport of the rows.
+    const QImage image = w.grid.grab().toImage();
     const QColor fixed = w.grid.palette().color(QPalette::Button);
     const QColor base = w.grid.palette().color(QPalette::Base);
     auto inner = [&](int col, int row) {
         const QRect rect = w.grid.CellRect(col, row);
-        return image.pixelColor(rect.right() - 3, rect.top() + 3);
+        const QPoint at =
+            w.grid.viewport()->mapTo(&w.grid, QPoint(rect.right() - 3, rect.top() + 3));
+        return image.pixelColor(at);
     };
     QCOMPARE(inner(1, 0), fixed);
     QCOMPARE(inner(0, 1), fixed);
@@ -738,23 +744,32 @@ void TableWindowTest::EditorClosesOnFocusLoss() {
     QCOMPARE(keys.count(), 0); // Tab types nothing
 }
 
-void TableWindowTest::DragCarriesCurrentCell() {
+void TableWindowTest::DragMarksRangeFromPressedCell() {
     Window w;
     w.SetCount(QStringLiteral("10"));
     QSignalSpy selects(&w.grid, &StringGrid::SelectCellReport);
+    // Editing on (an address cell is pressed): the drag marks a range all the same, and the
+    // cell pressed stays current.
     QTest::mousePress(w.grid.viewport(), Qt::LeftButton, {}, w.At(2, 2));
     QTest::mouseMove(w.grid.viewport(), w.At(3, 4));
-    QTest::mouseMove(w.grid.viewport(), w.At(0, 6)); // the number column is never current
+    QTest::mouseMove(w.grid.viewport(), w.At(0, 6)); // the number column is never marked
     QTest::mouseRelease(w.grid.viewport(), Qt::LeftButton, {}, w.At(0, 6));
-    QCOMPARE(selects.count(), 2);
-    QCOMPARE(w.grid.Col(), 3);
-    QCOMPARE(w.grid.Row(), 4);
-    QCOMPARE(w.state.Selection.SelectedRow, 4);
+    QCOMPARE(selects.count(), 1);
+    QCOMPARE(QPoint(w.grid.Col(), w.grid.Row()), QPoint(2, 2));
+    QCOMPARE(w.grid.MarkedRange(), QRect(QPoint(2, 2), QPoint(3, 4)));
+    QCOMPARE(w.state.Selection.SelectedRow, 2);
+    QVERIFY(!w.grid.EditorMode());
+    // A click still selects, typing still edits.
+    w.Click(4, 5);
+    QCOMPARE(w.grid.MarkedRange(), QRect(4, 5, 1, 1));
+    w.Type(QStringLiteral("Пост"));
+    w.Key(Qt::Key_Return);
+    QCOMPARE(w.Text(kNameColumn, 5), QStringLiteral("Пост"));
 }
 
-// While editing is off, dragging and Shift mark a range: the current cell stays, nothing is
-// reported, and type cycling still acts on the selected row.
-void TableWindowTest::RangeMarkedWhileEditingOff() {
+// Dragging and Shift mark a range in every column: the current cell stays, nothing is reported,
+// and type cycling still acts on the selected row.
+void TableWindowTest::RangeMarkedWithShiftAndDrag() {
     Window w;
     w.SetCount(QStringLiteral("10"));
     w.Click(1, 2);
@@ -782,12 +797,20 @@ void TableWindowTest::RangeMarkedWhileEditingOff() {
     QCOMPARE(selects.count(), 2);
     QCOMPARE(w.grid.MarkedRange(), QRect(1, 3, 1, 1));
 
-    // While editing is on, Shift moves the current cell as a plain key does.
+    // While editing is on, Shift marks too, also out of an open editor, whose text is kept.
     w.Click(2, 3);
     w.Key(Qt::Key_Down, Qt::ShiftModifier);
-    QCOMPARE(QPoint(w.grid.Col(), w.grid.Row()), QPoint(2, 4));
-    QCOMPARE(w.state.Selection.SelectedRow, 4);
-    QCOMPARE(w.grid.MarkedRange(), QRect(2, 4, 1, 1));
+    w.Key(Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(QPoint(w.grid.Col(), w.grid.Row()), QPoint(2, 3));
+    QCOMPARE(w.grid.MarkedRange(), QRect(QPoint(2, 3), QPoint(3, 4)));
+    w.Click(4, 6);
+    w.Type(QStringLiteral("Зал"));
+    QVERIFY(w.grid.EditorMode());
+    w.Key(Qt::Key_Up, Qt::ShiftModifier);
+    QVERIFY(!w.grid.EditorMode());
+    QCOMPARE(w.Text(kNameColumn, 6), QStringLiteral("Зал"));
+    QCOMPARE(w.grid.MarkedRange(), QRect(QPoint(4, 5), QPoint(4, 6)));
+    QCOMPARE(w.state.Selection.SelectedRow, 6);
 }
 
 void TableWindowTest::SystemWriteUnderOpenEditor() {
@@ -1206,6 +1229,29 @@ void TableWindowTest::WritesReachGridThatOutlivesAnother() {
     QVERIFY(grid.EditorMode());
     cells.SetText(1, 1, QStringLiteral("новый"));
     QCOMPARE(grid.Editor()->text(), QStringLiteral("новый"));
+}
+
+// Assistive technology reads the table: the cells' texts as the operator types them, and the
+// header's names as the columns' descriptions.
+void TableWindowTest::CellsReadThroughAccessibility() {
+    Window w;
+    w.SetCount(QStringLiteral("3"));
+    w.Click(4, 2);
+    w.Type(QStringLiteral("Склад"));
+    w.Key(Qt::Key_Return);
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&w.grid);
+    QVERIFY(table);
+    QCOMPARE(table->role(), QAccessible::Table);
+    QAccessibleTableInterface* cells = table->tableInterface();
+    QVERIFY(cells);
+    QCOMPARE(cells->columnCount(), kTableColumns);
+    QAccessibleInterface* name = cells->cellAt(2, kNameColumn);
+    QVERIFY(name);
+    QCOMPARE(name->text(QAccessible::Name), QStringLiteral("Склад"));
+    QAccessibleInterface* address = cells->cellAt(3, kAddressColumn);
+    QVERIFY(address);
+    QCOMPARE(address->text(QAccessible::Name), QStringLiteral("3"));
+    QCOMPARE(cells->columnDescription(kAddressColumn), QStringLiteral("Адрес"));
 }
 
 QTEST_MAIN(TableWindowTest)

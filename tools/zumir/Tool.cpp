@@ -225,7 +225,7 @@ int Ports(const Command& command, SerialSystem& serial) {
         if (!opened) {
             outcome.result = ConnectResult::CannotOpen;
         } else if (!opened->GetLineSettings(settings)) {
-            outcome.result = ConnectResult::NotASerialPort;
+            outcome.result = ConnectResult::CannotOpen;
             outcome.error = OpenError{OpenFailure::NotASerialPort, {}, 0};
         } else {
             outcome.result = ConnectResult::Opened;

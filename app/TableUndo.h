@@ -1,0 +1,63 @@
+#pragma once
+// The table's undo history: every change of the table one step of a QUndoStack, each step a
+// TableChange (model/TableChange) that undo and redo apply through the window.
+#include "model/ConfigImage.h"
+#include "model/RowTypes.h"
+#include "model/TableChange.h"
+#include "model/TableWindow.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QUndoStack;
+
+namespace zumir {
+
+class TableUndo : public QObject {
+    Q_OBJECT
+
+public:
+    // The window, the row types and the image outlive this object.
+    TableUndo(TableWindow& window, RowTypeStore& rowTypes, ImageBytes& image,
+              QObject* parent = nullptr);
+    ~TableUndo() override;
+
+    QUndoStack& Stack() { return *stack_; }
+
+    // Runs action; what it changed of the table becomes one step called text. A call within a
+    // running one (a load sets the count, which is a change of its own) adds to the outer step.
+    // A step is recorded also when the action ends with an error, for what it changed until then.
+    void Record(const QString& text, const std::function<void()>& action);
+    // An edit of one cell that has already happened.
+    void RecordCell(int col, int row, const QString& before, const QString& after);
+    // A change of the address count that has already happened.
+    void RecordCount(int before, int after);
+    // What the window shows now is kept (read, loaded, saved or written): the clean state.
+    void MarkClean();
+    // Whether undo or redo is now writing the table (the writes are no new changes).
+    bool Applying() const { return applying_ > 0; }
+
+    void Undo();
+    void Redo();
+
+signals:
+    // Undo or redo changed the table; the cell is the first one changed (0, 0 for none).
+    void Applied(int col, int row);
+
+private:
+    friend class TableStep;
+    void Push(const QString& text, const TableChange& change);
+    void Apply(const TableChange& change, bool forward);
+
+    TableWindow& window_;
+    RowTypeStore& rowTypes_;
+    ImageBytes& image_;
+    std::unique_ptr<QUndoStack> stack_;
+    int recording_ = 0;
+    bool cleanPending_ = false;
+    int applying_ = 0;
+};
+
+} // namespace zumir

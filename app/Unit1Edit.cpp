@@ -1,0 +1,193 @@
+// The table's editing commands: undo and redo of every change of the table, copy and paste of
+// cells as a spreadsheet holds them, rows inserted and removed, names cleared, and the table's
+// context menu, which offers them beside find and print.
+#include "app/HandlerGuard.h"
+#include "app/SpinEdit.h"
+#include "app/StringGrid.h"
+#include "app/TableUndo.h"
+#include "app/Unit1.h"
+#include "files/TablePaste.h"
+#include "model/AddressTable.h"
+#include "model/RunState.h"
+#include "model/TableRows.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QUndoStack>
+
+namespace {
+
+QAction* MakeAction(QWidget* owner, const char* name, const QString& text,
+                    const QList<QKeySequence>& keys, Qt::ShortcutContext context) {
+    auto* action = new QAction(text, owner);
+    action->setObjectName(QLatin1String(name));
+    action->setShortcuts(keys);
+    action->setShortcutContext(context);
+    owner->addAction(action);
+    return action;
+}
+
+} // namespace
+
+void TForm1::CreateEditCommands() {
+    tableUndo_ = std::make_unique<zumir::TableUndo>(*this, state_.RowTypes, state_.ConfigImage);
+
+    // Undo and redo wherever the keyboard is in the window (a text field keeps its own); the cell
+    // commands while the table has it (its open editor keeps its own copy and paste).
+    UndoAction = MakeAction(this, "UndoAction", QStringLiteral("Отменить"),
+                            {QKeySequence(Qt::CTRL | Qt::Key_Z)}, Qt::WindowShortcut);
+    RedoAction = MakeAction(
+        this, "RedoAction", QStringLiteral("Повторить"),
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
+        Qt::WindowShortcut);
+    CopyAction = MakeAction(StringGrid1, "CopyAction", QStringLiteral("Копировать"),
+                            {QKeySequence(Qt::CTRL | Qt::Key_C)}, Qt::WidgetWithChildrenShortcut);
+    PasteAction = MakeAction(StringGrid1, "PasteAction", QStringLiteral("Вставить"),
+                             {QKeySequence(Qt::CTRL | Qt::Key_V)}, Qt::WidgetWithChildrenShortcut);
+    InsertRowAction =
+        MakeAction(StringGrid1, "InsertRowAction", QStringLiteral("Вставить строку"),
+                   {QKeySequence(Qt::CTRL | Qt::Key_Plus)}, Qt::WidgetWithChildrenShortcut);
+    RemoveRowsAction =
+        MakeAction(StringGrid1, "RemoveRowsAction", QStringLiteral("Удалить строки"),
+                   {QKeySequence(Qt::CTRL | Qt::Key_Minus)}, Qt::WidgetWithChildrenShortcut);
+
+    const std::pair<QAction*, void (TForm1::*)()> commands[] = {
+        {UndoAction, &TForm1::UndoActionExecute},
+        {RedoAction, &TForm1::RedoActionExecute},
+        {CopyAction, &TForm1::CopyActionExecute},
+        {PasteAction, &TForm1::PasteActionExecute},
+        {InsertRowAction, &TForm1::InsertRowActionExecute},
+        {RemoveRowsAction, &TForm1::RemoveRowsActionExecute}};
+    for (const auto& [action, handler] : commands) {
+        connect(action, &QAction::triggered, this, [this, handler = handler] {
+            if (ExchangeRunning())
+                return;
+            zumir::RunHandler(this, [this, handler] { (this->*handler)(); });
+        });
+    }
+    QUndoStack& stack = tableUndo_->Stack();
+    UndoAction->setEnabled(false);
+    RedoAction->setEnabled(false);
+    connect(&stack, &QUndoStack::canUndoChanged, UndoAction, &QAction::setEnabled);
+    connect(&stack, &QUndoStack::canRedoChanged, RedoAction, &QAction::setEnabled);
+
+    // A finished edit of a cell is a step of its own.
+    connect(StringGrid1, &zumir::StringGrid::EditFinished, this,
+            [this](int col, int row, const QString& before, const QString& after) {
+                tableUndo_->RecordCell(col, row, before, after);
+            });
+    connect(StringGrid1, &zumir::StringGrid::DeleteReport, this, [this] {
+        if (!ExchangeRunning())
+            zumir::RunHandler(this, [this] { StringGrid1DeleteCells(); });
+    });
+    connect(StringGrid1, &zumir::StringGrid::ContextMenuReport, this,
+            [this](const QPoint& globalPos) { ShowTableMenu(globalPos); });
+}
+
+void TForm1::UndoActionExecute() {
+    StringGrid1->FinishEdit();
+    tableUndo_->Undo();
+}
+
+void TForm1::RedoActionExecute() {
+    StringGrid1->FinishEdit();
+    tableUndo_->Redo();
+}
+
+void TForm1::CopyActionExecute() {
+    const QRect range = StringGrid1->MarkedRange();
+    if (range.top() < 1 || range.left() < zumir::kTypeColumn) {
+        QApplication::beep();
+        return;
+    }
+    QGuiApplication::clipboard()->setText(zumir::TableRangeText(*tableModel_, range));
+}
+
+void TForm1::PasteActionExecute() {
+    StringGrid1->FinishEdit();
+    const QString text = QGuiApplication::clipboard()->text();
+    const int col = StringGrid1->Col();
+    const int row = StringGrid1->Row();
+    if (text.isEmpty() || row < 1 || col < zumir::kTypeColumn) {
+        QApplication::beep();
+        return;
+    }
+    zumir::PasteFault fault;
+    tableUndo_->Record(QStringLiteral("вставка"), [&] {
+        fault = zumir::PasteTableText(*this, state_.RowTypes, state_.ConfigImage, col, row, text);
+    });
+    if (!fault.Ok())
+        throw zumir::Error(fault.message);
+}
+
+void TForm1::InsertRowActionExecute() {
+    StringGrid1->FinishEdit();
+    const int row = StringGrid1->Row();
+    if (!zumir::CanInsertTableRow(*this, row)) {
+        QApplication::beep();
+        return;
+    }
+    tableUndo_->Record(QStringLiteral("вставка строки"), [&] {
+        zumir::InsertTableRow(*this, state_.RowTypes, state_.ConfigImage, row);
+    });
+}
+
+void TForm1::RemoveRowsActionExecute() {
+    StringGrid1->FinishEdit();
+    const QRect range = StringGrid1->MarkedRange();
+    if (!zumir::CanRemoveTableRows(*this, range.top(), range.bottom())) {
+        QApplication::beep();
+        return;
+    }
+    tableUndo_->Record(QStringLiteral("удаление строк"), [&] {
+        zumir::RemoveTableRows(*this, state_.RowTypes, state_.ConfigImage, range.top(),
+                               range.bottom());
+    });
+}
+
+void TForm1::StringGrid1DeleteCells() {
+    // Only names may be empty: an empty address or line could not be written.
+    const QRect range = StringGrid1->MarkedRange();
+    if (range.top() < 1 || range.left() <= zumir::kLineColumn) {
+        QApplication::beep();
+        return;
+    }
+    tableUndo_->Record(QStringLiteral("очистка имён"), [&] {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            tableModel_->SetText(zumir::kNameColumn, row, QString());
+    });
+}
+
+void TForm1::UpdateEditCommands() {
+    const QRect range = StringGrid1->MarkedRange();
+    const bool onCell = StringGrid1->Row() >= 1 && StringGrid1->Col() >= zumir::kTypeColumn;
+    CopyAction->setEnabled(onCell);
+    PasteAction->setEnabled(onCell && !QGuiApplication::clipboard()->text().isEmpty());
+    InsertRowAction->setEnabled(zumir::CanInsertTableRow(*this, StringGrid1->Row()));
+    RemoveRowsAction->setEnabled(zumir::CanRemoveTableRows(*this, range.top(), range.bottom()));
+}
+
+void TForm1::ShowTableMenu(const QPoint& globalPos) {
+    if (ExchangeRunning())
+        return;
+    UpdateEditCommands();
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("TableMenu"));
+    menu.addAction(UndoAction);
+    menu.addAction(RedoAction);
+    menu.addSeparator();
+    menu.addAction(CopyAction);
+    menu.addAction(PasteAction);
+    menu.addSeparator();
+    menu.addAction(InsertRowAction);
+    menu.addAction(RemoveRowsAction);
+    menu.addSeparator();
+    menu.addAction(FindAction);
+    menu.addAction(PrintAction);
+    menu.exec(globalPos);
+    // The shortcuts act whenever they are pressed; a command that cannot act says so itself.
+    for (QAction* action : {CopyAction, PasteAction, InsertRowAction, RemoveRowsAction})
+        action->setEnabled(true);
+}

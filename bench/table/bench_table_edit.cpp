@@ -1,0 +1,117 @@
+// Figures for the table as an editor in the real window (offscreen unless a display is given):
+//   paste 512 rows   a block of 512 rows pasted at row 1 (checked, written, one undo step)
+//   undo paste       that step undone
+//   scroll frame     one row scrolled and the grid repainted, with 512 rows shown
+//   memory           the process's resident memory with 512 rows and 1000 undo steps
+// Each time is the median of many runs, with the fastest and slowest beside it.
+#include "app/StringGrid.h"
+#include "app/TableUndo.h"
+#include "app/Unit1.h"
+#include "bench/support/BenchWindow.h"
+#include "bench/support/Report.h"
+#include "model/CellStore.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QScrollBar>
+#include <QUndoStack>
+#include <cstdio>
+
+namespace {
+
+using zumir::bench::Report;
+
+// The resident memory of this process in megabytes (VmRSS).
+double ResidentMegabytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+    return -1;
+}
+
+QString Block(int rows, const QString& name) {
+    const QString types[] = {QStringLiteral("Блок связи"), QStringLiteral("Блок усиления"),
+                             QStringLiteral("Цифр. АУ")};
+    QString text;
+    for (int row = 1; row <= rows; ++row)
+        text += QStringLiteral("%1\t%2\t%3\t%4%5\r\n")
+                    .arg(types[row % 3])
+                    .arg(row % 256)
+                    .arg(row % 3 == 2 ? QString() : QString::number(row % 256 + 1))
+                    .arg(name)
+                    .arg(row % 1000);
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    zumir::bench::BenchWindow window(argc, argv);
+    TForm1& form = window.Form();
+    zumir::StringGrid& grid = *form.StringGrid1;
+    std::printf("memory at start: %.1f MB\n", ResidentMegabytes());
+
+    const QString full = Block(512, QStringLiteral("Пост"));
+    const QString other = Block(512, QStringLiteral("Зал"));
+    bool flip = false;
+    auto toRowOne = [&] {
+        form.ResetTable();
+        grid.ShowCell(zumir::kTypeColumn, 1);
+        QGuiApplication::clipboard()->setText(flip ? full : other);
+        flip = !flip;
+    };
+    Report("paste 512 rows", 50, toRowOne, [&] { form.PasteActionExecute(); });
+    Report(
+        "undo paste of 512 rows", 50,
+        [&] {
+            toRowOne();
+            form.PasteActionExecute();
+        },
+        [&] { form.UndoActionExecute(); });
+    Report(
+        "redo paste of 512 rows", 50, [&] { form.UndoActionExecute(); },
+        [&] { form.RedoActionExecute(); });
+
+    form.SetAddressCountValue(512);
+    QScrollBar& bar = *grid.verticalScrollBar();
+    bar.setValue(0);
+    grid.viewport()->repaint();
+    Report(
+        "scroll frame, 512 rows", 2000,
+        [&] {
+            if (bar.value() >= bar.maximum())
+                bar.setValue(0);
+        },
+        [&] {
+            bar.setValue(bar.value() + 1);
+            grid.viewport()->repaint();
+        });
+    Report(
+        "full repaint, 512 rows", 500, [] {}, [&] { grid.viewport()->repaint(); });
+
+    // 1000 steps: mostly typed cells, and every 100th a paste of all 512 rows, the largest step
+    // but a load's.
+    form.TableHistory().Stack().clear();
+    form.SetAddressCountValue(512);
+    for (int step = 0; step < 1000; ++step) {
+        if (step % 100 == 99) {
+            grid.ShowCell(zumir::kTypeColumn, 1);
+            QGuiApplication::clipboard()->setText(step % 200 == 99 ? full : other);
+            form.PasteActionExecute();
+        } else {
+            const int row = step % 512 + 1;
+            const QString before = form.Cells().Text(zumir::kNameColumn, row);
+            const QString after = QStringLiteral("Имя %1").arg(step);
+            form.Cells().SetText(zumir::kNameColumn, row, after);
+            form.TableHistory().RecordCell(zumir::kNameColumn, row, before, after);
+        }
+    }
+    QApplication::processEvents();
+    std::printf("memory with 512 rows and %d undo steps: %.1f MB\n",
+                form.TableHistory().Stack().count(), ResidentMegabytes());
+    return 0;
+}
