@@ -35,11 +35,15 @@ void DoubleClickCell(TForm1& form, int col, int row) {
                        viewport->mapTo(&form, CellCenter(form, col, row)));
 }
 
+void TypeText(const QString& text, QWidget* widget) {
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, widget ? widget : QApplication::focusWidget(),
+                            Qt::Key(ch.toUpper().unicode()), QString(ch), Qt::NoModifier);
+}
+
 void TypeIntoCell(TForm1& form, int col, int row, const QString& text) {
     ClickCell(form, col, row);
-    for (const QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(),
-                            Qt::Key(ch.toUpper().unicode()), QString(ch), Qt::NoModifier);
+    TypeText(text);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
 }
 

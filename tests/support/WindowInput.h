@@ -24,6 +24,11 @@ QPoint CellCenter(TForm1& form, int col, int row);
 void ClickCell(TForm1& form, int col, int row);
 void DoubleClickCell(TForm1& form, int col, int row);
 
+// Types the text into the widget (by default the one that has the keyboard), a key event per
+// character, Cyrillic too: its key is the character's upper-case code, as a keyboard layout
+// gives it.
+void TypeText(const QString& text, QWidget* widget = nullptr);
+
 // Selects the cell with a click, types the text (the first character replaces the cell's text in
 // the editor) and closes the editor with Enter.
 void TypeIntoCell(TForm1& form, int col, int row, const QString& text);

@@ -5,6 +5,7 @@
 #include "model/AddressTableModel.h"
 #include "model/CellStore.h"
 #include "tests/support/FormFixture.h"
+#include "tests/support/WindowInput.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,9 +28,7 @@ struct Window {
     FindBar* bar = nullptr;
 
     Window() : form(*fixture.form), grid(*fixture.form->StringGrid1) {
-        form.activateWindow();
-        if (!QTest::qWaitForWindowActive(&form))
-            qWarning("window not active");
+        test::ActivateWindow(form);
         form.SetAddressCountValue(6);
         const char16_t* names[] = {u"Склад 1", u"Вход", u"КПП 5", u"СКЛАД-2", u"Proxy", u"склад"};
         const char16_t* addresses[] = {u"5", u"17", u"12", u"105", u"5", u"40"};
@@ -46,15 +45,8 @@ struct Window {
     static void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
         QTest::keyClick(Focus(), key, modifiers);
     }
-    // Any character, Cyrillic too: its key is its upper-case code, as a keyboard layout gives it.
-    static void Type(const QString& text) {
-        for (const QChar ch : text)
-            QTest::sendKeyEvent(QTest::Click, Focus(), Qt::Key(ch.toUpper().unicode()), QString(ch),
-                                Qt::NoModifier);
-    }
-    void ClickCell(int col, int row) {
-        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.CellRect(col, row).center());
-    }
+    static void Type(const QString& text) { test::TypeText(text); }
+    void ClickCell(int col, int row) { test::ClickCell(form, col, row); }
     QPoint Current() const { return {grid.Col(), grid.Row()}; }
     QString Status() const { return bar->findChild<QLabel*>(QStringLiteral("FindStatus"))->text(); }
 };
