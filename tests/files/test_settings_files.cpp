@@ -297,7 +297,7 @@ private slots:
         const QStringList lines = test::LogLines();
         QCOMPARE(lines.size(), linesBefore.size() + 2);
         QCOMPARE(lines.mid(0, linesBefore.size()), linesBefore);
-        const QString added = lines[linesBefore.size()];
+        const QString& added = lines[linesBefore.size()];
         QVERIFY2(added == timeBefore + QStringLiteral("->Ошибка открытия") ||
                      added == timeAfter + QStringLiteral("->Ошибка открытия"),
                  qPrintable(added));
@@ -412,7 +412,7 @@ private slots:
         QVERIFY(error.isNull());
         const QStringList lines = test::LogLines();
         QCOMPARE(lines.size(), linesBefore.size() + 2);
-        const QString failed = lines[linesBefore.size()];
+        const QString& failed = lines[linesBefore.size()];
         QVERIFY2(failed == timeBefore + QStringLiteral("->Ошибка записи") ||
                      failed == timeAfter + QStringLiteral("->Ошибка записи"),
                  qPrintable(failed));

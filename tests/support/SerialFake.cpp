@@ -12,7 +12,7 @@ namespace zumir {
 class FakeSerialDevice : public SerialDevice {
 public:
     explicit FakeSerialDevice(FakeSerialLine& line) : line_(&line) {}
-    ~FakeSerialDevice() override { Close(); }
+    ~FakeSerialDevice() override { FakeSerialDevice::Close(); }
 
     bool GetLineSettings(LineSettings& settings) override {
         if (!line_ || !line_->isSerialPort)
