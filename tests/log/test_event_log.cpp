@@ -5,6 +5,7 @@
 #include "platform/Error.h"
 #include "platform/FileAccess.h"
 #include "platform/Regional.h"
+#include "tests/log/EventLogTestText.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDate>
@@ -18,6 +19,9 @@
 #include <optional>
 
 using namespace zumir;
+using zumir::test::EncodeWithoutMark;
+using zumir::test::kEntry;
+using zumir::test::kExitWord;
 using zumir::test::ReadFile;
 using zumir::test::WorkDirEntries;
 using zumir::test::WriteFile;
@@ -25,25 +29,6 @@ using zumir::test::WriteFile;
 Q_DECLARE_METATYPE(zumir::LogEncoding)
 
 namespace {
-
-const QString kEntry = QStringLiteral(" Вход в программу");
-// ">>ВЫХОД"
-const QString kExitWord = QStringLiteral(">>ВЫХОД");
-
-// The text in the encoding, without the mark a log file starts with.
-QByteArray EncodeWithoutMark(const QString& text, LogEncoding encoding) {
-    switch (encoding) {
-    case LogEncoding::Ansi:
-        return ToAnsi(text);
-    case LogEncoding::Utf8:
-        return QStringEncoder(QStringEncoder::Utf8).encode(text);
-    case LogEncoding::Utf16LE:
-        return QStringEncoder(QStringEncoder::Utf16LE).encode(text);
-    case LogEncoding::Utf16BE:
-        return QStringEncoder(QStringEncoder::Utf16BE).encode(text);
-    }
-    return {};
-}
 
 // The three lines OpenLog adds, checked against the clock read around the call.
 void CheckStartLines(const QStringList& lines, const QString& dateBefore, const QString& timeBefore,

@@ -6,6 +6,7 @@
 #include "log/LogCodec.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/Error.h"
+#include "tests/log/EventLogTestText.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -22,6 +23,9 @@
 
 using namespace zumir;
 using zumir::test::DeadPid;
+using zumir::test::EncodeWithoutMark;
+using zumir::test::kEntry;
+using zumir::test::kExitWord;
 using zumir::test::ReadFile;
 using zumir::test::WorkDirEntries;
 using zumir::test::WriteFile;
@@ -29,25 +33,6 @@ using zumir::test::WriteFile;
 Q_DECLARE_METATYPE(zumir::LogEncoding)
 
 namespace {
-
-const QString kEntry = QStringLiteral(" Вход в программу");
-// ">>ВЫХОД"
-const QString kExitWord = QStringLiteral(">>ВЫХОД");
-
-// The text in the encoding, without the mark a log file starts with.
-QByteArray EncodeWithoutMark(const QString& text, LogEncoding encoding) {
-    switch (encoding) {
-    case LogEncoding::Ansi:
-        return ToAnsi(text);
-    case LogEncoding::Utf8:
-        return QStringEncoder(QStringEncoder::Utf8).encode(text);
-    case LogEncoding::Utf16LE:
-        return QStringEncoder(QStringEncoder::Utf16LE).encode(text);
-    case LogEncoding::Utf16BE:
-        return QStringEncoder(QStringEncoder::Utf16BE).encode(text);
-    }
-    return {};
-}
 
 // A process that runs until it is killed.
 pid_t LivingProcess() {
