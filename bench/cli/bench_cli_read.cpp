@@ -55,6 +55,7 @@ Figures RunTool(int consoles, const QString& outDir) {
     arguments.push_back("-d");
     arguments.push_back(QFile::encodeName(outDir));
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (QByteArray& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);

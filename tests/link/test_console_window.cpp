@@ -229,7 +229,6 @@ void RunExchange(TForm1& form, const std::function<void()>& action, const During
 struct ConsoleAndWindow {
     explicit ConsoleAndWindow(int port, const QStringList& options = {})
         : sim(ports.Path(), port, simDir.Path(), options) {}
-    std::tuple<ConsoleSim&, FormFixture&, TForm1&> Parts() { return {sim, fx, *fx.form}; }
 
     ScopedPortsFolder ports;
     test::ScopedWorkDir simDir;
@@ -613,7 +612,9 @@ private slots:
     void connectReadsTheConsole() {
         QFETCH(QStringList, options);
         ConsoleAndWindow run(3, options);
-        auto [sim, fx, form] = run.Parts();
+        ConsoleSim& sim = run.sim;
+        FormFixture& fx = run.fx;
+        TForm1& form = *run.fx.form;
         QVERIFY(sim.Ready());
         const qsizetype lines = test::LogLines().size();
 
@@ -697,7 +698,9 @@ private slots:
     // file, and ends in "*" while edits are not kept; the log names the files.
     void buttonCountAndTitleThroughReadSaveAndLoad() {
         ConsoleAndWindow run(3);
-        auto [sim, fx, form] = run.Parts();
+        ConsoleSim& sim = run.sim;
+        FormFixture& fx = run.fx;
+        TForm1& form = *run.fx.form;
         QVERIFY(sim.Ready());
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -776,7 +779,8 @@ private slots:
     // for byte, named by the time and the port; nothing more is logged.
     void readLeavesItsBackup() {
         ConsoleAndWindow run(3);
-        auto [sim, fx, form] = run.Parts();
+        ConsoleSim& sim = run.sim;
+        FormFixture& fx = run.fx;
         QVERIFY(sim.Ready());
         const qsizetype lines = test::LogLines().size();
         const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
@@ -804,7 +808,8 @@ private slots:
     // the file there is left as it was.
     void secondReadInTheSameSecond() {
         ConsoleAndWindow run(3);
-        auto [sim, fx, form] = run.Parts();
+        ConsoleSim& sim = run.sim;
+        FormFixture& fx = run.fx;
         QVERIFY(sim.Ready());
         const QDir backups(fx.workDir.File(QStringLiteral("backups")));
         QVERIFY(QDir().mkdir(backups.path()));
@@ -840,7 +845,8 @@ private slots:
     void backupThatCannotBeWrittenIsNoted() {
         QFETCH(QString, obstacle);
         ConsoleAndWindow run(1);
-        auto [sim, fx, form] = run.Parts();
+        ConsoleSim& sim = run.sim;
+        FormFixture& fx = run.fx;
         QVERIFY(sim.Ready());
         const QString backups = fx.workDir.File(QStringLiteral("backups"));
         if (obstacle == "file") {
@@ -957,7 +963,7 @@ private slots:
                 return;
             int from = 0;
             for (int i = 0; i < pieces.size(); ++i) {
-                l.Arrive(l.NowMs() + 1 + 75000 * i, sample.mid(from, pieces[i]));
+                l.Arrive(l.NowMs() + 1 + std::int64_t{75000} * i, sample.mid(from, pieces[i]));
                 from += pieces[i];
             }
         };
@@ -986,7 +992,9 @@ private slots:
 
     void writeAfterConnect() {
         ConsoleAndWindow run(1);
-        auto [sim, fx, form] = run.Parts();
+        ConsoleSim& sim = run.sim;
+        FormFixture& fx = run.fx;
+        TForm1& form = *run.fx.form;
         QVERIFY(sim.Ready());
         const QList<QStringList> defaults = ShownCells(form);
         Connect(form, 0);
@@ -1052,7 +1060,8 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, byte);
         ConsoleAndWindow run(1);
-        auto [sim, fx, form] = run.Parts();
+        ConsoleSim& sim = run.sim;
+        TForm1& form = *run.fx.form;
         QVERIFY(sim.Ready());
         Connect(form, 0);
         QVERIFY(form.Port().PortIsOpen());
@@ -1074,7 +1083,9 @@ private slots:
 
     void letterInAnAddressCellSendsNothing() {
         ConsoleAndWindow run(1);
-        auto [sim, fx, form] = run.Parts();
+        ConsoleSim& sim = run.sim;
+        FormFixture& fx = run.fx;
+        TForm1& form = *run.fx.form;
         QVERIFY(sim.Ready());
         Connect(form, 0);
         form.Cells().SetText(kAddressColumn, 3, QStringLiteral("q5"));
@@ -1146,7 +1157,9 @@ private slots:
         QFETCH(int, byte);
         QFETCH(QString, fault);
         ConsoleAndWindow run(1);
-        auto [sim, fx, form] = run.Parts();
+        ConsoleSim& sim = run.sim;
+        FormFixture& fx = run.fx;
+        TForm1& form = *run.fx.form;
         QVERIFY(sim.Ready());
         Connect(form, 0);
         QVERIFY(form.Port().PortIsOpen());
@@ -1229,7 +1242,9 @@ private slots:
 
     void writeToAConsoleThatHungUp() {
         ConsoleAndWindow run(1);
-        auto [sim, fx, form] = run.Parts();
+        ConsoleSim& sim = run.sim;
+        FormFixture& fx = run.fx;
+        TForm1& form = *run.fx.form;
         QVERIFY(sim.Ready());
         Connect(form, 0);
         QVERIFY(fx.form->Port().PortIsOpen());
@@ -1248,7 +1263,8 @@ private slots:
 
     void fileToConsoleCancelled() {
         ConsoleAndWindow run(1);
-        auto [sim, fx, form] = run.Parts();
+        ConsoleSim& sim = run.sim;
+        FormFixture& fx = run.fx;
         QVERIFY(sim.Ready());
         Connect(*fx.form, 0);
         const QByteArray image = AsBytes(fx.state.ConfigImage);
@@ -1277,7 +1293,9 @@ private slots:
     void fileToConsole() {
         QFETCH(bool, connected);
         ConsoleAndWindow run(1);
-        auto [sim, fx, form] = run.Parts();
+        ConsoleSim& sim = run.sim;
+        FormFixture& fx = run.fx;
+        TForm1& form = *run.fx.form;
         QVERIFY(sim.Ready());
         if (connected)
             Connect(form, 0);
@@ -1418,7 +1436,8 @@ private slots:
     // ends before the cancel window would open.
     void readShowsTheBytesArriving() {
         ConsoleAndWindow run(1);
-        auto [sim, fx, form] = run.Parts();
+        ConsoleSim& sim = run.sim;
+        TForm1& form = *run.fx.form;
         QVERIFY(sim.Ready());
         PaintRecorder recorder(form.ProgressBar1);
         CancelWindowWatch watch;

@@ -23,6 +23,19 @@ struct LinkFixture {
     ConsolePort port{fake};
 };
 
+// The same line settings record, field by field: termios has padding, whose bytes a copy need
+// not keep.
+bool SameLineRecord(const NativeLineRecord& a, const NativeLineRecord& b) {
+#ifdef _WIN32
+    return a.bytes == b.bytes;
+#else
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && a.c_line == b.c_line &&
+           std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 && a.c_ispeed == b.c_ispeed &&
+           a.c_ospeed == b.c_ospeed;
+#endif
+}
+
 struct Piece {
     std::int64_t afterMs; // after the read command
     int length;           // taken from the stream in turn
@@ -125,7 +138,7 @@ private slots:
         QCOMPARE(int(line.settings.Parity), 0);
         QCOMPARE(int(line.settings.StopBits), 0);
         // Everything else as the port reported it.
-        QVERIFY(std::memcmp(&line.settings.Native, &own, sizeof own) == 0);
+        QVERIFY(SameLineRecord(line.settings.Native, own));
         QCOMPARE(line.timeouts.ReadTotalTimeoutMultiplier, 10u);
         QCOMPARE(line.timeouts.ReadIntervalTimeout, 3u);
         QCOMPARE(line.timeouts.ReadTotalTimeoutConstant, 25u);

@@ -672,7 +672,8 @@ private slots:
         LinuxSerialSystem system;
         auto device = OpenSetUp(system, pty.path);
         QVERIFY(device);
-        const std::vector<std::uint8_t> block(256 * 1024, 0x55); // more than a terminal holds
+        const std::vector<std::uint8_t> block(std::size_t{256} * 1024,
+                                              0x55); // more than a terminal holds
         TransferControl control;
         std::uint64_t timeLeftMs = cancel ? 60000 : 300;
         bool sent = true;

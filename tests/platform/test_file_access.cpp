@@ -110,7 +110,7 @@ private slots:
     // Every name taken: EEXIST for the last one tried, and no name beyond the limit is asked for.
     void newFileFailsWhenEveryNameIsTaken() {
         const ScopedWorkDir dir;
-        const QString taken = dir.File(QStringLiteral("taken.txt"));
+        QString taken = dir.File(QStringLiteral("taken.txt"));
         test::WriteFile(taken, "kept");
         int highest = 0;
         const Outcome<NewFile> created = CreateNewFile([&](int copy) {
@@ -127,7 +127,7 @@ private slots:
     void newFileInAMissingFolderFails() {
         const ScopedWorkDir dir;
         int tries = 0;
-        const QString path = dir.File(QStringLiteral("missing/f.txt"));
+        QString path = dir.File(QStringLiteral("missing/f.txt"));
         const Outcome<NewFile> created = CreateNewFile([&](int) {
             ++tries;
             return path;

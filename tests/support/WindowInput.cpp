@@ -7,9 +7,11 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
 
@@ -45,6 +47,25 @@ void TypeIntoCell(TForm1& form, int col, int row, const QString& text) {
     ClickCell(form, col, row);
     TypeText(text);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+}
+
+bool WithContextMenu(QWidget* widget, const QPoint& at, const std::function<void(QMenu&)>& act) {
+    bool opened = false;
+    // The menu runs an event loop of its own until it closes; the timer acts from inside it.
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        opened = true;
+        act(*menu);
+        menu->close();
+    });
+    timer.start(0);
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, at, widget->mapToGlobal(at));
+    QCoreApplication::sendEvent(widget, &menuKey);
+    return opened;
 }
 
 void ClickAndRespond(QAbstractButton* button, const std::function<void(QWidget*)>& respond) {

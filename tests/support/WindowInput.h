@@ -10,6 +10,7 @@
 class QAbstractButton;
 class QFileDialog;
 class QLineEdit;
+class QMenu;
 class QPoint;
 class QWidget;
 class TForm1;
@@ -32,6 +33,10 @@ void TypeText(const QString& text, QWidget* widget = nullptr);
 // Selects the cell with a click, types the text (the first character replaces the cell's text in
 // the editor) and closes the editor with Enter.
 void TypeIntoCell(TForm1& form, int col, int row, const QString& text);
+
+// Asks the widget for its context menu as the menu key does, at the point given in the widget's
+// coordinates; while the menu is open it is handed to act, then closed. Whether a menu opened.
+bool WithContextMenu(QWidget* widget, const QPoint& at, const std::function<void(QMenu&)>& act);
 
 // Clicks the button; the first modal dialog that opens is handed to respond.
 void ClickAndRespond(QAbstractButton* button, const std::function<void(QWidget*)>& respond);

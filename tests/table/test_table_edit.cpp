@@ -16,11 +16,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QContextMenuEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <QUndoStack>
 
 using namespace zumir;
@@ -348,26 +346,22 @@ void TableEditTest::ContextMenuOffersTheCommands() {
     test::ClickCell(w.form, kAddressColumn, 1);
     QApplication::clipboard()->setText(QStringLiteral("9"));
     QStringList items;
-    QTimer::singleShot(0, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        for (QAction* action : menu->actions()) {
-            if (action->isSeparator())
-                continue;
-            items << QStringLiteral("%1|%2|%3")
-                         .arg(action->text(),
-                              action->shortcut().toString(QKeySequence::PortableText),
-                              action->isEnabled() ? QStringLiteral("on") : QStringLiteral("off"));
-        }
-        for (QAction* action : menu->actions())
-            if (action->text() == QStringLiteral("Вставить"))
-                action->trigger();
-        menu->close();
-    });
-    const QPoint at = test::CellCenter(w.form, kAddressColumn, 1);
-    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, at, w.grid.viewport()->mapToGlobal(at));
-    QCoreApplication::sendEvent(w.grid.viewport(), &menuKey);
+    const bool opened = test::WithContextMenu(
+        w.grid.viewport(), test::CellCenter(w.form, kAddressColumn, 1), [&](QMenu& menu) {
+            for (QAction* action : menu.actions()) {
+                if (action->isSeparator())
+                    continue;
+                items << QStringLiteral("%1|%2|%3")
+                             .arg(action->text(),
+                                  action->shortcut().toString(QKeySequence::PortableText),
+                                  action->isEnabled() ? QStringLiteral("on")
+                                                      : QStringLiteral("off"));
+            }
+            for (QAction* action : menu.actions())
+                if (action->text() == QStringLiteral("Вставить"))
+                    action->trigger();
+        });
+    QVERIFY(opened);
     QCOMPARE(items,
              QStringList({"Отменить|Ctrl+Z|off", "Повторить|Ctrl+Y|off", "Копировать|Ctrl+C|on",
                           "Вставить|Ctrl+V|on", "Вставить строку|Ctrl++|on",

@@ -7,11 +7,11 @@
 #include "model/ConfigImage.h"
 #include "model/RowTypes.h"
 #include "tests/support/FormFixture.h"
+#include "tests/support/WindowInput.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
-#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QHelpEvent>
 #include <QLineEdit>
@@ -20,7 +20,6 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
 
@@ -369,23 +368,17 @@ void TableWindowTest::NamePasteFromTheEditorsMenu() {
     const qsizetype lines = test::LogLines().size();
     QApplication::clipboard()->setText(QStringLiteral("Ω"));
     bool pasteOffered = false;
-    QTimer::singleShot(0, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        for (QAction* action : menu->actions()) {
+    QLineEdit* editor = w.grid.Editor();
+    const bool opened = test::WithContextMenu(editor, editor->rect().center(), [&](QMenu& menu) {
+        for (QAction* action : menu.actions()) {
             // The toolkit's item, in whatever language the test runs.
             if (action->text().startsWith(QCoreApplication::translate("QLineEdit", "&Paste"))) {
                 pasteOffered = action->isEnabled();
                 action->trigger();
             }
         }
-        menu->close();
     });
-    QLineEdit* editor = w.grid.Editor();
-    QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, editor->rect().center(),
-                                editor->mapToGlobal(editor->rect().center()));
-    QCoreApplication::sendEvent(editor, &menuEvent);
+    QVERIFY(opened);
     QVERIFY(pasteOffered);
     QCOMPARE(editor->text(), QStringLiteral("Пост"));
     QCOMPARE(test::LogLines().mid(lines),

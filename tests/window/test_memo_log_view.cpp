@@ -92,7 +92,7 @@ private slots:
         QString expected = QStringLiteral("first\r\n");
         const QStringList pieces = {
             QString(600, u'a'), QString(600, u'b'), QStringLiteral("\U0001F600").repeated(500),
-            QStringLiteral("c\r\n") + QString(2 * length, u'd'), QStringLiteral("\r\n")};
+            QStringLiteral("c\r\n") + QString(2 * qsizetype{length}, u'd'), QStringLiteral("\r\n")};
         for (const QString& piece : pieces) {
             view_->Append(piece);
             expected += piece;
