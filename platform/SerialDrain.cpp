@@ -4,6 +4,24 @@
 
 namespace zumir {
 
+std::chrono::steady_clock::duration SpanOf(std::uint64_t milliseconds,
+                                           std::chrono::microseconds unit) {
+    constexpr std::uint64_t kDayMs = 24ull * 3600 * 1000;
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        unit * static_cast<std::int64_t>(std::min(milliseconds, kDayMs)));
+}
+
+bool WriteWithinTimeLeft(
+    std::uint64_t& timeLeftMs, std::chrono::microseconds unit,
+    const std::function<bool(std::chrono::steady_clock::time_point)>& writeUntil) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const bool sent = writeUntil(start + SpanOf(timeLeftMs, unit));
+    const auto used = static_cast<std::uint64_t>((Clock::now() - start) / unit);
+    timeLeftMs = used < timeLeftMs ? timeLeftMs - used : 0;
+    return sent;
+}
+
 bool WaitForDrain(std::size_t n, double bytesPerSecond, std::chrono::steady_clock::time_point until,
                   TransferControl& control, const std::function<std::size_t()>& queued,
                   const std::function<bool(std::chrono::steady_clock::time_point)>& waitUntil) {

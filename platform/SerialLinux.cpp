@@ -220,13 +220,9 @@ public:
         control.SetProgress(0);
         if (fd_ < 0)
             return false;
-        // A day is beyond any write of the link and keeps the arithmetic clear of overflow.
-        constexpr std::uint64_t kLongest = 24ull * 3600 * 1000;
-        const auto start = Clock::now();
-        const bool sent =
-            WriteUntil(data, n, start + Units(std::min(timeLeftMs, kLongest)), control);
-        const auto used = static_cast<std::uint64_t>((Clock::now() - start) / unit_);
-        timeLeftMs = used < timeLeftMs ? timeLeftMs - used : 0;
+        const bool sent = WriteWithinTimeLeft(timeLeftMs, unit_, [&](Clock::time_point until) {
+            return WriteUntil(data, n, until, control);
+        });
         if (!sent)
             undrained_ = true;
         return sent;
@@ -256,10 +252,7 @@ public:
 private:
     enum class Woken { Ready, TimedOut, Cancelled, Failed };
 
-    Clock::duration Units(std::uint64_t count) const {
-        return std::chrono::duration_cast<Clock::duration>(unit_ *
-                                                           static_cast<std::int64_t>(count));
-    }
+    Clock::duration Units(std::uint64_t count) const { return SpanOf(count, unit_); }
 
     // from + milliseconds of the time-out record; none for none.
     std::optional<Clock::time_point> After(Clock::time_point from,

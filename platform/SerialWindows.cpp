@@ -23,8 +23,6 @@ static_assert(sizeof(DCB) == sizeof(NativeLineRecord::bytes), "NativeLineRecord 
 // Transfers go in pieces of this size, so that progress shows while a long one is under way
 // (at 115200 baud a piece takes about 44 ms).
 constexpr std::size_t kPiece = 512;
-// A day is beyond any transfer of the link and keeps the arithmetic clear of overflow.
-constexpr std::uint64_t kLongest = 24ull * 3600 * 1000;
 
 // A handle closed with the object.
 class Handle {
@@ -135,7 +133,7 @@ public:
         }
         std::optional<Clock::time_point> deadline;
         if (deadlines.afterStartMs)
-            deadline = start + Units(std::min(*deadlines.afterStartMs, kLongest));
+            deadline = start + Units(*deadlines.afterStartMs);
         // The port's own interval time-out, which counts from each piece's first byte on.
         const std::optional<std::uint64_t> interval =
             ReadDeadlinesOf(timeouts_, n, 1).afterLastByteMs;
@@ -169,11 +167,9 @@ public:
         control.SetProgress(0);
         if (!port_)
             return false;
-        const auto start = Clock::now();
-        const bool sent =
-            WriteUntil(data, n, start + Units(std::min(timeLeftMs, kLongest)), control);
-        const auto used = static_cast<std::uint64_t>((Clock::now() - start) / unit_);
-        timeLeftMs = used < timeLeftMs ? timeLeftMs - used : 0;
+        const bool sent = WriteWithinTimeLeft(timeLeftMs, unit_, [&](Clock::time_point until) {
+            return WriteUntil(data, n, until, control);
+        });
         if (!sent)
             undrained_ = true;
         return sent;
@@ -197,10 +193,7 @@ public:
     }
 
 private:
-    Clock::duration Units(std::uint64_t count) const {
-        return std::chrono::duration_cast<Clock::duration>(unit_ *
-                                                           static_cast<std::int64_t>(count));
-    }
+    Clock::duration Units(std::uint64_t count) const { return SpanOf(count, unit_); }
 
     // A wait in whole milliseconds for the system, rounded up, at least one.
     static DWORD Milliseconds(Clock::duration d) {

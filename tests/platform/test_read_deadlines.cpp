@@ -1,10 +1,15 @@
-// The read time-out rule every serial device follows (the machine's and the tests' fake): when a
-// read ends, from the port's time-out record, the bytes asked and the bytes so far.
+// The time rules every serial device follows (the machine's and the tests' fake): when a read
+// ends, from the port's time-out record, the bytes asked and the bytes so far; how long a write
+// may take.
 #include "platform/SerialDevice.h"
+#include "platform/SerialDrain.h"
 
 #include <QTest>
 
+#include <chrono>
+#include <limits>
 #include <optional>
+#include <thread>
 
 using namespace zumir;
 
@@ -74,6 +79,49 @@ private slots:
         QCOMPARE(deadlines.immediate, immediate);
         QCOMPARE(deadlines.afterStartMs, afterStart);
         QCOMPARE(deadlines.afterLastByteMs, afterLastByte);
+    }
+
+    // A time-out's milliseconds on the device's clock: scaled by its unit, and no longer than a
+    // day, however large the record's sums (a multiplier of 4294967295 ms for 7000 bytes would
+    // overflow the clock's nanoseconds).
+    void spans() {
+        using std::chrono::hours;
+        using std::chrono::microseconds;
+        using std::chrono::milliseconds;
+        QCOMPARE(SpanOf(25, milliseconds(1)),
+                 std::chrono::steady_clock::duration(milliseconds(25)));
+        QCOMPARE(SpanOf(25, microseconds(10)),
+                 std::chrono::steady_clock::duration(microseconds(250)));
+        QCOMPARE(SpanOf(0, milliseconds(1)), std::chrono::steady_clock::duration::zero());
+        const auto day = std::chrono::steady_clock::duration(hours(24));
+        QCOMPARE(SpanOf(24ull * 3600 * 1000, milliseconds(1)), day);
+        QCOMPARE(SpanOf(std::uint64_t{4294967295} * 7000, milliseconds(1)), day);
+        QCOMPARE(SpanOf(std::numeric_limits<std::uint64_t>::max(), milliseconds(1)), day);
+    }
+
+    // A write is given what is left of its time and takes off what it used, never below zero.
+    void writeTakesItsTimeOffWhatIsLeft() {
+        using Clock = std::chrono::steady_clock;
+        const auto unit = std::chrono::microseconds(100); // a "millisecond" of 0.1 ms
+        std::uint64_t left = 1000;
+        Clock::time_point deadline;
+        const auto before = Clock::now();
+        QVERIFY(WriteWithinTimeLeft(left, unit, [&](Clock::time_point until) {
+            deadline = until;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20)); // 200 units
+            return true;
+        }));
+        QVERIFY(deadline >= before + std::chrono::milliseconds(100));
+        QVERIFY(deadline <= Clock::now() + std::chrono::milliseconds(100));
+        QVERIFY2(left <= 800, QByteArray::number(qulonglong(left)));
+
+        // Used beyond what was left: nothing is left, and the write's answer stands.
+        left = 5;
+        QVERIFY(!WriteWithinTimeLeft(left, unit, [](Clock::time_point) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5)); // 50 units
+            return false;
+        }));
+        QCOMPARE(left, std::uint64_t{0});
     }
 };
 
