@@ -7,20 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace zumir {
-
-namespace {
-
-QString TimeText(long long ms) {
-    const long long seconds = (std::max(ms, 0LL) + 999) / 1000;
-    if (seconds < 60)
-        return QStringLiteral("%1 с").arg(seconds);
-    return QStringLiteral("%1 мин %2 с").arg(seconds / 60).arg(seconds % 60);
-}
-
-} // namespace
 
 ExchangeDialog::ExchangeDialog(const QString& doing, const QString& bytesText, QWidget* parent)
     : QDialog(parent), doingText_(doing), bytesText_(bytesText) {
@@ -58,9 +45,9 @@ void ExchangeDialog::ShowProgress(int attempt, std::size_t bytes, std::size_t to
             ? QStringLiteral("%1, попытка %2 из %3").arg(doingText_).arg(attempt).arg(kReadAttempts)
             : doingText_);
     bytes_->setText(bytesText_.arg(bytes).arg(total));
-    timeLeft_->setText(msLeft
-                           ? QStringLiteral("Ожидание прекратится через %1").arg(TimeText(*msLeft))
-                           : QStringLiteral("Ожидание не ограничено по времени"));
+    timeLeft_->setText(
+        msLeft ? QStringLiteral("Ожидание прекратится через %1").arg(TimeLeftText(*msLeft))
+               : QStringLiteral("Ожидание не ограничено по времени"));
 }
 
 void ExchangeDialog::reject() {

@@ -2,7 +2,16 @@
 
 #include "platform/Sleep.h"
 
+#include <algorithm>
+
 namespace zumir {
+
+QString TimeLeftText(long long ms) {
+    const long long seconds = (std::max(ms, 0LL) + 999) / 1000;
+    if (seconds < 60)
+        return QStringLiteral("%1 с").arg(seconds);
+    return QStringLiteral("%1 мин %2 с").arg(seconds / 60).arg(seconds % 60);
+}
 
 std::optional<ExchangeProgress::Clock::time_point> ExchangeProgress::GiveUpAt() const {
     const Clock::rep at = giveUpAt_.load();

@@ -5,6 +5,8 @@
 #include "model/ConfigImage.h"
 #include "model/ImageCheck.h"
 
+#include <QString>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -53,6 +55,10 @@ private:
     std::atomic<int> attempt_{0};
     std::atomic<Clock::rep> giveUpAt_{kUnknown};
 };
+
+// The time a wait has left, as the window and the tool show it: whole seconds rounded up,
+// "45 с" or "5 мин 2 с"; none left shows as "0 с".
+QString TimeLeftText(long long ms);
 
 // The read exchange up to the decoding: what the port holds from before is dropped (it cannot be
 // the answer), the read command goes out once, then up to 5 reads of the whole answer into image

@@ -494,6 +494,28 @@ private slots:
         fx.port.BeginExchange();
         QVERIFY(SendImage(fx.port, image, 0));
     }
+
+    // The time a wait has left, as the window's cancel dialog and the tool's progress line show
+    // it: whole seconds, rounded up, so that a wait still running never shows "0 с".
+    void timeLeftText_data() {
+        QTest::addColumn<qlonglong>("ms");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("over") << -5000LL << QStringLiteral("0 с");
+        QTest::newRow("none left") << 0LL << QStringLiteral("0 с");
+        QTest::newRow("a millisecond") << 1LL << QStringLiteral("1 с");
+        QTest::newRow("a second") << 1000LL << QStringLiteral("1 с");
+        QTest::newRow("just over a second") << 1001LL << QStringLiteral("2 с");
+        QTest::newRow("under a minute") << 59000LL << QStringLiteral("59 с");
+        QTest::newRow("rounds up to a minute") << 59001LL << QStringLiteral("1 мин 0 с");
+        QTest::newRow("minutes and seconds") << 302000LL << QStringLiteral("5 мин 2 с");
+        QTest::newRow("over an hour in minutes") << 3723000LL << QStringLiteral("62 мин 3 с");
+    }
+
+    void timeLeftText() {
+        QFETCH(qlonglong, ms);
+        QFETCH(QString, text);
+        QCOMPARE(TimeLeftText(ms), text);
+    }
 };
 
 QTEST_GUILESS_MAIN(LinkExchangeTest)

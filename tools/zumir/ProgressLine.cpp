@@ -10,16 +10,6 @@
 #include <algorithm>
 
 namespace zumir::cli {
-namespace {
-
-QString TimeLeftText(long long ms) {
-    const long long seconds = (std::max(ms, 0LL) + 999) / 1000;
-    if (seconds < 60)
-        return QStringLiteral("%1 с").arg(seconds);
-    return QStringLiteral("%1 мин %2 с").arg(seconds / 60).arg(seconds % 60);
-}
-
-} // namespace
 
 QString ProgressLine::ExchangeText(const PortExchange& exchange) {
     using Stage = PortExchange::Stage;
