@@ -441,12 +441,14 @@ private slots:
                             0666) == 0);
         }
         // Another user acts in a forked child, where nothing may paint: the painter's helper
-        // threads stayed behind in the parent. The window is not shown there.
-        FormFixture fx(!asNobody);
-        const test::ShownConfiguration before = test::Snapshot(*fx.form);
-        const qsizetype lines = test::LogLines().size();
-
-        const auto press = [&] {
+        // threads stayed behind in the parent. The window is not shown there, and it is made
+        // there: its file dialogs' threads, busy reading folders, must not be running in the
+        // parent at the fork, where one could hold a lock that the child then waits for without
+        // end (a sanitizer run hung so).
+        const auto press = [&](bool shown) {
+            FormFixture fx(shown);
+            const test::ShownConfiguration before = test::Snapshot(*fx.form);
+            const qsizetype lines = test::LogLines().size();
             if (index >= 0)
                 SelectPort(*fx.form, index);
             QTest::mouseClick(fx.form->Button5, Qt::LeftButton);
@@ -460,11 +462,11 @@ private slots:
         QStringList outcome;
         if (asNobody) {
             const std::optional<QByteArray> written =
-                test::RunAsNobody([&] { return press().join(u'\n').toUtf8(); });
+                test::RunAsNobody([&] { return press(false).join(u'\n').toUtf8(); });
             QVERIFY(written);
             outcome = QString::fromUtf8(*written).split(u'\n');
         } else {
-            outcome = press();
+            outcome = press(true);
         }
 
         QStringList expected{QStringLiteral("<timed>")};
