@@ -1,6 +1,6 @@
 #pragma once
-// Texts the event log's test programs share: the lines a run writes and a text in each encoding
-// a log file may have.
+// Texts the event log's test programs and the window's share: the lines a run writes and a text in
+// each encoding a log file may have.
 #include "log/LogCodec.h"
 #include "platform/AnsiCodePage.h"
 
@@ -13,6 +13,15 @@ namespace zumir::test {
 inline const QString kEntry = QStringLiteral(" Вход в программу");
 // ">>ВЫХОД"
 inline const QString kExitWord = QStringLiteral(">>ВЫХОД");
+
+// How many lines of the text (its breaks LF) end with the exit word.
+inline int ExitLines(const QString& text) {
+    int n = 0;
+    for (const QString& line : text.split(u'\n'))
+        if (line.endsWith(kExitWord))
+            ++n;
+    return n;
+}
 
 // The text in the encoding, without the mark a log file starts with.
 inline QByteArray EncodeWithoutMark(const QString& text, LogEncoding encoding) {

@@ -11,6 +11,7 @@
 #include "platform/Error.h"
 #include "platform/ExclusiveFile.h"
 #include "platform/Regional.h"
+#include "tests/log/EventLogTestText.h"
 #include "tests/support/FormFixture.h"
 #include "tests/support/SerialFake.h"
 #include "tests/support/WindowInput.h"
@@ -47,12 +48,12 @@
 
 using namespace zumir;
 using zumir::test::ChooseFile;
+using zumir::test::ExitLines;
 using zumir::test::FormFixture;
+using zumir::test::kExitWord;
 using zumir::test::ReadFile;
 
 namespace {
-
-const QString kExitWord = QStringLiteral(">>ВЫХОД");
 
 QString TextOf(QWidget* w) {
     if (auto* b = qobject_cast<QAbstractButton*>(w))
@@ -71,14 +72,6 @@ QString TextOf(QWidget* w) {
 bool HasFocus(QWidget* w) {
     QWidget* focus = QApplication::focusWidget();
     return focus && (focus == w || w->isAncestorOf(focus));
-}
-
-int ExitLines(const QString& text) {
-    int n = 0;
-    for (const QString& line : text.split(u'\n'))
-        if (line.endsWith(kExitWord))
-            ++n;
-    return n;
 }
 
 // Runs action; the modal windows that open meanwhile, one after another (the second may open from

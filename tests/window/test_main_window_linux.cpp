@@ -8,6 +8,7 @@
 #include "model/RunState.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/SerialLinux.h"
+#include "tests/log/EventLogTestText.h"
 #include "tests/support/FormFixture.h"
 
 #include <QAbstractButton>
@@ -22,21 +23,9 @@
 #include <QWindow>
 
 using namespace zumir;
+using zumir::test::ExitLines;
+using zumir::test::kExitWord;
 using zumir::test::ReadFile;
-
-namespace {
-
-const QString kExitWord = QStringLiteral(">>ВЫХОД");
-
-int ExitLines(const QString& text) {
-    int n = 0;
-    for (const QString& line : text.split(u'\n'))
-        if (line.endsWith(kExitWord))
-            ++n;
-    return n;
-}
-
-} // namespace
 
 class TestMainWindowLinux : public QObject {
     Q_OBJECT
