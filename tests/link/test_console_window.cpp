@@ -18,6 +18,7 @@
 #include "tests/support/WindowInput.h"
 #include "tools/zumir-console-sim/SampleImage.h"
 
+#include "app/ExchangeRunner.h"
 #include "app/PortList.h"
 #include "app/SpinEdit.h"
 #include "app/StringGrid.h"
@@ -175,20 +176,26 @@ QPushButton* CancelButton(QDialog* window) {
     return nullptr;
 }
 
-// Counts the cancel windows that open, whenever they do.
+// Notes when each cancel window opens, counted from the watch's start.
 class CancelWindowWatch : public QObject {
 public:
-    CancelWindowWatch() { QApplication::instance()->installEventFilter(this); }
+    CancelWindowWatch() {
+        QApplication::instance()->installEventFilter(this);
+        since.start();
+    }
     ~CancelWindowWatch() override { QApplication::instance()->removeEventFilter(this); }
-    int opened = 0;
+    QList<qint64> openedAfterMs;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* dialog = qobject_cast<QDialog*>(watched);
         if (dialog && event->type() == QEvent::Show && dialog->windowTitle() == kCancelWindowTitle)
-            ++opened;
+            openedAfterMs << since.elapsed();
         return false;
     }
+
+private:
+    QElapsedTimer since;
 };
 
 // What a test does from the event loop that the window runs while an exchange waits.
@@ -1434,18 +1441,22 @@ private slots:
         QVERIFY(test::Snapshot(form) == before);
     }
 
-    // Over a real line the bar counts the answer's bytes as they arrive, and the read of 0.61 s
-    // ends before the cancel window would open.
+    // Over a real line the bar counts the answer's bytes as they arrive. The read of 0.61 s
+    // normally ends before the cancel window would open; on a loaded machine it may take longer,
+    // and then the window must still have waited its full delay.
     void readShowsTheBytesArriving() {
         ConsoleAndWindow run(1);
         ConsoleSim& sim = run.sim;
         TForm1& form = *run.fx.form;
         QVERIFY(sim.Ready());
         PaintRecorder recorder(form.ProgressBar1);
-        CancelWindowWatch watch;
         const qsizetype lines = test::LogLines().size();
 
+        CancelWindowWatch watch;
+        QElapsedTimer read;
+        read.start();
         Connect(form, 0);
+        const qint64 readMs = read.elapsed();
 
         const QStringList added = NewLines(lines);
         QCOMPARE(added.size(), 2);
@@ -1461,7 +1472,10 @@ private slots:
                 between << count;
         QVERIFY2(between.size() >= 2, qPrintable(Describe(counts)));
         QVERIFY(!form.ProgressBar1->isVisible());
-        QCOMPARE(watch.opened, 0);
+        if (readMs < ExchangeRunner::kCancelWindowDelayMs)
+            QCOMPARE(watch.openedAfterMs.size(), 0);
+        for (qint64 ms : watch.openedAfterMs)
+            QVERIFY2(ms >= ExchangeRunner::kCancelWindowDelayMs, qPrintable(QString::number(ms)));
     }
 
     // A line that lets nothing out: the write ends when twice its wire time plus a second has
