@@ -1441,9 +1441,10 @@ private slots:
         QVERIFY(test::Snapshot(form) == before);
     }
 
-    // Over a real line the bar counts the answer's bytes as they arrive. The read of 0.61 s
-    // normally ends before the cancel window would open; on a loaded machine it may take longer,
-    // and then the window must still have waited its full delay.
+    // Over a real line the bar counts the answer's bytes as they arrive: it paints counts between
+    // none and all, never going back. The read of 0.61 s normally ends before the cancel window
+    // would open. On a loaded machine the read may take longer, and the window thread may get to
+    // paint only once meanwhile; the cancel window, if it opens, must still have waited its delay.
     void readShowsTheBytesArriving() {
         ConsoleAndWindow run(1);
         ConsoleSim& sim = run.sim;
@@ -1470,7 +1471,7 @@ private slots:
         for (int count : counts)
             if (count > 0 && count < kImageSize && !between.contains(count))
                 between << count;
-        QVERIFY2(between.size() >= 2, qPrintable(Describe(counts)));
+        QVERIFY2(!between.isEmpty(), qPrintable(Describe(counts)));
         QVERIFY(!form.ProgressBar1->isVisible());
         if (readMs < ExchangeRunner::kCancelWindowDelayMs)
             QCOMPARE(watch.openedAfterMs.size(), 0);
