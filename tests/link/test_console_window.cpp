@@ -1376,7 +1376,8 @@ private slots:
         QVERIFY(paintsWhenAsked >= 0);
         QVERIFY2(paintsAtWindow > paintsWhenAsked, "the window did not repaint while it waited");
         QVERIFY(barShown);
-        QVERIFY2(openedAfterMs >= 1000, qPrintable(QString::number(openedAfterMs)));
+        QVERIFY2(openedAfterMs >= ExchangeRunner::kCancelWindowDelayMs,
+                 qPrintable(QString::number(openedAfterMs)));
         QVERIFY2(shown.contains(QStringLiteral("попытка 1 из 5")), qPrintable(shown));
         QVERIFY2(shown.contains(QStringLiteral("Принято байт: 0 из 7000")), qPrintable(shown));
         // Five reads of 70 s from the start, a second of which has gone.
