@@ -50,11 +50,15 @@ bool LoadNamedFile(const QString& path, zumir::RunState& state, zumir::EventLog&
     // A file of another size loads all the same, as it always has; the log says so.
     if (const QString size = zumir::SettingsFileSizeText(path, read.Value()); !size.isNull())
         log.LogLine(size);
-    // Shown as it is, as a file of this format always was: the operator learns that it would
-    // not go to a console as it stands.
+    // Shown as it is, as a file of this format always was: the operator learns what of it the
+    // program would not have made itself, as a read names it, and what would not go to a
+    // console as it stands.
     if (const std::optional<zumir::ImageFault> fault = zumir::FindImageFault(state.ConfigImage))
         log.LogLine(QStringLiteral("Файл настроек не годится для пульта: ") +
                     zumir::ImageFaultText(*fault));
+    for (const QString& line : zumir::UnusualValueLines(zumir::FindUnusualValues(state.ConfigImage),
+                                                        zumir::kUnusualValueLogLines))
+        log.LogLine(line);
     return true;
 }
 

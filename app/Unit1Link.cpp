@@ -1,6 +1,7 @@
 // The console link commands.
 #include "app/Unit1.h"
 
+#include "app/AppSetup.h"
 #include "app/TableUndo.h"
 
 #include "app/ExchangeRunner.h"
@@ -24,7 +25,9 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
+#include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
 
 namespace {
 
@@ -53,12 +56,28 @@ bool SendImageReported(zumir::ExchangeRunner& exchange, zumir::ConsolePort& port
     return sent;
 }
 
-// Refuses, before anything is sent, an image the console cannot take: the same check and text as
-// the command line's write.
+// Refuses, before anything is sent, an image that is no configuration at all: the same check and
+// text as the command line's write.
 void CheckBeforeSending(const zumir::ImageBytes& image) {
     if (const std::optional<zumir::ImageFault> fault = zumir::FindImageFault(image))
         throw zumir::Error(QStringLiteral("Конфигурация не записана в пульт: %1.")
                                .arg(zumir::ImageFaultText(*fault)));
+}
+
+// Asks before values the program never makes itself go to a console that does not hold them
+// now; "Нет", the default, sends nothing.
+bool ConfirmUnusualValues(QWidget* parent, const std::vector<zumir::UnusualValue>& values) {
+    QMessageBox question(
+        QMessageBox::Question, zumir::kProgramTitle,
+        QStringLiteral("В таблице есть значения, которых программа сама не задаёт и которых "
+                       "сейчас нет в пульте:\n\n%1\n\nЗаписать их в пульт?")
+            .arg(zumir::UnusualValueLines(values, zumir::kUnusualValueLogLines).join(u'\n')),
+        QMessageBox::Yes | QMessageBox::No, parent);
+    question.button(QMessageBox::Yes)->setText(QStringLiteral("&Да"));
+    question.button(QMessageBox::No)->setText(QStringLiteral("&Нет"));
+    question.setDefaultButton(QMessageBox::No);
+    question.setEscapeButton(QMessageBox::No);
+    return question.exec() == QMessageBox::Yes;
 }
 
 } // namespace
@@ -77,7 +96,8 @@ void TForm1::ProbePorts() {
 }
 
 void TForm1::ConnectConsole() {
-    // No port is held after a failed connect.
+    // No port is held after a failed connect; what an earlier one read is no longer the console's.
+    state_.ConsoleRead.reset();
     const int itemIndex = ComboBox1->currentIndex();
     const zumir::ConnectOutcome connected =
         exchange_->Run(zumir::ExchangeKind::Quiet,
@@ -105,9 +125,11 @@ bool TForm1::ReadConsole() {
             return zumir::ReceiveImage(*port_, state_.ConfigImage, &progress, &fault);
         });
     const zumir::ExchangeReport report =
-        zumir::ExchangeReport::Read(outcome, port_->Cancelled(), fault);
-    if (report.Succeeded())
+        zumir::ExchangeReport::Read(outcome, port_->Cancelled(), fault, &state_.ConfigImage);
+    if (report.Succeeded()) {
         zumir::DecodeImage(state_.ConfigImage, state_.RowTypes, *this);
+        state_.ConsoleRead = state_.ConfigImage;
+    }
     LogExchange(Log(), report);
     return report.Succeeded();
 }
@@ -148,6 +170,13 @@ void TForm1::WriteConsole() {
     // for a block after its write command.
     EncodeWindow(EncodeFor::Console);
     CheckBeforeSending(state_.ConfigImage);
+    // What the console holds now may go back to it as it is; anything else unusual is asked for.
+    if (port_->PortIsOpen()) {
+        const std::vector<zumir::UnusualValue> notHeld =
+            zumir::UnusualValuesNotHeld(state_.ConfigImage, state_.ConsoleRead);
+        if (!notHeld.empty() && !ConfirmUnusualValues(this, notHeld))
+            return;
+    }
     // On failure the edits were not written: the table stays for another try. The bar showed
     // the bytes leaving the line while the write ran; both lines follow once the last has left.
     if (!SendImageReported(*exchange_, *port_, Log(), state_.ConfigImage, 0,

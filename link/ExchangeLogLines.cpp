@@ -1,5 +1,6 @@
 #include "link/ExchangeLogLines.h"
 
+#include "model/ImageCheck.h"
 #include "platform/SerialDevice.h"
 
 namespace zumir {
@@ -11,7 +12,8 @@ ExchangeReport ExchangeReport::Connected(const ConnectOutcome& outcome) {
     return report;
 }
 
-ExchangeReport ExchangeReport::Read(ReadOutcome outcome, bool cancelled, const ReadFault& fault) {
+ExchangeReport ExchangeReport::Read(ReadOutcome outcome, bool cancelled, const ReadFault& fault,
+                                    const ImageBytes* image) {
     ExchangeReport report;
     report.step = Step::Read;
     report.read = outcome;
@@ -19,14 +21,14 @@ ExchangeReport ExchangeReport::Read(ReadOutcome outcome, bool cancelled, const R
     if (outcome == ReadOutcome::PacketError)
         if (const QString text = ReadFaultText(fault); !text.isNull())
             report.details << text;
+    if (outcome == ReadOutcome::Received && image)
+        report.notes = UnusualValueLines(FindUnusualValues(*image), kUnusualValueLogLines);
     return report;
 }
 
 QString ReadFaultText(const ReadFault& fault) {
     if (fault.overrun)
         return QStringLiteral("Ответ пульта длиннее 7000 байт: его начало сдвинуто");
-    if (fault.image)
-        return QStringLiteral("Ответ пульта не принят: ") + ImageFaultText(*fault.image);
     return {};
 }
 
@@ -109,6 +111,8 @@ std::vector<ExchangeLogLine> ExchangeLogLines(const ExchangeReport& report) {
         switch (report.read) {
         case ReadOutcome::Received:
             timed(QStringLiteral(" Прочитано"));
+            for (const QString& note : report.notes)
+                plain(note);
             return lines;
         case ReadOutcome::PacketError:
             plain(QStringLiteral("Ошибка пакета"));

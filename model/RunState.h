@@ -6,6 +6,8 @@
 #include "model/ConfigImage.h"
 #include "model/RowTypes.h"
 
+#include <optional>
+
 namespace zumir {
 
 struct RunState {
@@ -17,6 +19,10 @@ struct RunState {
     CellStore TableCellStore;
     // The cell the grid last reported as selected.
     SelectionRecord Selection;
+    // The console's configuration as the last successful read gave it: while a port is open,
+    // that port's (only a read opens one, and a connect clears this first). A write compares
+    // the table with it.
+    std::optional<ImageBytes> ConsoleRead;
 };
 
 } // namespace zumir

@@ -10,6 +10,7 @@
 #include "tools/zumir-console-sim/SampleImage.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -161,6 +162,16 @@ ImageBytes EditedSample() {
     return image;
 }
 
+// The sample with what the program never makes itself: a type code above 2, a line byte of
+// «Цифр. АУ», a control code in a name.
+ImageBytes UnusualSample() {
+    ImageBytes image = sim::SampleImage();
+    image[TypeCodeOffset(2)] = 3;
+    image[LineCodeOffset(3)] = 77;
+    image[static_cast<std::size_t>(NameOffset(4))] = 0x09;
+    return image;
+}
+
 const QString kSampleTable[] = {
     QStringLiteral("Количество адресов: 5"),
     QStringLiteral("Наличие 2-ого пульта: да"),
@@ -193,6 +204,9 @@ private slots:
     void writeThenCompare();
     void refusedFileSendsNothing_data();
     void refusedFileSendsNothing();
+    void unusualConsoleIsReadAsItIs();
+    void unusualValuesWritten_data();
+    void unusualValuesWritten();
     void diffEqualAndDifferent();
     void threeConsolesAtOnce();
     void logKeepsItsEncoding_data();
@@ -415,6 +429,25 @@ void TestZumirTool::readFailures_data() {
         << QStringList{QStringLiteral("\\\\.\\COM1"), QStringLiteral("Ошибка контрольного байта"),
                        QStringLiteral("~ Ошибка чтения")}
         << QStringList();
+    // A whole answer of the wrong form ends the read at once: no further attempt waits 70 s.
+    QTest::newRow("a stray byte before the answer")
+        << true << QStringList{QStringLiteral("--stray"), QStringLiteral("1")}
+        << QStringList{QStringLiteral("read"), QStringLiteral("COM1"), QStringLiteral("-o"),
+                       QStringLiteral("a.zmr")}
+        << QStringLiteral("zumir: COM1: пульт не прислал конфигурацию целиком (ошибка пакета)")
+        << QStringList{QStringLiteral("\\\\.\\COM1"), QStringLiteral("Ошибка пакета"),
+                       QStringLiteral("Ответ пульта длиннее 7000 байт: его начало сдвинуто"),
+                       QStringLiteral("~ Ошибка чтения")}
+        << QStringList();
+    QTest::newRow("a byte after the answer")
+        << true << QStringList{QStringLiteral("--extra"), QStringLiteral("1")}
+        << QStringList{QStringLiteral("read"), QStringLiteral("COM1"), QStringLiteral("-o"),
+                       QStringLiteral("a.zmr")}
+        << QStringLiteral("zumir: COM1: пульт не прислал конфигурацию целиком (ошибка пакета)")
+        << QStringList{QStringLiteral("\\\\.\\COM1"), QStringLiteral("Ошибка пакета"),
+                       QStringLiteral("Ответ пульта длиннее 7000 байт: его начало сдвинуто"),
+                       QStringLiteral("~ Ошибка чтения")}
+        << QStringList();
     // The console that answers is kept; the run fails for the other.
     QTest::newRow("one of two") << true << QStringList()
                                 << QStringList{QStringLiteral("read"), QStringLiteral("COM1"),
@@ -447,7 +480,11 @@ void TestZumirTool::readFailures() {
         for (QString& line : logged)
             line.replace(QStringLiteral("%pid"), pid);
     }
+    QElapsedTimer took;
+    took.start();
     const ToolRun run = place.Run(arguments);
+    // Each failure is known at once: one more read attempt alone would wait 70 s.
+    QVERIFY2(took.elapsed() < 20000, qPrintable(QString::number(took.elapsed())));
     QCOMPARE(run.code, 1);
     QCOMPARE(Lines(run.err).size(), 1);
     QVERIFY2(run.err.startsWith(message), qPrintable(run.err));
@@ -545,21 +582,6 @@ void TestZumirTool::refusedFileSendsNothing_data() {
                              << QStringLiteral("количество адресов 0 вне 1…512");
     QTest::newRow("count 513") << with([](ImageBytes& i) { SetCount(i, 513); })
                                << QStringLiteral("количество адресов 513 вне 1…512");
-    QTest::newRow("type 3") << with([](ImageBytes& i) { i[TypeCodeOffset(2)] = 3; })
-                            << QStringLiteral("строка 2: код типа 3, а допустимы 0, 1 и 2");
-    QTest::newRow("type in the last row") << with([](ImageBytes& i) {
-        SetCount(i, 512);
-        i[TypeCodeOffset(512)] = 255;
-    }) << QStringLiteral("строка 512: код типа 255");
-    QTest::newRow("line of a row without one")
-        << with([](ImageBytes& i) { i[LineCodeOffset(3)] = 5; })
-        << QStringLiteral("строка 3: у типа «Цифр. АУ» нет линии, а байт линии 5");
-    QTest::newRow("control code in a name")
-        << with([](ImageBytes& i) { i[NameOffset(4) + 2] = 0x07; })
-        << QStringLiteral("строка 4: в имени байт 0x07");
-    QTest::newRow("byte without a letter")
-        << with([](ImageBytes& i) { i[NameOffset(5) + 3] = 0x98; })
-        << QStringLiteral("строка 5: в имени байт 0x98");
     QTest::newRow("short file") << AsBytes(EditedSample()).left(6999)
                                 << QStringLiteral("в нём 6999 байт, а в файле настроек ровно 7000");
     QTest::newRow("long file") << AsBytes(EditedSample()) + QByteArray(1, '\0')
@@ -587,6 +609,108 @@ void TestZumirTool::refusedFileSendsNothing() {
     QVERIFY(!QFileInfo::exists(place.Work(QStringLiteral("log.txt"))));
     QCOMPARE(sim->Received(), QByteArray());
     QCOMPARE(sim->Count(QStringLiteral("read command")) + sim->Count(QStringLiteral("write")), 0);
+}
+
+// A console holding what the program never makes itself is read as it is: the file holds its
+// bytes, standard error and the log name the values (ten, then the count of the rest), exit 0.
+void TestZumirTool::unusualConsoleIsReadAsItIs() {
+    Place place;
+    ImageBytes image = UnusualSample();
+    image[kAddressCountOffset] = 20;
+    for (int row = 6; row <= 20; ++row)
+        image[TypeCodeOffset(row)] = static_cast<std::uint8_t>(100 + row);
+    const QString path = place.Root() + QStringLiteral("/console.zmr");
+    WriteFile(path, AsBytes(image));
+    auto sim = place.Sim(2, {QStringLiteral("--image"), path});
+    QVERIFY(sim->Ready());
+
+    const ToolRun run = place.Run({QStringLiteral("read"), QStringLiteral("COM2"),
+                                   QStringLiteral("-o"), QStringLiteral("x.zmr")});
+
+    QCOMPARE(run.code, 0);
+    QCOMPARE(run.out, QStringLiteral("x.zmr\n"));
+    QCOMPARE(ReadFile(place.Work(QStringLiteral("x.zmr"))), AsBytes(image));
+    QStringList named = {QStringLiteral("строка 2: код типа 3"),
+                         QStringLiteral("строка 3: у типа «Цифр. АУ» байт линии 77"),
+                         QStringLiteral("строка 4: в имени байт 0x09")};
+    for (int row = 6; row <= 12; ++row)
+        named << QStringLiteral("строка %1: код типа %2").arg(row).arg(100 + row);
+    named << QStringLiteral("… и ещё 8");
+    QStringList said;
+    for (const QString& line : named)
+        said << QStringLiteral("zumir: COM2: ") + line;
+    QCOMPARE(Lines(run.err), said);
+    const QStringList log = place.LogLines();
+    CheckRunStart(log, 0, QStringLiteral("read COM2 -o x.zmr"));
+    CheckLines(log.mid(3),
+               QStringList{QStringLiteral("\\\\.\\COM2"), QStringLiteral("~ Прочитано")} + named);
+}
+
+// What the console holds goes back to it without a word; a value it does not hold is refused,
+// each named, unless --force; without the backup read nothing is known of the console, so every
+// such value needs --force.
+void TestZumirTool::unusualValuesWritten_data() {
+    QTest::addColumn<bool>("consoleHolds"); // the console holds the file's unusual values
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("the console's own values") << true << QStringList() << true;
+    QTest::newRow("values the console lacks") << false << QStringList() << false;
+    QTest::newRow("values the console lacks, --force")
+        << false << QStringList{QStringLiteral("--force")} << true;
+    QTest::newRow("--no-backup") << true << QStringList{QStringLiteral("--no-backup")} << false;
+    QTest::newRow("--no-backup --force")
+        << true << QStringList{QStringLiteral("--no-backup"), QStringLiteral("--force")} << true;
+}
+
+void TestZumirTool::unusualValuesWritten() {
+    QFETCH(bool, consoleHolds);
+    QFETCH(QStringList, options);
+    QFETCH(bool, written);
+    const bool backup = !options.contains(QStringLiteral("--no-backup"));
+    Place place;
+    const ImageBytes file = UnusualSample();
+    WriteFile(place.Work(QStringLiteral("new.zmr")), AsBytes(file));
+    const ImageBytes console = consoleHolds ? file : sim::SampleImage();
+    const QString path = place.Root() + QStringLiteral("/console.zmr");
+    WriteFile(path, AsBytes(console));
+    auto sim = place.Sim(2, {QStringLiteral("--image"), path});
+    QVERIFY(sim->Ready());
+
+    const ToolRun run = place.Run(
+        QStringList{QStringLiteral("write"), QStringLiteral("COM2"), QStringLiteral("new.zmr")} +
+        options);
+
+    const QByteArray readPart = backup ? kRead : QByteArray();
+    if (written) {
+        QCOMPARE(run.code, 0);
+        QCOMPARE(run.err, QString());
+        QVERIFY(sim->WaitFor(QStringLiteral("received image")));
+        QCOMPARE(sim->SavedImage(), AsBytes(file));
+        QCOMPARE(sim->Received(), readPart + kWrite + AsBytes(file));
+        return;
+    }
+    QCOMPARE(run.code, 1);
+    const QStringList said = Lines(run.err);
+    QCOMPARE(said.size(), 4);
+    QVERIFY2(said[0].startsWith(QStringLiteral("zumir: файл «new.zmr» не записан в пульт: ")) &&
+                 said[0].endsWith(QStringLiteral("(записать их: --force):")),
+             qPrintable(said[0]));
+    QCOMPARE(said.mid(1),
+             (QStringList{QStringLiteral("  строка 2: код типа 3"),
+                          QStringLiteral("  строка 3: у типа «Цифр. АУ» байт линии 77"),
+                          QStringLiteral("  строка 4: в имени байт 0x09")}));
+    // Nothing was sent after the read; the console's configuration was kept all the same.
+    QCOMPARE(sim->Received(), readPart);
+    QCOMPARE(sim->Count(QStringLiteral("received image")), 0);
+    if (backup) {
+        const QStringList backups =
+            QDir(place.Work(QStringLiteral("backups"))).entryList(QDir::Files);
+        QCOMPARE(backups.size(), 1);
+        QCOMPARE(run.out, QStringLiteral("backups/") + backups[0] + u'\n');
+        QCOMPARE(ReadFile(place.Work(QStringLiteral("backups/") + backups[0])), AsBytes(console));
+    } else {
+        QVERIFY(!QFileInfo::exists(place.Work(QStringLiteral("log.txt"))));
+    }
 }
 
 void TestZumirTool::diffEqualAndDifferent() {

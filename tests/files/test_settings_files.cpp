@@ -6,6 +6,7 @@
 #include "log/EventLog.h"
 #include "model/CellStore.h"
 #include "model/ConfigImage.h"
+#include "model/ImageCheck.h"
 #include "model/RowTypes.h"
 #include "model/RunState.h"
 #include "platform/AnsiCodePage.h"
@@ -168,13 +169,16 @@ private slots:
         // The log says what was loaded, that the file was short, and that the rest of the image
         // is no configuration a console holds; the window shows it all the same.
         const QStringList added = test::LogLines().mid(linesBefore);
-        QCOMPARE(added.size(), 3);
+        QVERIFY(added.size() >= 3);
         QVERIFY(test::IsTimedLine(added[0], QStringLiteral("Загружено из файла short.zmr")));
         QCOMPARE(added[1], QStringLiteral("Размер файла %1 — 100 байт, а не 7000: остальные "
                                           "байты образа остались прежними")
                                .arg(QDir::toNativeSeparators(fx.workDir.File("short.zmr"))));
         QVERIFY2(added[2].startsWith(QStringLiteral("Файл настроек не годится для пульта: ")),
                  qPrintable(added[2]));
+        // Then what of it the program would not have made itself, as a read names it.
+        QCOMPARE(added.mid(3),
+                 UnusualValueLines(FindUnusualValues(fx.state.ConfigImage), kUnusualValueLogLines));
 
         QCOMPARE(AsBytes(fx.state.ConfigImage).left(100), content);
         QCOMPARE(AsBytes(fx.state.ConfigImage).mid(100), AsBytes(before).mid(100));
@@ -189,7 +193,7 @@ private slots:
 
     // A loaded file is shown as it is: a control byte other than 0x34 or a control code in a
     // name loads, and only the first 7000 bytes of a longer file count. What "Записать" would
-    // refuse in it is named in a plain log line.
+    // refuse in it, and what the program would not have made itself, is named in plain lines.
     void loadFileAsItIs_data() {
         QTest::addColumn<int>("length");
         QTest::addColumn<int>("controlByte");
@@ -201,8 +205,7 @@ private slots:
         QTest::newRow("control byte 0x35")
             << 7000 << 0x35 << 0x41 << unfit + "контрольный байт 0x35, а должен быть 0x34";
         QTest::newRow("a TAB in a name")
-            << 7000 << 0x34 << 0x09
-            << unfit + "строка 2: в имени байт 0x09, не буква кодовой страницы 1251";
+            << 7000 << 0x34 << 0x09 << QStringLiteral("строка 2: в имени байт 0x09");
         QTest::newRow("longer file") << 7500 << 0x34 << 0x41 << QString();
     }
     void loadFileAsItIs() {

@@ -22,7 +22,7 @@ constexpr CommandName kCommands[] = {
 };
 
 // The options that take a value, and those that are switches.
-enum class Option { Output, Dir, Base, Second, NoBackup, Csv, Json };
+enum class Option { Output, Dir, Base, Second, NoBackup, Force, Csv, Json };
 
 struct OptionName {
     const char* longName;
@@ -35,7 +35,7 @@ constexpr OptionName kOptions[] = {
     {"--output", "-o", Option::Output, true},          {"--dir", "-d", Option::Dir, true},
     {"--base", nullptr, Option::Base, true},           {"--second", nullptr, Option::Second, false},
     {"--no-backup", nullptr, Option::NoBackup, false}, {"--csv", nullptr, Option::Csv, false},
-    {"--json", nullptr, Option::Json, false},
+    {"--json", nullptr, Option::Json, false},          {"--force", nullptr, Option::Force, false},
 };
 
 const OptionName* FindOption(const QString& name) {
@@ -54,7 +54,8 @@ bool Accepts(CommandKind command, Option option) {
     case CommandKind::Read:
         return option == Option::Output || option == Option::Dir || option == Option::Json;
     case CommandKind::Write:
-        return option == Option::Second || option == Option::NoBackup || option == Option::Base;
+        return option == Option::Second || option == Option::NoBackup || option == Option::Base ||
+               option == Option::Force;
     case CommandKind::Show:
         return option == Option::Csv || option == Option::Json || option == Option::Base;
     case CommandKind::Diff:
@@ -224,6 +225,7 @@ ParsedArguments ParseArguments(const QStringList& arguments) {
                              .arg(Quoted(typed), Quoted(*commandName)));
         command.second = command.second || option == Option::Second;
         command.noBackup = command.noBackup || option == Option::NoBackup;
+        command.force = command.force || option == Option::Force;
         command.csv = command.csv || option == Option::Csv;
         command.json = command.json || option == Option::Json;
     }
@@ -332,7 +334,7 @@ QString HelpText() {
                "                              прочитать конфигурацию пультов (нескольких сразу)\n"
                "                              в файлы настроек; имя по умолчанию —\n"
                "                              ГГГГ-ММ-ДД_ЧЧ-ММ-СС_COMn.zmr\n"
-               "  write ПОРТ ФАЙЛ [--second] [--no-backup] [--base ФАЙЛ.zmr]\n"
+               "  write ПОРТ ФАЙЛ [--second] [--no-backup] [--force] [--base ФАЙЛ.zmr]\n"
                "                              записать файл настроек или таблицу CSV в пульт;\n"
                "                              прежняя конфигурация сначала читается в каталог\n"
                "                              backups\n"
@@ -355,6 +357,8 @@ QString HelpText() {
                "  -d, --dir КАТАЛОГ    каталог для файлов прочитанных пультов\n"
                "  --second             отметить пульт как второй («Данный пульт 2-й»)\n"
                "  --no-backup          не читать пульт перед записью\n"
+               "  --force              записать и значения, которых программа сама не задаёт,\n"
+               "                       хотя их нет в пульте\n"
                "  --csv                вывести таблицу CSV\n"
                "  --json               вывести один документ JSON (см. man zumir)\n"
                "  --base ФАЙЛ.zmr      флаги и число кнопок для таблицы CSV\n"
@@ -394,15 +398,22 @@ QString CommandHelpText(CommandKind command) {
         break;
     case CommandKind::Write:
         text = QStringLiteral(
-            "Использование: zumir write ПОРТ ФАЙЛ [--second] [--no-backup] [--base ФАЙЛ.zmr]\n"
+            "Использование: zumir write ПОРТ ФАЙЛ [--second] [--no-backup] [--force]\n"
+            "                       [--base ФАЙЛ.zmr]\n"
             "Записывает в пульт файл настроек .zmr или таблицу .csv. Сначала конфигурация\n"
             "пульта читается в каталог backups (её имя печатается); файл, который пульт не\n"
             "примет, не посылается.\n"
+            "Значения, которых программа сама не задаёт (код типа больше 2, байт линии у\n"
+            "типа без линии, управляющий байт в имени), посылаются, когда пульт держит их\n"
+            "там же сейчас; иначе запись отказывается и называет каждое, пока не указан\n"
+            "--force (с --no-backup о пульте ничего не известно: каждому нужен --force).\n"
             "Флаги и число кнопок для таблицы CSV берутся из --base, а без него — из\n"
             "прочитанной конфигурации пульта; с --no-backup таблице нужен --base.\n"
             "\n"
             "  --second             отметить пульт как второй («Данный пульт 2-й»)\n"
             "  --no-backup          не читать пульт перед записью\n"
+            "  --force              записать и значения, которых программа сама не задаёт,\n"
+            "                       хотя их нет в пульте\n"
             "  --base ФАЙЛ.zmr      флаги и число кнопок для таблицы CSV\n");
         break;
     case CommandKind::Show:

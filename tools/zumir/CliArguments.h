@@ -33,6 +33,8 @@ struct Command {
     QString base;
     bool second = false;
     bool noBackup = false;
+    // write: values the program never makes itself go out even where the console lacks them.
+    bool force = false;
     bool csv = false;
     bool json = false;
     // help: the command whose help is asked for; Help for the whole tool's.

@@ -45,7 +45,8 @@ bool PortExchange::Read() {
     ReadFault fault;
     read_ = ReceiveImage(consolePort_, image_, &progress_, &fault);
     readAt_ = QDateTime::currentDateTime();
-    const ExchangeReport report = ExchangeReport::Read(*read_, consolePort_.Cancelled(), fault);
+    const ExchangeReport report =
+        ExchangeReport::Read(*read_, consolePort_.Cancelled(), fault, &image_);
     Log(report);
     if (!report.Succeeded())
         consolePort_.ClosePort();

@@ -142,6 +142,31 @@ Outcome<QString> KeepImage(const QString& folder, int port, const QDateTime& rea
     return WriteReadBackup(folder, image, port, readAt);
 }
 
+// The values of a console's answer that the program would not have made itself, on standard
+// error in the log's lines.
+void SayUnusualValues(int port, const ImageBytes& image) {
+    for (const QString& line : UnusualValueLines(FindUnusualValues(image), kUnusualValueLogLines))
+        Say(QStringLiteral("%1: %2").arg(PortName(port), line));
+}
+
+// The refusal of a write whose file holds values the program never makes itself that the console
+// does not hold now (or, without a backup read, may not hold): each named, on lines of their own.
+QString UnusualValuesRefusal(const QString& file, int port, bool consoleKnown,
+                             const std::vector<UnusualValue>& values) {
+    QString text =
+        consoleKnown
+            ? QStringLiteral("файл %1 не записан в пульт: в нём значения, которых программа сама "
+                             "не задаёт и которых нет в пульте %2 (записать их: --force):")
+                  .arg(Quoted(file), PortName(port))
+            : QStringLiteral("файл %1 не записан в пульт: в нём значения, которых программа сама "
+                             "не задаёт, а без чтения пульта неизвестно, есть ли они в нём "
+                             "(записать их: --force):")
+                  .arg(Quoted(file));
+    for (const QString& line : UnusualValueLines(values))
+        text += QStringLiteral("\n  ") + line;
+    return text;
+}
+
 bool OpenLog(ToolLog& log) {
     try {
         log.Open();
@@ -339,6 +364,8 @@ int Read(const Command& command, SerialSystem& serial, StopFlag& stop) {
                 failed = true;
                 return;
             }
+            // The console's own values, kept as they came: named, as the log names them.
+            SayUnusualValues(exchange.Port(), exchange.Image());
             const QString path =
                 command.file.isEmpty() ? QDir::cleanPath(kept[i].path) : kept[i].path;
             files.append(QJsonObject{{QStringLiteral("port"), PortName(exchange.Port())},
@@ -403,8 +430,22 @@ int Write(const Command& command, SerialSystem& serial, StopFlag& stop) {
                 .arg(Quoted(command.file), ImageFaultText(*fault));
         return std::nullopt;
     };
+    // Values the program never makes itself go out where the console holds them now: what it
+    // holds is known after the backup read, or not at all without one.
+    const auto unusualRefusal =
+        [&](const std::optional<ImageBytes>& held) -> std::optional<QString> {
+        if (command.force)
+            return std::nullopt;
+        const std::vector<UnusualValue> notHeld = UnusualValuesNotHeld(image, held);
+        if (notHeld.empty())
+            return std::nullopt;
+        return UnusualValuesRefusal(command.file, command.ports.front(), held.has_value(), notHeld);
+    };
     if (!overConsole) {
-        if (const std::optional<QString> refused = prepare(image)) {
+        std::optional<QString> refused = prepare(image);
+        if (!refused && command.noBackup)
+            refused = unusualRefusal(std::nullopt);
+        if (refused) {
             Say(*refused);
             return kExitFailure;
         }
@@ -443,6 +484,11 @@ int Write(const Command& command, SerialSystem& serial, StopFlag& stop) {
                 image = e.Image();
                 ImageFromCsv(tableText, image);
                 refused = prepare(image);
+                if (refused)
+                    return;
+            }
+            if (!command.noBackup) {
+                refused = unusualRefusal(e.Image());
                 if (refused)
                     return;
             }
