@@ -21,7 +21,7 @@ void SetCount(ImageBytes& image, int count) {
 
 void SetNameBytes(ImageBytes& image, int row, const QByteArray& bytes) {
     for (int i = 0; i < kNameSize; ++i)
-        image[static_cast<std::size_t>(NameOffset(row) + i)] =
+        image[static_cast<std::size_t>(NameOffset(row)) + static_cast<std::size_t>(i)] =
             i < bytes.size() ? static_cast<std::uint8_t>(bytes[i]) : 0;
 }
 
