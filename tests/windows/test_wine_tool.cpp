@@ -5,6 +5,7 @@
 #include "tests/support/TestSupport.h"
 #include "tools/zumir-console-sim/SampleImage.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QTest>
 
@@ -19,13 +20,17 @@ using zumir::test::WriteFile;
 
 namespace {
 
+QString Tool() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/" ZUMIR_TOOL_FROM_TESTS);
+}
+
 // The tool's run with its standard output in a file: what the file holds.
 QByteArray OutputInFile(const QStringList& arguments) {
     QProcess tool;
     tool.setStandardOutputFile(QStringLiteral("out.txt"));
-    tool.start(QStringLiteral(ZUMIR_TOOL), arguments);
+    tool.start(Tool(), arguments);
     if (!tool.waitForFinished(60000) || tool.exitCode() != 0)
-        return "failed: " + tool.readAllStandardError();
+        return "failed: " + tool.errorString().toUtf8() + " " + tool.readAllStandardError();
     return ReadFile(QStringLiteral("out.txt"));
 }
 
@@ -103,7 +108,7 @@ private slots:
             args->startupInfo->hStdError = screen;
             args->startupInfo->hStdInput = nullptr;
         });
-        tool.start(QStringLiteral(ZUMIR_TOOL), arguments);
+        tool.start(Tool(), arguments);
         QVERIFY(tool.waitForFinished(60000));
         QCOMPARE(tool.exitCode(), 0);
         CONSOLE_SCREEN_BUFFER_INFO info{};
