@@ -180,11 +180,15 @@ bool LoadStandardInput(ImageBytes& image) {
                 .arg(SystemErrorText(failed)));
         return false;
     }
-    if (bytes.size() != kImageSize) {
+    if (bytes.size() < kImageSize) {
+        SayWrongSize(kStandardStream, ByteCount(bytes.size()));
+        return false;
+    }
+    if (bytes.size() > kImageSize) {
+        // A redirected file tells its size; a pipe only that it holds more.
         FileStatus status;
-        const bool regular = StatusOfFile(kStandardInput, status) == 0 && status.regular;
-        if (bytes.size() < kImageSize || regular)
-            SayWrongSize(kStandardStream, ByteCount(regular ? status.size : bytes.size()));
+        if (StatusOfFile(kStandardInput, status) == 0 && status.regular)
+            SayWrongSize(kStandardStream, ByteCount(status.size));
         else
             SayWrongSize(kStandardStream, QStringLiteral("больше %1").arg(ByteCount(kImageSize)));
         return false;
