@@ -86,7 +86,7 @@ QString ProgressLine::Fitted(const std::vector<Parts>& parts, int columns) {
     for (const auto& [part, between] : {std::pair{&Parts::full, QStringLiteral(";  ")},
                                         std::pair{&Parts::brief, QStringLiteral("; ")},
                                         std::pair{&Parts::least, QStringLiteral("  ")}}) {
-        const QString line = joined(part, between);
+        QString line = joined(part, between);
         if (line.size() <= room)
             return line;
     }

@@ -93,16 +93,14 @@ QByteArray ImageData(const ImageBytes& image) {
     return {reinterpret_cast<const char*>(image.data()), static_cast<qsizetype>(image.size())};
 }
 
-// "1 байт", "3 байта", "7000 байт".
+// "1 байт", "3 байта", "7000 байт": after 2, 3 and 4 (but not 12, 13 and 14) the word is
+// "байта", after every other number "байт".
 QString ByteCount(qint64 count) {
     const qint64 lastTwo = count % 100;
     const qint64 last = count % 10;
-    const char* word = "байт";
-    if (last == 1 && lastTwo != 11)
-        word = "байт";
-    else if (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14))
-        word = "байта";
-    return QStringLiteral("%1 %2").arg(count).arg(QString::fromUtf8(word));
+    const bool few = last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14);
+    return QStringLiteral("%1 %2").arg(count).arg(few ? QStringLiteral("байта")
+                                                      : QStringLiteral("байт"));
 }
 
 // A settings file of another size is no configuration: what it would give is part file, part
@@ -426,9 +424,12 @@ int Read(const Command& command, SerialSystem& serial, StopFlag& stop, Output& o
             if (!exchange.Connect() || !exchange.Read())
                 return;
             exchange.Keeping();
+            // "-": the bytes go out on the calling thread, in the consoles' order.
             if (toOutput) {
-                kept[i].path = command.file; // written by the calling thread, in order
-            } else if (command.file.isEmpty()) {
+                kept[i].path = command.file;
+                return;
+            }
+            if (command.file.isEmpty()) {
                 const Outcome<QString> image =
                     KeepImage(folder, exchange.Port(), exchange.ReadAt(), exchange.Image());
                 if (image)
