@@ -1,6 +1,7 @@
 #include "platform/SafeReplace.h"
 
 #include "platform/ExclusiveFile.h"
+#include "platform/NativePath.h"
 #include "platform/WriteAll.h"
 
 #include <algorithm>
@@ -97,7 +98,7 @@ UniqueFd CreateTemporary(const std::string& target, std::string& name) {
 } // namespace
 
 void RemoveStaleTemporaries(const QString& path) {
-    std::string target = path.toLocal8Bit().toStdString();
+    std::string target = NativePathBytes(path).toStdString();
     if (ResolveLinks(target) != 0)
         return;
     const auto [dir, base] = SplitPath(target);
@@ -123,7 +124,7 @@ void RemoveStaleTemporaries(const QString& path) {
 
 int SafeReplace(const QString& path, const ContentProducer& produce,
                 const SafeReplaceOptions& options) {
-    std::string target = path.toLocal8Bit().toStdString();
+    std::string target = NativePathBytes(path).toStdString();
     if (const int error = ResolveLinks(target))
         return error;
     struct stat old {};

@@ -50,6 +50,8 @@ expect "zumir write COM3 " "a.zmr b.csv folder"
 expect "zumir write COM3 a.zmr --base " "a.zmr folder"
 expect "zumir convert a.zmr " "a.zmr b.csv folder"
 expect "zumir read COM1 -d " "folder"
+expect "zumir read COM1 -o " "- a.zmr folder"
+expect "zumir help " "convert diff help ports read show write"
 expect "zumir diff COM1" "COM1 COM10 COM11 COM12 COM13 COM14 COM15 COM16 COM17 COM18 COM19"
 
 ((failures == 0)) && echo "completion checks passed"

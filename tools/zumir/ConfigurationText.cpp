@@ -4,6 +4,7 @@
 #include "model/ImageCheck.h"
 #include "model/RowTypes.h"
 #include "platform/AnsiCodePage.h"
+#include "platform/NativePath.h"
 
 #include <QJsonArray>
 
@@ -66,6 +67,8 @@ QString Printable(const QString& text) {
         const char16_t u = c.unicode();
         if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
             out += QStringLiteral("\\x%1").arg(static_cast<unsigned>(u), 2, 16, QChar(u'0'));
+        else if (IsEscapedByte(c)) // a byte of a file name that is no UTF-8
+            out += QStringLiteral("\\x%1").arg(static_cast<unsigned>(EscapedByte(c)), 2, 16);
         else
             out += c;
     }

@@ -42,7 +42,7 @@ std::vector<DiffChange> DiffChanges(const Configuration& a, const Configuration&
 QStringList DiffLines(const Configuration& a, const Configuration& b);
 
 // The text with every control character written as \xHH, so that a name cannot steer the
-// terminal it is printed on.
+// terminal it is printed on, and so is each byte of a file name that is no UTF-8.
 QString Printable(const QString& text);
 
 } // namespace zumir::cli
