@@ -731,7 +731,10 @@ void TableWindowTest::EditorClosesOnFocusLoss() {
     QWidget* focus = Window::Focus();
     QVERIFY(focus && focus != &w.grid && !w.grid.isAncestorOf(focus));
     QVERIFY(!w.grid.EditorMode());
-    QVERIFY(!w.grid.Editor()->isVisible());
+    // No editor is left on screen.
+    QVERIFY(!w.grid.Editor());
+    for (const QLineEdit* editor : w.grid.viewport()->findChildren<QLineEdit*>())
+        QVERIFY(!editor->isVisible());
     QCOMPARE(log.entries, QStringList({"edit 4,1 Пост"}));
     QCOMPARE(w.Text(kNameColumn, 1), QStringLiteral("Пост"));
     QCOMPARE(keys.count(), 0); // Tab types nothing
