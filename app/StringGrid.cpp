@@ -375,14 +375,14 @@ bool StringGrid::Navigate(int key, Qt::KeyboardModifiers modifiers) {
         verticalScrollBar()->setValue(verticalScrollBar()->value() +
                                       (*action == MovePageDown ? page : -page));
     }
-    if (to.row() < 1)
+    // No data row to go to, or no move: the current cell is brought into sight.
+    const bool moves = to.row() >= 1 && (marking || to != currentIndex());
+    if (!moves)
         ScrollToRow(Row());
     else if (marking)
         MarkTo(to);
-    else if (to != currentIndex())
-        MoveCurrent(to);
     else
-        ScrollToRow(Row());
+        MoveCurrent(to);
     return true;
 }
 
@@ -408,9 +408,14 @@ void StringGrid::mousePressEvent(QMouseEvent* event) {
         MarkTo(index);
         return;
     }
-    if (index == currentIndex() && edit(index, EditKeyPressed, nullptr)) {
-        if (CellEditor* editor = OpenEditor())
+    // While editing is on, a click on the current cell edits it, the cursor where it was clicked.
+    if (index == currentIndex() && EditingOption() && (model_.flags(index) & Qt::ItemIsEditable)) {
+        if (!OpenEditor())
+            edit(index, EditKeyPressed, nullptr);
+        if (CellEditor* editor = OpenEditor()) {
+            editor->setFocus(Qt::MouseFocusReason);
             editor->setCursorPosition(editor->cursorPositionAt(editor->mapFrom(viewport(), pos)));
+        }
         return;
     }
     dragging_ = true;
