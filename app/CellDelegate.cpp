@@ -70,6 +70,28 @@ void CellEditor::Show(const QString& text) {
     selectAll();
 }
 
+bool CellEditor::LeavesCell(const QKeyEvent& key) const {
+    const int selStart = hasSelectedText() ? selectionStart() : cursorPosition();
+    const int selEnd = hasSelectedText() ? selStart + int(selectedText().size()) : selStart;
+    const int length = int(text().size());
+    switch (key.key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return true;
+    case Qt::Key_Left:
+        return selStart == 0 && (selEnd == 0 || selEnd == length);
+    case Qt::Key_Right:
+        return (selStart == 0 || selEnd == selStart) && selEnd == length;
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return key.modifiers() & Qt::ControlModifier;
+    default:
+        return false;
+    }
+}
+
 void CellEditor::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Paste)) {
         PasteChecked();

@@ -26,6 +26,9 @@ public:
     // Puts the cell's text in, all selected, whatever characters it holds; the column's limit
     // grows to a longer text, which stays until the operator shortens it.
     void Show(const QString& text);
+    // Whether the key leaves the cell rather than moving in the text: the vertical ones always,
+    // the horizontal ones at the edge of the text, Ctrl+Home/End to the first or last row.
+    bool LeavesCell(const QKeyEvent& key) const;
     // The paste of the paste keys and of the editor's menu: into a name, checked whole first.
     void PasteChecked();
 

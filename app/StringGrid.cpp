@@ -603,35 +603,7 @@ bool StringGrid::EditorEvent(CellEditor& editor, QEvent* event) {
                                !(key->modifiers() & Qt::ShiftModifier));
             return true;
         }
-        // Keys that leave the cell: the vertical ones always, the horizontal ones at the edge
-        // of the text, Ctrl+Home/End to the first or last row.
-        const int selStart =
-            editor.hasSelectedText() ? editor.selectionStart() : editor.cursorPosition();
-        const int selEnd =
-            editor.hasSelectedText() ? selStart + int(editor.selectedText().size()) : selStart;
-        const int length = int(editor.text().size());
-        bool leave = false;
-        switch (key->key()) {
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-        case Qt::Key_PageUp:
-        case Qt::Key_PageDown:
-            leave = true;
-            break;
-        case Qt::Key_Left:
-            leave = selStart == 0 && (selEnd == 0 || selEnd == length);
-            break;
-        case Qt::Key_Right:
-            leave = (selStart == 0 || selEnd == selStart) && selEnd == length;
-            break;
-        case Qt::Key_Home:
-        case Qt::Key_End:
-            leave = key->modifiers() & Qt::ControlModifier;
-            break;
-        default:
-            break;
-        }
-        if (leave) {
+        if (editor.LeavesCell(*key)) {
             Navigate(key->key(), key->modifiers());
             return true;
         }
