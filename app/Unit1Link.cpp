@@ -73,6 +73,8 @@ void TForm1::ProbePorts() {
     if (scan.opened.empty() && !scan.denied.empty())
         log_->LogLine(zumir::NoPermissionText());
     portList_->Refresh();
+    if (const QString ignored = zumir::IgnoredSettingsText(); !ignored.isNull())
+        log_->LogLine(ignored);
     portList_->ChooseRemembered();
 }
 
