@@ -5,6 +5,7 @@
 #include "log/LogCodec.h"
 #include "model/ConfigImage.h"
 #include "platform/AnsiCodePage.h"
+#include "platform/SystemErrorText.h"
 #include "tests/link/ConsoleSim.h"
 #include "tests/support/TestSupport.h"
 #include "tools/zumir-console-sim/SampleImage.h"
@@ -414,6 +415,14 @@ void TestZumirTool::readFailures_data() {
         << QStringLiteral("zumir: COM1: в ответе пульта неверный контрольный байт")
         << QStringList{QStringLiteral("\\\\.\\COM1"), QStringLiteral("Ошибка контрольного байта"),
                        QStringLiteral("~ Ошибка чтения")}
+        << QStringList();
+    // A device is refused as the file to keep the configuration in, as what it is.
+    QTest::newRow("output to a device")
+        << true << QStringList()
+        << QStringList{QStringLiteral("read"), QStringLiteral("COM1"), QStringLiteral("-o"),
+                       QStringLiteral("/dev/full")}
+        << QStringLiteral("zumir: COM1: не удаётся записать файл «/dev/full»: это не обычный файл")
+        << QStringList{QStringLiteral("\\\\.\\COM1"), QStringLiteral("~ Прочитано")}
         << QStringList();
     // The console that answers is kept; the run fails for the other.
     QTest::newRow("one of two") << true << QStringList()
@@ -1194,6 +1203,10 @@ void TestZumirTool::logNotWritten() {
     QCOMPARE(file.code, 1);
     QCOMPARE(file.err, QStringLiteral("zumir: COM2: резервная копия не сохранена («backups» — не "
                                       "каталог), пульт не записан\n"));
+    // The log says it too, the cause in the line after.
+    QCOMPARE(place.LogLines().mid(place.LogLines().size() - 2),
+             QStringList({QStringLiteral("Резервная копия не сохранена"),
+                          QStringLiteral("Каталог «backups» — не каталог")}));
     QVERIFY(QFile::remove(place.Work(QStringLiteral("backups"))));
     QVERIFY(
         QFile::link(place.Root() + QStringLiteral("/gone"), place.Work(QStringLiteral("backups"))));
@@ -1204,6 +1217,17 @@ void TestZumirTool::logNotWritten() {
              QStringLiteral("zumir: COM2: резервная копия не сохранена («backups» — ссылка на "
                             "несуществующий каталог «%1/gone»), пульт не записан\n")
                  .arg(place.Root()));
+    QVERIFY(QFile::remove(place.Work(QStringLiteral("backups"))));
+    // A link to itself: the system's own reason, not "permission denied".
+    QVERIFY(QFile::link(QStringLiteral("backups"), place.Work(QStringLiteral("backups"))));
+    const ToolRun loop =
+        place.Run({QStringLiteral("write"), QStringLiteral("COM2"), QStringLiteral("new.zmr")});
+    QCOMPARE(loop.code, 1);
+    QCOMPARE(loop.err, QStringLiteral("zumir: COM2: резервная копия не сохранена (%1), пульт не "
+                                      "записан\n")
+                           .arg(SystemErrorText(ELOOP)));
+    QCOMPARE(place.LogLines().last(),
+             QStringLiteral("Каталог «backups»: ") + SystemErrorText(ELOOP));
     QCOMPARE(sim->Count(QStringLiteral("write command")), 0);
     QVERIFY(QFile::remove(place.Work(QStringLiteral("backups"))));
 

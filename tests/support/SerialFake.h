@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 
+#include <cerrno>
 #include <deque>
 #include <functional>
 #include <map>
@@ -49,8 +50,10 @@ public:
     // The time-outs a fresh open reports, and those in force.
     CommTimeouts timeoutsAtOpen;
     CommTimeouts timeouts;
-    // Writes fail at once when they would take this many bytes in all.
+    // Writes fail at once when they would take this many bytes in all, with the system's error
+    // writeError.
     std::optional<std::size_t> writeLimit;
+    int writeError = EIO;
     // The line lets out this many bytes in all and holds back the rest for ever (flow control
     // that never lets go, a console that takes nothing): a write waits out the time it was
     // given and fails.
@@ -87,6 +90,8 @@ private:
 
     std::int64_t nowMs_ = 0;
     std::optional<std::int64_t> hangUpMs_;
+    // Why the last write failed.
+    WriteFault writeFault_;
     std::deque<Arrival> arrivals_;
     bool open_ = false;
 };
