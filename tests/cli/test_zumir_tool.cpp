@@ -28,6 +28,7 @@
 #include <optional>
 #include <pty.h>
 #include <sys/resource.h>
+#include <termios.h>
 #include <unistd.h>
 
 using namespace zumir;
@@ -211,6 +212,7 @@ private slots:
     void interruptedRead();
     void killedClientLeavesThePortFree();
     void logNotWritten();
+    void heldBackWriteNamesItsCause();
 };
 
 void TestZumirTool::helpAndVersion() {
@@ -1187,6 +1189,27 @@ void TestZumirTool::killedClientLeavesThePortFree() {
     const ToolRun ports = place.Run({QStringLiteral("ports")});
     QCOMPARE(Lines(ports.out).size(), 1);
     QVERIFY2(ports.out.endsWith(QStringLiteral("\tоткрывается\n")), qPrintable(ports.out));
+}
+
+// A line that lets nothing out (a terminal whose output is stopped holds every byte back): the
+// write fails when its time is up, and the message and the log say why.
+void TestZumirTool::heldBackWriteNamesItsCause() {
+    Place place;
+    WriteFile(place.Work(QStringLiteral("new.zmr")), AsBytes(EditedSample()));
+    test::Pty pty;
+    QCOMPARE(::tcflow(pty.slave, TCOOFF), 0);
+    QVERIFY(QFile::link(pty.path, place.Ports() + QStringLiteral("/COM6")));
+    const QStringList arguments{QStringLiteral("write"), QStringLiteral("COM6"),
+                                QStringLiteral("new.zmr"), QStringLiteral("--no-backup")};
+    const ToolRun run = place.Run(arguments);
+    QCOMPARE(run.code, 1);
+    const QString cause = QStringLiteral("данные не ушли в линию за отведённое время: их держит "
+                                         "управление потоком или пульт их не принимает");
+    QCOMPARE(run.err, QStringLiteral("zumir: COM6: запись в пульт не удалась: %1\n").arg(cause));
+    const QStringList log = place.LogLines();
+    CheckRunStart(log, 0, arguments.join(u' '));
+    CheckLines(log.mid(3), {QStringLiteral("\\\\.\\COM6"), QStringLiteral("~ Ошибка записи"),
+                            cause.left(1).toUpper() + cause.mid(1)});
 }
 
 // A backups folder that is no folder: the real reason, not "permission denied"; and the log's
