@@ -41,7 +41,9 @@ private:
 TableUndo::TableUndo(TableWindow& window, RowTypeStore& rowTypes, ImageBytes& image,
                      QObject* parent)
     : QObject(parent), window_(window), rowTypes_(rowTypes), image_(image),
-      stack_(std::make_unique<QUndoStack>()) {}
+      stack_(std::make_unique<QUndoStack>()) {
+    stack_->setUndoLimit(kMostSteps);
+}
 
 TableUndo::~TableUndo() = default;
 

@@ -20,12 +20,14 @@
 #include "platform/Error.h"
 #include "platform/ExclusiveFile.h"
 #include "platform/SerialDevice.h"
+#include "platform/SystemErrorText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QMessageBox>
+#include <QFileInfo>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -48,12 +50,29 @@ bool SendImageReported(zumir::ExchangeRunner& exchange, zumir::ConsolePort& port
                        zumir::ExchangeReport::Step step) {
     // Without a port nothing ran: a cancel left over from an earlier exchange is not this one's.
     const bool ran = port.PortIsOpen();
+    zumir::WriteFault fault{zumir::WriteFailure::PortClosed, 0};
     const bool sent =
         ran && exchange.Run(zumir::ExchangeKind::Write, [&](zumir::ExchangeProgress& progress) {
-            return zumir::SendImage(port, image, pauseMs, &progress);
+            return zumir::SendImage(port, image, pauseMs, &progress, &fault);
         });
-    LogExchange(log, zumir::ExchangeReport::Written(step, sent, ran && port.Cancelled()));
+    LogExchange(log, zumir::ExchangeReport::Written(step, sent, ran && port.Cancelled(), fault));
     return sent;
+}
+
+// The plain line after "Резервная копия не сохранена": the folder that is in the way, or the
+// file or folder the system refused and why.
+QString BackupCauseText(const QString& folder, const zumir::Failure& failure) {
+    const QFileInfo info(folder);
+    const QString shown = QDir::toNativeSeparators(folder);
+    if (info.isSymLink() && !info.exists())
+        return QStringLiteral("%1 — ссылка на несуществующую папку").arg(shown);
+    if (info.exists() && !info.isDir())
+        return QStringLiteral("%1 — не папка").arg(shown);
+    const QString path = QDir::toNativeSeparators(failure.path);
+    return path == shown ? QStringLiteral("Папка %1 не создана: %2")
+                               .arg(shown, zumir::SystemErrorText(failure.error))
+                         : QStringLiteral("Файл %1 не записан: %2")
+                               .arg(path, zumir::SystemErrorText(failure.error));
 }
 
 // Refuses, before anything is sent, an image that is no configuration at all: the same check and
@@ -92,6 +111,8 @@ void TForm1::ProbePorts() {
     if (scan.opened.empty() && !scan.denied.empty())
         log_->LogLine(zumir::NoPermissionText());
     portList_->Refresh();
+    if (const QString ignored = zumir::IgnoredSettingsText(); !ignored.isNull())
+        log_->LogLine(ignored);
     portList_->ChooseRemembered();
 }
 
@@ -144,9 +165,11 @@ void TForm1::KeepReadBackup() {
         exchange_->Run(zumir::ExchangeKind::Quiet, [&](zumir::ExchangeProgress&) {
             return zumir::WriteReadBackup(folder, state_.ConfigImage, portNumber, now);
         });
-    // The read itself succeeded: a backup that cannot be written is only noted.
-    if (!kept)
+    // The read itself succeeded: a backup that cannot be written is only noted, with its cause.
+    if (!kept) {
         Log().LogLine(QStringLiteral("Резервная копия не сохранена"));
+        Log().LogLine(BackupCauseText(folder, kept.Fault()));
+    }
 }
 
 void TForm1::Button5Click() {

@@ -67,7 +67,7 @@ ReadOutcome ReceiveImage(ConsolePort& port, ImageBytes& image, ExchangeProgress*
 }
 
 bool SendImage(ConsolePort& port, const ImageBytes& image, unsigned pauseMs,
-               ExchangeProgress* progress) {
+               ExchangeProgress* progress, WriteFault* fault) {
     // One limit for the command byte and the block together.
     std::uint64_t timeLeftMs = WriteTimeLimitMs(image.size() + 1);
     if (progress)
@@ -78,6 +78,8 @@ bool SendImage(ConsolePort& port, const ImageBytes& image, unsigned pauseMs,
             Sleep(pauseMs);
         sent = port.WriteBytes(image.data(), image.size(), timeLeftMs);
     }
+    if (fault)
+        *fault = sent ? WriteFault{} : port.LastWriteFault();
     if (!sent) {
         // A console that took the command but not the whole block must not keep the line: close.
         port.ClosePort();

@@ -73,8 +73,8 @@ ReadOutcome ReceiveImage(ConsolePort& port, ImageBytes& image, ExchangeProgress*
 // The write command, a pause of pauseMs, then the 7000 bytes of image, all of which must have
 // left the line within WriteTimeLimitMs of the 7001 bytes. When no port is open, a write fails
 // or falls short, that time runs out or the write is cancelled, closes the port and returns
-// false.
+// false; fault (when given) then says why (ConsolePort::LastWriteFault before the close).
 bool SendImage(ConsolePort& port, const ImageBytes& image, unsigned pauseMs,
-               ExchangeProgress* progress = nullptr);
+               ExchangeProgress* progress = nullptr, WriteFault* fault = nullptr);
 
 } // namespace zumir

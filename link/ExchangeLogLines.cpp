@@ -40,6 +40,33 @@ ExchangeReport ExchangeReport::Written(Step step, bool written, bool cancelled) 
     return report;
 }
 
+ExchangeReport ExchangeReport::Written(Step step, bool written, bool cancelled,
+                                       const WriteFault& fault) {
+    ExchangeReport report = Written(step, written, cancelled);
+    if (!written)
+        if (const QString text = WriteFaultText(fault); !text.isNull())
+            report.details << text;
+    return report;
+}
+
+QString WriteFaultText(const WriteFault& fault) {
+    switch (fault.cause) {
+    case WriteFailure::None:
+    case WriteFailure::Cancelled:
+        return {};
+    case WriteFailure::TimedOut:
+        return QStringLiteral("Данные не ушли в линию за отведённое время: их держит управление "
+                              "потоком или пульт их не принимает");
+    case WriteFailure::DeviceError:
+        return QStringLiteral("Система не записала в порт: ") + PortErrorText(fault.systemError);
+    case WriteFailure::HungUp:
+        return QStringLiteral("Связь с портом разорвана: устройство отключено");
+    case WriteFailure::PortClosed:
+        return QStringLiteral("Порт не открыт");
+    }
+    return {};
+}
+
 bool ExchangeReport::Succeeded() const {
     switch (step) {
     case Step::Connect:

@@ -54,6 +54,8 @@ struct ExchangeReport {
     static ExchangeReport Read(ReadOutcome outcome, bool cancelled, const ReadFault& fault = {},
                                const ImageBytes* image = nullptr);
     static ExchangeReport Written(Step step, bool written, bool cancelled);
+    // fault: why the write failed; said in a detail line (WriteFaultText).
+    static ExchangeReport Written(Step step, bool written, bool cancelled, const WriteFault& fault);
 
     bool Succeeded() const;
 };
@@ -65,7 +67,7 @@ struct ExchangeReport {
 // (plain), the
 //   details, " Ошибка чтения" (timed);
 // - write: " Передано" (timed, the table's write only) and " Записано" (timed); or
-//   " Ошибка записи" (timed) and the details.
+//   " Ошибка записи" (timed) and the details (the cause first, WriteFaultText).
 // A failed step that was cancelled ends with "Отменено оператором" (plain): the console did not
 // fail to answer, the operator stopped the wait.
 std::vector<ExchangeLogLine> ExchangeLogLines(const ExchangeReport& report);
@@ -80,6 +82,11 @@ QString NoPermissionText();
 // The plain line after "Ошибка пакета" that says why a whole answer was refused (a byte after
 // its 7000th); null when none came whole.
 QString ReadFaultText(const ReadFault& fault);
+
+// The plain line after " Ошибка записи" that says why the image did not leave the line: the
+// time running out, the device's error, the line hung up, no port open; null for a cancel (its
+// own line follows) and where nothing more is known.
+QString WriteFaultText(const WriteFault& fault);
 
 // The line after a read or write that the operator cancelled.
 QString CancelledText();

@@ -218,15 +218,25 @@ public:
     bool Write(const std::uint8_t* data, std::size_t n, std::uint64_t& timeLeftMs,
                TransferControl& control) override {
         control.SetProgress(0);
-        if (fd_ < 0)
+        writeFault_ = {};
+        if (fd_ < 0) {
+            writeFault_.cause = WriteFailure::PortClosed;
             return false;
+        }
         const bool sent = WriteWithinTimeLeft(timeLeftMs, unit_, [&](Clock::time_point until) {
-            return WriteUntil(data, n, until, control);
+            return WriteUntil(data, n, until, control, writeFault_);
         });
-        if (!sent)
+        if (!sent) {
             undrained_ = true;
+            if (control.Cancelled())
+                writeFault_ = {WriteFailure::Cancelled, 0};
+            else if (writeFault_.cause == WriteFailure::None)
+                writeFault_.cause = WriteFailure::TimedOut;
+        }
         return sent;
     }
+
+    WriteFault LastWriteFault() const override { return writeFault_; }
 
     void DiscardInput() override {
         if (fd_ >= 0)
@@ -353,8 +363,19 @@ private:
     // The line may hold the bytes back (flow control) for as long as it likes: every wait, for
     // room in the driver and then for the last byte to leave, ends at until. The driver's own
     // drain (tcdrain) cannot be bounded or woken, so its queue is watched instead.
+    // Why a wait on the port ended a write: the port's events, or the wait's own failure.
+    static WriteFault FaultOfWait(Woken woken, short revents, int waitError) {
+        if (woken == Woken::Failed)
+            return {WriteFailure::DeviceError, waitError};
+        if ((revents & POLLHUP) != 0)
+            return {WriteFailure::HungUp, 0};
+        if ((revents & (POLLERR | POLLNVAL)) != 0)
+            return {WriteFailure::DeviceError, (revents & POLLNVAL) != 0 ? EBADF : EIO};
+        return {};
+    }
+
     bool WriteUntil(const std::uint8_t* data, std::size_t n, Clock::time_point until,
-                    TransferControl& control) const {
+                    TransferControl& control, WriteFault& fault) const {
         std::size_t done = 0;
         while (done < n) {
             if (control.Cancelled())
@@ -371,11 +392,18 @@ private:
                 if (Clock::now() >= until)
                     return false;
                 short revents = 0;
-                if (WaitOn(POLLOUT, until, control, revents) != Woken::Ready ||
-                    (revents & (POLLERR | POLLHUP | POLLNVAL)) != 0)
+                const Woken woken = WaitOn(POLLOUT, until, control, revents);
+                const int waitError = errno;
+                if (woken != Woken::Ready || (revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+                    fault = FaultOfWait(woken, revents, waitError);
                     return false;
+                }
                 continue;
             }
+            // A write that took nothing without an error cannot go on either.
+            fault = {WriteFailure::DeviceError, r < 0 ? errno : EIO};
+            if (r < 0 && errno == EIO && HungUp())
+                fault = {WriteFailure::HungUp, 0};
             return false;
         }
         return WaitForDrain(
@@ -384,9 +412,20 @@ private:
                 // Watching no event of the port: an error or a hang-up ends the wait early.
                 short revents = 0;
                 const Woken woken = WaitOn(0, look, control, revents);
-                return woken != Woken::Cancelled && woken != Woken::Failed &&
-                       (woken != Woken::Ready || (revents & (POLLERR | POLLHUP | POLLNVAL)) == 0);
+                const int waitError = errno;
+                const bool goOn =
+                    woken != Woken::Cancelled && woken != Woken::Failed &&
+                    (woken != Woken::Ready || (revents & (POLLERR | POLLHUP | POLLNVAL)) == 0);
+                if (!goOn)
+                    fault = FaultOfWait(woken, revents, waitError);
+                return goOn;
             });
+    }
+
+    // Whether the line has hung up (the other end of a terminal closed, the device gone).
+    bool HungUp() const {
+        pollfd p{fd_, 0, 0};
+        return ::poll(&p, 1, 0) == 1 && (p.revents & POLLHUP) != 0;
     }
 
     int fd_;
@@ -396,6 +435,8 @@ private:
     CommTimeouts timeouts_{};
     // A write failed with bytes still queued for the line.
     bool undrained_ = false;
+    // Why the last write failed.
+    WriteFault writeFault_;
 };
 
 int NumberAfter(const QString& name, const QString& prefix) {

@@ -165,15 +165,25 @@ public:
     bool Write(const std::uint8_t* data, std::size_t n, std::uint64_t& timeLeftMs,
                TransferControl& control) override {
         control.SetProgress(0);
-        if (!port_)
+        writeFault_ = {};
+        if (!port_) {
+            writeFault_.cause = WriteFailure::PortClosed;
             return false;
+        }
         const bool sent = WriteWithinTimeLeft(timeLeftMs, unit_, [&](Clock::time_point until) {
             return WriteUntil(data, n, until, control);
         });
-        if (!sent)
+        if (!sent) {
             undrained_ = true;
+            if (control.Cancelled())
+                writeFault_ = {WriteFailure::Cancelled, 0};
+            else if (writeFault_.cause == WriteFailure::None)
+                writeFault_.cause = WriteFailure::TimedOut;
+        }
         return sent;
     }
+
+    WriteFault LastWriteFault() const override { return writeFault_; }
 
     void DiscardInput() override {
         if (port_)
@@ -220,8 +230,11 @@ private:
         const auto count = static_cast<DWORD>(n);
         const BOOL at_once = write ? ::WriteFile(port_, data, count, &moved, &overlapped)
                                    : ::ReadFile(port_, data, count, &moved, &overlapped);
-        if (!at_once && ::GetLastError() != ERROR_IO_PENDING)
+        transferError_ = 0;
+        if (!at_once && ::GetLastError() != ERROR_IO_PENDING) {
+            transferError_ = ::GetLastError();
             return 0;
+        }
         if (!at_once) {
             HANDLE events[2] = {event_.Get(), static_cast<HANDLE>(control.WakeEvent())};
             const DWORD handles = events[1] ? 2 : 1;
@@ -247,7 +260,8 @@ private:
         // Wine ends a read that timed out with ERROR_TIMEOUT, where Windows reports success:
         // either way the count says what arrived.
         moved = 0;
-        ::GetOverlappedResult(port_, &overlapped, &moved, TRUE);
+        if (!::GetOverlappedResult(port_, &overlapped, &moved, TRUE))
+            transferError_ = ::GetLastError();
         return std::min<std::size_t>(moved, n);
     }
 
@@ -285,8 +299,14 @@ private:
             done += moved;
             const std::size_t queued = Queued();
             control.SetProgress(done > queued ? done - queued : 0);
-            if (moved < want)
+            if (moved < want) {
+                // Short of a cancel or the time running out, the device's own error ended it.
+                if (!control.Cancelled() && Clock::now() < until)
+                    writeFault_ = {
+                        WriteFailure::DeviceError,
+                        static_cast<int>(transferError_ != 0 ? transferError_ : ERROR_GEN_FAILURE)};
                 return false;
+            }
         }
         return WaitForDrain(
             n, BytesPerSecond(), until, control, [this] { return Queued(); },
@@ -300,6 +320,10 @@ private:
     Handle event_;
     CommTimeouts timeouts_{};
     bool undrained_ = false;
+    // The system's error of the last transfer that failed, 0 for none.
+    DWORD transferError_ = 0;
+    // Why the last write failed.
+    WriteFault writeFault_;
 };
 
 // A registry or SetupAPI text property as text.

@@ -2,7 +2,8 @@
 //   paste 512 rows   a block of 512 rows pasted at row 1 (checked, written, one undo step)
 //   undo paste       that step undone
 //   scroll frame     one row scrolled and the grid repainted, with 512 rows shown
-//   memory           the process's resident memory with 512 rows and 1000 undo steps
+//   memory           the process's resident memory with 512 rows after 1000 steps (the
+//                    history keeps TableUndo::kMostSteps of them)
 // Each time is the median of many runs, with the fastest and slowest beside it.
 #include "app/StringGrid.h"
 #include "app/TableUndo.h"

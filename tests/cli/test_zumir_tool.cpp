@@ -5,6 +5,7 @@
 #include "log/LogCodec.h"
 #include "model/ConfigImage.h"
 #include "platform/AnsiCodePage.h"
+#include "platform/SystemErrorText.h"
 #include "tests/link/ConsoleSim.h"
 #include "tests/support/TestSupport.h"
 #include "tools/zumir-console-sim/SampleImage.h"
@@ -30,6 +31,7 @@
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <termios.h>
 #include <unistd.h>
 
 using namespace zumir;
@@ -240,6 +242,7 @@ private slots:
     void fileNamesByteForByte();
     void nearestCommandSuggested_data();
     void nearestCommandSuggested();
+    void heldBackWriteNamesItsCause();
 };
 
 void TestZumirTool::helpAndVersion() {
@@ -1334,6 +1337,27 @@ void TestZumirTool::killedClientLeavesThePortFree() {
     QVERIFY2(ports.out.endsWith(QStringLiteral("\tоткрывается\n")), qPrintable(ports.out));
 }
 
+// A line that lets nothing out (a terminal whose output is stopped holds every byte back): the
+// write fails when its time is up, and the message and the log say why.
+void TestZumirTool::heldBackWriteNamesItsCause() {
+    Place place;
+    WriteFile(place.Work(QStringLiteral("new.zmr")), AsBytes(EditedSample()));
+    test::Pty pty;
+    QCOMPARE(::tcflow(pty.slave, TCOOFF), 0);
+    QVERIFY(QFile::link(pty.path, place.Ports() + QStringLiteral("/COM6")));
+    const QStringList arguments{QStringLiteral("write"), QStringLiteral("COM6"),
+                                QStringLiteral("new.zmr"), QStringLiteral("--no-backup")};
+    const ToolRun run = place.Run(arguments);
+    QCOMPARE(run.code, 1);
+    const QString cause = QStringLiteral("данные не ушли в линию за отведённое время: их держит "
+                                         "управление потоком или пульт их не принимает");
+    QCOMPARE(run.err, QStringLiteral("zumir: COM6: запись в пульт не удалась: %1\n").arg(cause));
+    const QStringList log = place.LogLines();
+    CheckRunStart(log, 0, arguments.join(u' '));
+    CheckLines(log.mid(3), {QStringLiteral("\\\\.\\COM6"), QStringLiteral("~ Ошибка записи"),
+                            cause.left(1).toUpper() + cause.mid(1)});
+}
+
 // A backups folder that is no folder: the real reason, not "permission denied"; and the log's
 // own failure has an exit code of its own, so that a script does not write the console again.
 void TestZumirTool::logNotWritten() {
@@ -1348,6 +1372,10 @@ void TestZumirTool::logNotWritten() {
     QCOMPARE(file.code, 1);
     QCOMPARE(file.err, QStringLiteral("zumir: COM2: резервная копия не сохранена («backups» — не "
                                       "каталог), пульт не записан\n"));
+    // The log says it too, the cause in the line after.
+    QCOMPARE(place.LogLines().mid(place.LogLines().size() - 2),
+             QStringList({QStringLiteral("Резервная копия не сохранена"),
+                          QStringLiteral("Каталог «backups» — не каталог")}));
     QVERIFY(QFile::remove(place.Work(QStringLiteral("backups"))));
     QVERIFY(
         QFile::link(place.Root() + QStringLiteral("/gone"), place.Work(QStringLiteral("backups"))));
@@ -1358,6 +1386,17 @@ void TestZumirTool::logNotWritten() {
              QStringLiteral("zumir: COM2: резервная копия не сохранена («backups» — ссылка на "
                             "несуществующий каталог «%1/gone»), пульт не записан\n")
                  .arg(place.Root()));
+    QVERIFY(QFile::remove(place.Work(QStringLiteral("backups"))));
+    // A link to itself: the system's own reason, not "permission denied".
+    QVERIFY(QFile::link(QStringLiteral("backups"), place.Work(QStringLiteral("backups"))));
+    const ToolRun loop =
+        place.Run({QStringLiteral("write"), QStringLiteral("COM2"), QStringLiteral("new.zmr")});
+    QCOMPARE(loop.code, 1);
+    QCOMPARE(loop.err, QStringLiteral("zumir: COM2: резервная копия не сохранена (%1), пульт не "
+                                      "записан\n")
+                           .arg(SystemErrorText(ELOOP)));
+    QCOMPARE(place.LogLines().last(),
+             QStringLiteral("Каталог «backups»: ") + SystemErrorText(ELOOP));
     QCOMPARE(sim->Count(QStringLiteral("write command")), 0);
     QVERIFY(QFile::remove(place.Work(QStringLiteral("backups"))));
 
@@ -1738,6 +1777,8 @@ void TestZumirTool::outputFileCheckedBeforeTheExchange_data() {
                               << "это папка";
     QTest::newRow("a device") << "/dev/null"
                               << "это не обычный файл";
+    QTest::newRow("a full device") << "/dev/full"
+                                   << "это не обычный файл";
 }
 
 void TestZumirTool::outputFileCheckedBeforeTheExchange() {

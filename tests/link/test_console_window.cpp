@@ -3,6 +3,7 @@
 // would cost minutes of real time-outs).
 #include "files/ReadBackup.h"
 #include "link/ConsoleExchange.h"
+#include "link/ExchangeLogLines.h"
 #include "link/SerialPort.h"
 #include "log/EventLog.h"
 #include "model/AddressTable.h"
@@ -14,6 +15,7 @@
 #include "platform/AnsiCodePage.h"
 #include "platform/ExclusiveFile.h"
 #include "platform/SerialLinux.h"
+#include "platform/SystemErrorText.h"
 #include "tests/link/ConsoleSim.h"
 #include "tests/support/FormFixture.h"
 #include "tests/support/SerialFake.h"
@@ -888,11 +890,12 @@ private slots:
     }
 
     // A backup that cannot be written fails nothing: the read shows, the port stays open, and
-    // the log has the one plain line more.
+    // the log has two plain lines more: that the backup is missing, and why.
     void backupThatCannotBeWrittenIsNoted_data() {
         QTest::addColumn<QString>("obstacle");
         QTest::newRow("read-only folder") << "read-only";
         QTest::newRow("a file named backups") << "file";
+        QTest::newRow("a link to nothing named backups") << "dangling";
     }
     void backupThatCannotBeWrittenIsNoted() {
         QFETCH(QString, obstacle);
@@ -903,6 +906,8 @@ private slots:
         const QString backups = fx.workDir.File(QStringLiteral("backups"));
         if (obstacle == "file") {
             WriteFile(backups, "not a folder");
+        } else if (obstacle == "dangling") {
+            QVERIFY(QFile::link(fx.workDir.File(QStringLiteral("gone")), backups));
         } else {
             QVERIFY(QDir().mkdir(backups));
             QVERIFY(QFile::setPermissions(backups, QFile::ReadOwner | QFile::ExeOwner |
@@ -917,13 +922,23 @@ private slots:
         QFile::setPermissions(backups, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
         const QStringList added = NewLines(lines);
-        QCOMPARE(added.size(), 3);
+        QCOMPARE(added.size(), 4);
         QCOMPARE(added[0], QStringLiteral("\\\\.\\COM1"));
         QVERIFY(test::IsTimedLine(added[1], QStringLiteral(" Прочитано")));
         QCOMPARE(added[2], QStringLiteral("Резервная копия не сохранена"));
+        const QString shown = QDir::toNativeSeparators(QFileInfo(backups).absoluteFilePath());
+        if (obstacle == "file")
+            QCOMPARE(added[3], shown + QStringLiteral(" — не папка"));
+        else if (obstacle == "dangling")
+            QCOMPARE(added[3], shown + QStringLiteral(" — ссылка на несуществующую папку"));
+        else
+            QVERIFY2(added[3].startsWith(QStringLiteral("Файл ") + shown) &&
+                         added[3].endsWith(QStringLiteral("_COM1.zmr не записан: ") +
+                                           SystemErrorText(EACCES)),
+                     qPrintable(added[3]));
         QVERIFY(fx.form->Port().PortIsOpen());
         QCOMPARE(fx.form->SpinEdit1->Text(), QString::number(sim::kSampleAddressCount));
-        if (obstacle != "file")
+        if (obstacle == "read-only")
             QCOMPARE(
                 QDir(backups).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                 QStringList());
@@ -1086,8 +1101,9 @@ private slots:
         recorder.shows = 0;
         QTest::mouseClick(form.Button1, Qt::LeftButton);
         const QStringList again = NewLines(lines + 2);
-        QCOMPARE(again.size(), 1);
+        QCOMPARE(again.size(), 2);
         QVERIFY(test::IsTimedLine(again[0], QStringLiteral(" Ошибка записи")));
+        QCOMPARE(again[1], WriteFaultText({WriteFailure::PortClosed, 0}));
         QCOMPARE(ShownCells(form), kept);
         QVERIFY(form.HasUnsavedEdits()); // a failed write keeps nothing
         QCOMPARE(recorder.shows, 0);
@@ -1409,9 +1425,11 @@ private slots:
 
         QTest::mouseClick(form.Button1, Qt::LeftButton);
 
+        // The cause follows: the line has hung up, the port's other end is gone.
         const QStringList added = NewLines(lines);
-        QCOMPARE(added.size(), 1);
+        QCOMPARE(added.size(), 2);
         QVERIFY(test::IsTimedLine(added[0], QStringLiteral(" Ошибка записи")));
+        QCOMPARE(added[1], WriteFaultText({WriteFailure::HungUp, 0}));
         QCOMPARE(ShownCells(form), cells);
         QVERIFY(!fx.form->Port().PortIsOpen());
     }
@@ -1467,10 +1485,12 @@ private slots:
                        ChooseFile(QStringLiteral("short.zmr"))); // hidden button
 
         const QStringList added = NewLines(lines);
-        QCOMPARE(added.size(), 1);
+        QCOMPARE(added.size(), connected ? 1 : 2);
         QVERIFY2(test::IsTimedLine(added[0], connected ? QStringLiteral(" Записано")
                                                        : QStringLiteral(" Ошибка записи")),
                  qPrintable(added[0]));
+        if (!connected)
+            QCOMPARE(added[1], WriteFaultText({WriteFailure::PortClosed, 0}));
         QByteArray expected = AsBytes(before);
         expected.replace(0, file.size(), file);
         expected[kThisConsoleSecondOffset] = 1;
@@ -1648,8 +1668,9 @@ private slots:
         QTest::mouseClick(form.Button1, Qt::LeftButton);
 
         const QStringList added = NewLines(lines);
-        QCOMPARE(added.size(), 1);
+        QCOMPARE(added.size(), 2);
         QVERIFY(test::IsTimedLine(added[0], QStringLiteral(" Ошибка записи")));
+        QCOMPARE(added[1], WriteFaultText({WriteFailure::TimedOut, 0}));
         QCOMPARE(line.NowMs() - start, qint64(WriteTimeLimitMs(kImageSize + 1)));
         QCOMPARE(line.written, kRead);
         QVERIFY(!line.IsOpen());

@@ -9,6 +9,8 @@
 
 #include <QTest>
 
+#include <cerrno>
+
 #include <cstring>
 
 #include <thread>
@@ -64,6 +66,7 @@ Q_DECLARE_METATYPE(std::optional<std::int64_t>)
 Q_DECLARE_METATYPE(zumir::ReadOutcome)
 Q_DECLARE_METATYPE(zumir::ConnectResult)
 Q_DECLARE_METATYPE(zumir::OpenFailure)
+Q_DECLARE_METATYPE(zumir::WriteFailure)
 
 class LinkExchangeTest : public QObject {
     Q_OBJECT
@@ -398,17 +401,28 @@ private slots:
         QTest::addColumn<unsigned>("pause");
         QTest::addColumn<int>("sent");
         QTest::addColumn<qint64>("endMs"); // on the fake clock
+        // Why a failed write failed, as SendImage reports it; the device's error for a write
+        // that fails at once.
+        QTest::addColumn<WriteFailure>("cause");
+        QTest::addColumn<int>("systemError");
         // Twice the wire time of the command and the block, plus a second.
         const qint64 limit = 2216;
-        QTest::newRow("command and block") << true << -1 << -1 << 0u << 7001 << qint64(0);
+        using F = WriteFailure;
+        QTest::newRow("command and block")
+            << true << -1 << -1 << 0u << 7001 << qint64(0) << F::None << 0;
         QTest::newRow("with the pause of the file command")
-            << true << -1 << -1 << 1u << 7001 << qint64(0);
-        QTest::newRow("no port") << false << -1 << -1 << 0u << 0 << qint64(0);
-        QTest::newRow("command fails") << true << 0 << -1 << 0u << 0 << qint64(0);
-        QTest::newRow("block falls short") << true << 3000 << -1 << 0u << 3000 << qint64(0);
-        QTest::newRow("the line takes nothing") << true << -1 << 0 << 0u << 0 << limit;
-        QTest::newRow("the line holds the block back") << true << -1 << 3001 << 0u << 3001 << limit;
-        QTest::newRow("held back, with the pause") << true << -1 << 3001 << 1u << 3001 << limit;
+            << true << -1 << -1 << 1u << 7001 << qint64(0) << F::None << 0;
+        QTest::newRow("no port") << false << -1 << -1 << 0u << 0 << qint64(0) << F::PortClosed << 0;
+        QTest::newRow("command fails")
+            << true << 0 << -1 << 0u << 0 << qint64(0) << F::DeviceError << EIO;
+        QTest::newRow("block falls short")
+            << true << 3000 << -1 << 0u << 3000 << qint64(0) << F::DeviceError << ENXIO;
+        QTest::newRow("the line takes nothing")
+            << true << -1 << 0 << 0u << 0 << limit << F::TimedOut << 0;
+        QTest::newRow("the line holds the block back")
+            << true << -1 << 3001 << 0u << 3001 << limit << F::TimedOut << 0;
+        QTest::newRow("held back, with the pause")
+            << true << -1 << 3001 << 1u << 3001 << limit << F::TimedOut << 0;
     }
     void writeExchange() {
         QFETCH(bool, connected);
@@ -417,10 +431,14 @@ private slots:
         QFETCH(unsigned, pause);
         QFETCH(int, sent);
         QFETCH(qint64, endMs);
+        QFETCH(WriteFailure, cause);
+        QFETCH(int, systemError);
         LinkFixture fx;
         FakeSerialLine& line = fx.fake.Line(1);
         if (connected)
             QVERIFY(fx.port.ConnectPort(0).Opened());
+        if (systemError != 0)
+            line.writeError = systemError;
         if (writeLimit >= 0)
             line.writeLimit = size_t(writeLimit);
         if (drainLimit >= 0)
@@ -428,9 +446,11 @@ private slots:
         const ImageBytes image = sim::SampleImage();
         ExchangeProgress progress;
 
-        const bool ok = SendImage(fx.port, image, pause, &progress);
+        WriteFault fault{WriteFailure::Cancelled, -1};
+        const bool ok = SendImage(fx.port, image, pause, &progress, &fault);
 
         QCOMPARE(ok, sent == kImageSize + 1);
+        QCOMPARE(fault, (WriteFault{cause, systemError}));
         QCOMPARE(line.written, (QByteArray(1, char(kWriteCommand)) + AsBytes(image)).left(sent));
         // A failed write leaves no port held.
         QCOMPARE(fx.port.PortIsOpen(), ok);
@@ -469,9 +489,10 @@ private slots:
         ExchangeProgress progress;
         std::optional<ReadOutcome> read;
         std::optional<bool> written;
+        WriteFault fault;
         std::thread exchange([&] {
             if (write)
-                written = SendImage(fx.port, image, 0, &progress);
+                written = SendImage(fx.port, image, 0, &progress, &fault);
             else
                 read = ReceiveImage(fx.port, image, &progress);
         });
@@ -482,6 +503,7 @@ private slots:
         QVERIFY(fx.port.Cancelled());
         if (write) {
             QCOMPARE(written, std::optional<bool>(false));
+            QCOMPARE(fault, (WriteFault{WriteFailure::Cancelled, 0}));
             QVERIFY(!fx.port.PortIsOpen());
             QCOMPARE(line.written, QByteArray(1, char(kWriteCommand)));
             QVERIFY(line.NowMs() < qint64(WriteTimeLimitMs(kImageSize + 1)));

@@ -22,6 +22,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace zumir;
 using zumir::test::FormFixture;
@@ -258,6 +259,60 @@ private slots:
         const QStringList lines = FileLogLines(work.File(QStringLiteral("log.txt")));
         QVERIFY2(test::IsTimedLine(lines.last(), QStringLiteral(">>ВЫХОД")),
                  qPrintable(lines.join(u'|')));
+    }
+
+    // A settings file that is no regular file is left alone: the start goes on to the port probe
+    // with a plain line that names it, and a kill is acted on as at any start. The open of a FIFO
+    // would wait for a writer for ever: the time bounds fail a start that hangs in it.
+    void settingsFileThatIsNoFileIsIgnored_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << QStringLiteral("fifo");
+        QTest::newRow("folder") << QStringLiteral("folder");
+    }
+    void settingsFileThatIsNoFileIsIgnored() {
+        QFETCH(QString, kind);
+        zumir::test::ScopedWorkDir work;
+        const QString config = work.File(QStringLiteral("config"));
+        // A ports folder with no port: the probe stays off the machine's own serial ports.
+        QVERIFY(QDir().mkpath(config + QStringLiteral("/zumir/ports")));
+        test::WriteFile(config + QStringLiteral("/zumir/ports/placeholder"), {});
+        const QString settings = config + QStringLiteral("/zumir/zumir-setup.conf");
+        if (kind == u"fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(settings).constData(), 0600), 0);
+        else
+            QVERIFY(QDir().mkdir(settings));
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(work.Path());
+        program.start(QStringLiteral(ZUMIR_SETUP_PROGRAM), QStringList());
+        QVERIFY(program.waitForStarted());
+        const QString line = QStringLiteral("Файл настроек %1 — не обычный файл: не читается, "
+                                            "последний порт не запоминается")
+                                 .arg(settings);
+        const auto logged = [&] {
+            return FileLogLines(work.File(QStringLiteral("log.txt"))).contains(line);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(logged(), 20000);
+        QCOMPARE(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+        const bool ended = program.waitForFinished(20000);
+        if (!ended) {
+            program.kill();
+            program.waitForFinished();
+        }
+        QVERIFY(ended);
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        const QStringList lines = FileLogLines(work.File(QStringLiteral("log.txt")));
+        QVERIFY2(test::IsTimedLine(lines.last(), QStringLiteral(">>ВЫХОД")),
+                 qPrintable(lines.join(u'|')));
+        // What was there is there still, and of its kind.
+        const QFileInfo after(settings);
+        QVERIFY(after.exists());
+        QCOMPARE(after.isDir(), kind == u"folder");
+        QVERIFY(!after.isFile());
     }
 #endif
 

@@ -55,9 +55,9 @@ bool PortExchange::Read() {
 
 bool PortExchange::Write(const ImageBytes& image, unsigned pauseMs) {
     Enter(Stage::Writing);
-    written_ = SendImage(consolePort_, image, pauseMs, &progress_);
+    written_ = SendImage(consolePort_, image, pauseMs, &progress_, &writeFault_);
     Log(ExchangeReport::Written(ExchangeReport::Step::WriteTable, *written_,
-                                consolePort_.Cancelled()));
+                                consolePort_.Cancelled(), writeFault_));
     consolePort_.ClosePort();
     return *written_;
 }

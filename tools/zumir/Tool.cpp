@@ -134,8 +134,11 @@ QString ExchangeFailure(const PortExchange& exchange) {
             .arg(port);
     if (exchange.ReadResult() == ReadOutcome::ControlByteError)
         return QStringLiteral("%1: в ответе пульта неверный контрольный байт").arg(port);
-    if (exchange.Written() == false)
-        return QStringLiteral("%1: запись в пульт не удалась").arg(port);
+    if (exchange.Written() == false) {
+        const QString failed = QStringLiteral("%1: запись в пульт не удалась").arg(port);
+        const QString cause = WriteFaultText(exchange.WriteFailed());
+        return cause.isNull() ? failed : failed + QStringLiteral(": ") + LowerFirst(cause);
+    }
     return {};
 }
 
@@ -156,10 +159,15 @@ void SayUnreadable(const QString& path, const Failure& failure) {
     Say(QStringLiteral("не удаётся прочитать файл %1: %2").arg(Quoted(path), reason));
 }
 
-// The message of a file that could not be written.
+// The message of a file that could not be written. A name that leads to something other than a
+// file (a device such as /dev/full, a pipe) is refused before anything is written to it, so the
+// system's error says nothing about it: what is there does.
 QString CannotWriteText(const QString& path, const Failure& failure) {
-    return QStringLiteral("не удаётся записать файл %1: %2")
-        .arg(Quoted(path), SystemErrorText(failure.error));
+    FileStatus status;
+    QString reason = SystemErrorText(failure.error);
+    if (StatusOfPath(path, status) == 0 && !status.regular)
+        reason = status.directory ? SystemErrorText(EISDIR) : QStringLiteral("это не обычный файл");
+    return QStringLiteral("не удаётся записать файл %1: %2").arg(Quoted(path), reason);
 }
 
 // A settings file from standard input ("-"): a pipe or a redirected file, never the terminal a
@@ -251,12 +259,33 @@ bool CanWriteAt(const QString& path) {
     return true;
 }
 
+// Makes the folder and those above it that are missing: 0, or the errno value of the step that
+// failed (ENOTDIR where something that is no folder is in the way).
+int MakeFolders(const QString& folder) {
+    FileStatus status;
+    const int found = StatusOfPath(folder, status);
+    if (found == 0)
+        return status.directory ? 0 : ENOTDIR;
+    if (found != ENOENT)
+        return found;
+    const QString parent = QFileInfo(folder).path();
+    if (parent != folder)
+        if (const int error = MakeFolders(parent); error != 0)
+            return error;
+    const int made = MakeFolder(folder);
+    if (made != EEXIST)
+        return made;
+    // Something came in the way: a folder made meanwhile will do, a link to nothing will not.
+    const int again = StatusOfPath(folder, status);
+    return again != 0 ? again : status.directory ? 0 : ENOTDIR;
+}
+
 // Keeps the image in a new file of its own in folder, named for the port and the time of the
 // read as the window names its backups; the value is its path.
 Outcome<QString> KeepImage(const QString& folder, int port, const QDateTime& readAt,
                            const ImageBytes& image) {
-    if (!QDir().mkpath(folder))
-        return Failure{EACCES, folder};
+    if (const int error = MakeFolders(folder); error != 0)
+        return Failure{error, folder};
     return WriteReadBackup(folder, image, port, readAt);
 }
 
@@ -514,12 +543,19 @@ int Read(const Command& command, SerialSystem& serial, StopFlag& stop, Output& o
 // Why a backup could not be kept in the folder: the folder's own state where that is the cause.
 QString BackupFailureText(const QString& folder, int error) {
     const QFileInfo info(folder);
-    if (info.isSymLink() && !info.exists())
+    if (info.isSymLink() && !info.exists() && error == ENOENT)
         return QStringLiteral("%1 — ссылка на несуществующий каталог %2")
             .arg(Quoted(folder), Quoted(info.symLinkTarget()));
     if (info.exists() && !info.isDir())
         return QStringLiteral("%1 — не каталог").arg(Quoted(folder));
     return SystemErrorText(error);
+}
+
+// The log's plain line after "Резервная копия не сохранена": the folder and why.
+QString BackupCauseText(const QString& folder, int error) {
+    const QString text = BackupFailureText(folder, error);
+    return text.startsWith(u'«') ? QStringLiteral("Каталог ") + text
+                                 : QStringLiteral("Каталог %1: %2").arg(Quoted(folder), text);
 }
 
 int Write(const Command& command, SerialSystem& serial, StopFlag& stop, Output& out) {
@@ -595,6 +631,7 @@ int Write(const Command& command, SerialSystem& serial, StopFlag& stop, Output& 
                     // Without the backup the console's configuration would be lost: no write.
                     backupFailure = kept.Fault();
                     e.LogPlain(QStringLiteral("Резервная копия не сохранена"));
+                    e.LogPlain(BackupCauseText(kBackupFolder, backupFailure.error));
                     return;
                 }
                 backup = kept.Value();
