@@ -2,6 +2,8 @@
 
 #include "platform/ErrnoWindows.h"
 
+#include "UniqueHandle.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -31,28 +33,6 @@ constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
 int LastError() {
     return ErrnoFromWindowsError(::GetLastError());
 }
-
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle() { Close(); }
-    HANDLE Get() const { return h_; }
-    bool IsOpen() const { return h_ != INVALID_HANDLE_VALUE; }
-    void Reset(HANDLE h) {
-        Close();
-        h_ = h;
-    }
-    bool Close() {
-        const bool ok = !IsOpen() || ::CloseHandle(h_);
-        h_ = INVALID_HANDLE_VALUE;
-        return ok;
-    }
-
-private:
-    HANDLE h_;
-};
 
 void Produce(HANDLE file, const ContentProducer& produce) {
     produce([file](QByteArrayView piece) {
@@ -133,12 +113,11 @@ void RemoveStaleTemporaries(const QString& path) {
         if (owner <= 0 || owner == self)
             continue;
         // A process that runs, or that this user may not look at, keeps its temporary.
-        HANDLE process =
-            ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(owner));
-        if (process) {
+        const UniqueHandle process(
+            ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(owner)));
+        if (process.IsOpen()) {
             DWORD code = 0;
-            const bool running = ::GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
-            ::CloseHandle(process);
+            const bool running = ::GetExitCodeProcess(process.Get(), &code) && code == STILL_ACTIVE;
             if (running)
                 continue;
         } else if (::GetLastError() != ERROR_INVALID_PARAMETER) {
@@ -156,7 +135,7 @@ int SafeReplace(const QString& path, const ContentProducer& produce,
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
     if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return EISDIR;
-    FileHandle held;
+    UniqueHandle held;
     if (exists) {
         // Refused, as an overwrite would be, when another program holds the target without
         // sharing (or its writers' lock) or it may not be written. The lock stays on the old file
@@ -187,7 +166,7 @@ int SafeReplace(const QString& path, const ContentProducer& produce,
     const std::string base = info.fileName().toStdString();
     const long pid = static_cast<long>(::GetCurrentProcessId());
     std::wstring tempName;
-    FileHandle temp;
+    UniqueHandle temp;
     for (int attempt = 0; attempt <= 100; ++attempt) {
         // A name takes at most 255 UTF-16 units; as many bytes of UTF-8 are never more units.
         tempName = Wide(folder + u'/' +
@@ -215,25 +194,25 @@ int SafeReplace(const QString& path, const ContentProducer& produce,
         // appending run): only a rename with POSIX semantics can replace it.
         if (RenameOver(temp.Get(), info.fileName().toStdWString())) {
             (void)::FlushFileBuffers(temp.Get());
-            temp.Close();
+            temp.Reset();
             return 0;
         }
-        if (!temp.Close())
+        if (!temp.Reset())
             throw WriteFailure{LastError()};
         const DWORD how = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
         if (::MoveFileExW(tempName.c_str(), target.c_str(), how))
             return 0;
         // A system that will not rename over a file open here: without the lock, then.
-        held.Close();
+        held.Reset();
         if (::MoveFileExW(tempName.c_str(), target.c_str(), how))
             return 0;
         throw WriteFailure{LastError()};
     } catch (const WriteFailure& failure) {
-        temp.Close();
+        temp.Reset();
         ::DeleteFileW(tempName.c_str());
         return failure.errorNumber;
     } catch (...) {
-        temp.Close();
+        temp.Reset();
         ::DeleteFileW(tempName.c_str());
         throw;
     }
