@@ -80,7 +80,7 @@ public:
         waited.start();
         while (waited.elapsed() < 5000) {
             if (saved.open(QIODevice::ReadOnly)) {
-                const QByteArray bytes = saved.readAll();
+                QByteArray bytes = saved.readAll();
                 saved.close();
                 if (bytes.size() == kImageSize)
                     return bytes;

@@ -43,7 +43,7 @@ public:
         waited.start();
         while (waited.elapsed() < 10000) {
             if (saved.open(QIODevice::ReadOnly)) {
-                const QByteArray bytes = saved.readAll();
+                QByteArray bytes = saved.readAll();
                 saved.close();
                 if (bytes.size() == kImageSize)
                     return bytes;
