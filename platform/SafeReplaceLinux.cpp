@@ -1,6 +1,7 @@
 #include "platform/SafeReplace.h"
 
 #include "platform/ExclusiveFile.h"
+#include "platform/FileAccess.h"
 #include "platform/ReplaceCalls.h"
 
 #include <algorithm>
@@ -146,8 +147,8 @@ int LockWithin(const OwnedFile& held, std::chrono::milliseconds patience) {
 
 int PutInPlace(OwnedFile& temp, const ReplaceName& name, const ReplaceTarget& target,
                OwnedFile& /*held*/) {
-    if (::close(temp.Release()) != 0)
-        return errno;
+    if (const int error = CloseFile(temp))
+        return error;
     return ::rename(name.c_str(), target.path.c_str()) == 0 ? 0 : errno;
 }
 
