@@ -66,11 +66,10 @@ int SyncFile(int fd) {
 }
 
 void SyncFolder(const QString& folder) {
-    const int fd = ::open(NativePathBytes(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
+    const UniqueFd fd(
+        ::open(NativePathBytes(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.IsOpen())
+        ::fsync(fd.Get());
 }
 
 int TruncateFile(int fd, qint64 size) {

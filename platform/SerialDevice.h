@@ -11,8 +11,9 @@
 #include <vector>
 
 // NativeLineRecord: the port's own line settings record (termios on Linux, DCB on Windows); the
-// build puts this platform's folder on the include path.
+// build puts this platform's folder on the include path. NativeWake: what a cancel wakes.
 #include "NativeLine.h"
+#include "NativeWake.h"
 
 namespace zumir {
 
@@ -104,8 +105,8 @@ public:
     // Cancel wakes them at once. -1 when the system gave none; waits then look at Cancelled()
     // at least every kCancelPollMs. On Windows always -1: there WakeEvent() is the event that
     // Cancel sets, for waits on several handles.
-    int WakeHandle() const { return wake_; }
-    void* WakeEvent() const { return event_; }
+    int WakeHandle() const { return wake_.Descriptor(); }
+    void* WakeEvent() const { return wake_.Event(); }
     static constexpr int kCancelPollMs = 20;
     // Waits up to milliseconds for Cancel; true when cancelled. For waits that have nothing
     // else to watch.
@@ -116,8 +117,8 @@ public:
     void SetProgress(std::size_t bytes) { progress_.store(bytes, std::memory_order_relaxed); }
 
 private:
-    int wake_ = -1;
-    void* event_ = nullptr;
+    // The system's own: an eventfd (Linux) or an event (Windows), owned here (NativeWake.h).
+    NativeWake wake_;
     std::atomic<bool> cancelled_{false};
     std::atomic<std::size_t> progress_{0};
 };
