@@ -1,10 +1,10 @@
 #include "platform/SafeReplace.h"
 
 #include "platform/ExclusiveFile.h"
-#include "platform/NativePath.h"
-#include "platform/WriteAll.h"
 #include "platform/FileAccess.h"
+#include "platform/NativePath.h"
 #include "platform/ReplaceCalls.h"
+#include "platform/WriteAll.h"
 
 #include <algorithm>
 #include <cerrno>
