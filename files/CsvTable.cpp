@@ -6,6 +6,7 @@
 #include "model/ImageConversions.h"
 #include "model/IntegerText.h"
 #include "model/NameCharacters.h"
+#include "model/PrintableText.h"
 #include "platform/FileAccess.h"
 #include "platform/SafeReplace.h"
 
@@ -421,6 +422,9 @@ std::optional<int> ParseCsvNumber(const QString& text, int low, int high) {
 }
 
 QString CsvFaultReason(const CsvFault& fault) {
+    // The field as the file holds it, shown so that a break or a control code in it cannot
+    // forge a line of the log or a message.
+    const QString value = Printable(fault.value);
     switch (fault.kind) {
     case CsvFaultKind::None:
         return {};
@@ -436,7 +440,7 @@ QString CsvFaultReason(const CsvFault& fault) {
     case CsvFaultKind::TextAfterQuote:
         return QStringLiteral("после закрывающей кавычки поля идёт текст");
     case CsvFaultKind::FieldCount:
-        return QStringLiteral("полей %1, а нужно 5: Кнопка;Тип;Адрес;Линия;Имя").arg(fault.value);
+        return QStringLiteral("полей %1, а нужно 5: Кнопка;Тип;Адрес;Линия;Имя").arg(value);
     case CsvFaultKind::TooManyFields:
         return QStringLiteral("полей больше %1, а нужно 5: Кнопка;Тип;Адрес;Линия;Имя")
             .arg(kMaxCsvFields);
@@ -447,20 +451,20 @@ QString CsvFaultReason(const CsvFault& fault) {
         return QStringLiteral("в таблице не может быть больше 512 строк");
     case CsvFaultKind::ButtonNumber:
         return QStringLiteral("номер кнопки «%1», а по порядку должен быть %2")
-            .arg(fault.value, fault.detail);
+            .arg(value, fault.detail);
     case CsvFaultKind::Type:
         return QStringLiteral("неизвестный тип «%1»; допустимы «Блок связи», «Блок "
                               "усиления», «Цифр. АУ», «--» и «Код N» (N от 0 до 255)")
-            .arg(fault.value);
+            .arg(value);
     case CsvFaultKind::Address:
-        return QStringLiteral("адрес «%1» должен быть целым числом от 0 до 255").arg(fault.value);
+        return QStringLiteral("адрес «%1» должен быть целым числом от 0 до 255").arg(value);
     case CsvFaultKind::Line:
-        return QStringLiteral("линия «%1» должна быть целым числом от 1 до 256").arg(fault.value);
+        return QStringLiteral("линия «%1» должна быть целым числом от 1 до 256").arg(value);
     case CsvFaultKind::NameCharacter:
         return QStringLiteral("в имени «%1» есть символ %2")
-            .arg(fault.value, UnstorableNameCharacterText(fault.detail));
+            .arg(value, UnstorableNameCharacterText(fault.detail));
     case CsvFaultKind::NameLength:
-        return QStringLiteral("имя «%1» длиннее 10 символов").arg(fault.value);
+        return QStringLiteral("имя «%1» длиннее 10 символов").arg(value);
     }
     return {};
 }

@@ -95,8 +95,9 @@ public:
     void OpenLog(const QString& entryMessage);
     // A timed line: the time text directly followed by the message.
     void LogEvent(const QString& message);
-    // A plain line. It is appended to the file at once; when it cannot be, it is kept with the
-    // other lines not yet written and tried again.
+    // A plain line. Its characters that could break it or steer what shows it are written
+    // escaped (Printable), so that it stays one line. It is appended to the file at once; when it
+    // cannot be, it is kept with the other lines not yet written and tried again.
     void LogLine(const QString& text);
     // Makes sure that every line is in the file, and that the earlier file's one change (its
     // breaks made CR LF) is done where it has been found to be needed; a big earlier file that

@@ -5,6 +5,7 @@
 #include "model/DetachedTable.h"
 #include "model/ImageConversions.h"
 #include "model/NameCharacters.h"
+#include "model/PrintableText.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -407,8 +408,11 @@ private slots:
         QVERIFY(!message.isEmpty());
         if (line > 0)
             QVERIFY2(message.contains(QStringLiteral("строке %1 ").arg(line)), qPrintable(message));
+        // A field's control codes are shown escaped: the text stays one line whatever it holds.
         if (!value.isEmpty() && kind != CsvFaultKind::FieldCount)
-            QVERIFY2(message.contains(u'«' + value + u'»'), qPrintable(message));
+            QVERIFY2(message.contains(u'«' + Printable(value) + u'»'), qPrintable(message));
+        for (const QChar c : message)
+            QVERIFY2(c.category() != QChar::Other_Control, qPrintable(message));
     }
 
     // The whole texts of a few faults, as the error box and the command line show them.
@@ -420,8 +424,12 @@ private slots:
                  QStringLiteral("Ошибка в строке 3 файла CSV: в имени «Пульт☺» есть символ «☺», "
                                 "которого нет в кодировке Windows-1251"));
         QCOMPARE(CsvFaultText(CsvFault{CsvFaultKind::NameCharacter, 3, "a\tb", "\t"}),
-                 QStringLiteral("Ошибка в строке 3 файла CSV: в имени «a\tb» есть символ U+0009 "
-                                "(управляющий)"));
+                 QStringLiteral("Ошибка в строке 3 файла CSV: в имени «a\\x09b» есть символ "
+                                "U+0009 (управляющий)"));
+        QCOMPARE(CsvFaultText(CsvFault{CsvFaultKind::Type, 2, "x\r\n01:31:00 Записано", {}}),
+                 QStringLiteral("Ошибка в строке 2 файла CSV: неизвестный тип "
+                                "«x\\x0d\\x0a01:31:00 Записано»; допустимы «Блок связи», «Блок "
+                                "усиления», «Цифр. АУ», «--» и «Код N» (N от 0 до 255)"));
         QCOMPARE(CsvFaultText(CsvFault{CsvFaultKind::ButtonNumber, 4, "7", "3"}),
                  QStringLiteral("Ошибка в строке 4 файла CSV: номер кнопки «7», а по порядку "
                                 "должен быть 3"));

@@ -220,7 +220,7 @@ private slots:
                          .toUtf8());
         QCOMPARE(test::LogLines().size(), linesBefore + 1);
         QVERIFY(test::IsTimedLine(test::LogLines().last(),
-                                  QStringLiteral("Сохранено в файл table.csv")));
+                                  QStringLiteral(" Сохранено в файл table.csv")));
     }
 
     // A table that cannot be written is logged as a settings file is, and leaves any earlier
@@ -294,7 +294,7 @@ private slots:
         QVERIFY(fx.state.ConfigImage == imageBefore);
         QCOMPARE(test::LogLines().size(), linesBefore + 1);
         QVERIFY(test::IsTimedLine(test::LogLines().last(),
-                                  QStringLiteral("Загружено из файла sheet.csv")));
+                                  QStringLiteral(" Загружено из файла sheet.csv")));
     }
 
     // A faulty table shows its first faulty line in the error box and changes nothing: not the
@@ -322,7 +322,7 @@ private slots:
                "кодировке Windows-1251";
         QTest::newRow("name with a tab")
             << kHeader + good + QStringLiteral("2;Цифр. АУ;3;;a\tb\r\n").toUtf8()
-            << "Ошибка в строке 3 файла CSV: в имени «a\tb» есть символ U+0009 (управляющий)";
+            << "Ошибка в строке 3 файла CSV: в имени «a\\x09b» есть символ U+0009 (управляющий)";
     }
     void faultyTableLeavesWindow() {
         QFETCH(QByteArray, text);

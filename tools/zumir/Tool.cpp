@@ -13,6 +13,7 @@
 #include "link/ExchangeLogLines.h"
 #include "link/SerialPort.h"
 #include "model/ImageCheck.h"
+#include "model/PrintableText.h"
 #include "platform/ConsoleText.h"
 #include "platform/Error.h"
 #include "platform/MachineSerial.h"
