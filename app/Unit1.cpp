@@ -21,12 +21,14 @@
 #include "platform/AnsiCodePage.h"
 #include "platform/Sleep.h"
 #include "platform/StateFolder.h"
+#include "platform/SystemErrorText.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -300,6 +302,13 @@ void TForm1::FormCreate() {
     } catch (const zumir::Error& error) {
         logFault = error;
     }
+    // A log that takes no line (a folder of that name, a full disk, a folder that takes no file)
+    // is said at once, not only when the close cannot save it; its lines stay in the view and are
+    // tried again.
+    if (const int error = log_->UnwrittenError(); error != 0 && !logFault)
+        log_->LogLine(
+            QStringLiteral("Журнал не записывается в файл %1: %2")
+                .arg(QDir::toNativeSeparators(log_->FilePath()), zumir::SystemErrorText(error)));
     ProbePorts();
     ResetTable();
     if (logFault)

@@ -154,6 +154,7 @@ int EventLog::WriteUnwritten() {
         return 0;
     if (const int error = earlier_.MakeAppendable()) {
         retry_.start();
+        writeError_ = error;
         return error;
     }
     const AppendOutcome outcome =
@@ -161,8 +162,10 @@ int EventLog::WriteUnwritten() {
     if (outcome.error != 0) {
         if (!retry_.isActive())
             retry_.start();
+        writeError_ = outcome.error;
         return outcome.error;
     }
+    writeError_ = 0;
     rememberedEncoding_ = outcome.encoding;
     earlier_.Appended(outcome);
     unwritten_.clear();
