@@ -11,6 +11,8 @@
 #include "app/StringGrid.h"
 #include "app/TablePrinter.h"
 #include "app/TableUndo.h"
+#include "files/ReadBackup.h"
+#include "files/SettingsFile.h"
 #include "link/ConsoleExchange.h"
 #include "link/SerialPort.h"
 #include "log/EventLog.h"
@@ -309,6 +311,9 @@ void TForm1::FormCreate() {
         log_->LogLine(
             QStringLiteral("Журнал не записывается в файл %1: %2")
                 .arg(QDir::toNativeSeparators(log_->FilePath()), zumir::SystemErrorText(error)));
+    // What saves and backups killed in this folder left, as the log's own temporaries are.
+    zumir::RemoveStaleSaveTemporaries(QDir::currentPath());
+    zumir::RemoveStaleSaveTemporaries(QDir::current().filePath(zumir::kBackupFolderName));
     ProbePorts();
     ResetTable();
     if (logFault)

@@ -505,6 +505,8 @@ Outcome<QByteArray> ReadCsvTableFile(const QString& path) {
 Outcome<> WriteCsvTableFile(const QString& path, const QByteArray& text) {
     if (HoldsWildcard(path))
         return Failure{EINVAL, path};
+    // What a killed save of the same name left beside it goes first.
+    RemoveStaleTemporaries(path);
     if (const int failed = SafeReplace(path, [&](const ByteSink& sink) { sink(text); }))
         return Failure{failed, path};
     return {};

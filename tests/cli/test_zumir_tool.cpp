@@ -1261,11 +1261,21 @@ void TestZumirTool::namesFromOutsideStayOneLine() {
              qPrintable(table.err));
     QVERIFY(!QFileInfo::exists(place.Work(QStringLiteral("log.txt"))));
 
+    // What a save and a backup killed here left goes at the start of a run that logs.
+    const QString dead = QString::number(test::DeadPid());
+    const QStringList stale = {QStringLiteral(".a.zmr.%1-0").arg(dead),
+                               QStringLiteral("backups/.b_COM1.zmr.%1-0").arg(dead)};
+    QVERIFY(QDir(place.Work()).mkdir(QStringLiteral("backups")));
+    for (const QString& name : stale)
+        WriteFile(place.Work(name), QByteArray(10, 'x'));
+
     auto sim = place.Sim(1);
     QVERIFY(sim->Ready());
     const ToolRun read = place.Run({QStringLiteral("read"), QStringLiteral("COM1"),
                                     QStringLiteral("-o"), forged + QStringLiteral(".zmr")});
     QCOMPARE(read.code, 0);
+    for (const QString& name : stale)
+        QVERIFY2(!QFileInfo::exists(place.Work(name)), qPrintable(name));
     QCOMPARE(ReadFile(place.Work(forged + QStringLiteral(".zmr"))), AsBytes(sim::SampleImage()));
     const QStringList log = place.LogLines();
     CheckRunStart(log, 0, QStringLiteral("read COM1 -o %1.zmr").arg(shown));

@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -261,6 +262,37 @@ private slots:
         const QStringList lines = test::SplitLogLines(form.Log().View().Text());
         QCOMPARE(lines.size(), 3);
         QVERIFY(test::IsTimedLine(lines.last(), QStringLiteral(" Вход в программу")));
+    }
+
+    // The hidden temporaries that saves and backups killed before they ended left in the working
+    // folder and in "backups" are removed by the next start, as the log's are; those of a
+    // process that runs and every other file stay.
+    void startRemovesWhatKilledSavesLeft() {
+        test::ScopedPortsFolder ports;
+        test::ScopedWorkDir dir;
+        QVERIFY(QDir().mkdir(dir.File(QStringLiteral("backups"))));
+        const QString dead = QString::number(test::DeadPid());
+        const QString living = QString::number(QCoreApplication::applicationPid());
+        const QStringList stale = {
+            QStringLiteral(".pult.zmr.%1-0").arg(dead),
+            QStringLiteral(".таблица.csv.%1-0").arg(dead),
+            QStringLiteral("backups/.2024-03-07_09-05-02_COM3.zmr.%1-0").arg(dead),
+        };
+        const QStringList kept = {
+            QStringLiteral(".pult.zmr.%1-0").arg(living),
+            QStringLiteral("pult.zmr"),
+            QStringLiteral(".notes.txt.%1-0").arg(dead),
+            QStringLiteral("backups/2024-03-07_09-05-02_COM3.zmr"),
+        };
+        for (const QString& name : stale + kept)
+            test::WriteFile(dir.File(name), QByteArray(7000, 'x'));
+        RunState state;
+        FakeSerialSystem serial;
+        TForm1 form(state, serial);
+        for (const QString& name : stale)
+            QVERIFY2(!QFile::exists(dir.File(name)), qPrintable(name));
+        for (const QString& name : kept)
+            QVERIFY2(QFile::exists(dir.File(name)), qPrintable(name));
     }
 };
 

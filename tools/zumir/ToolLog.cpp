@@ -1,6 +1,10 @@
 #include "ToolLog.h"
 
+#include "files/ReadBackup.h"
+#include "files/SettingsFile.h"
 #include "model/PrintableText.h"
+
+#include <QDir>
 
 namespace zumir::cli {
 
@@ -16,6 +20,9 @@ QString ToolLog::CommandMessage(const QStringList& arguments) {
 }
 
 void ToolLog::Open() {
+    // What saves and backups killed in this folder left goes with the log's own temporaries.
+    RemoveStaleSaveTemporaries(QDir::currentPath());
+    RemoveStaleSaveTemporaries(QDir::current().filePath(kBackupFolderName));
     log_.OpenLog(CommandMessage(arguments_));
 }
 
