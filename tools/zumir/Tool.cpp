@@ -61,9 +61,10 @@ void PrintJson(const QJsonObject& object) {
     PrintBytes(QJsonDocument(object).toJson(QJsonDocument::Indented));
 }
 
-// A message, to standard error.
+// A message, to standard error: one line whatever the texts from outside in it hold (a program's
+// name from the system, a device's), as the log has it.
 void Say(const QString& message) {
-    WriteLine(stderr, QStringLiteral("zumir: ") + message);
+    WriteLine(stderr, QStringLiteral("zumir: ") + Printable(message));
 }
 
 QString Quoted(const QString& text) {
