@@ -93,7 +93,7 @@ private slots:
             QSKIP("no file size limit on this system");
         ScopedWorkDir dir;
         const QString folder = dir.File(QStringLiteral("backups"));
-        Outcome<QString> kept = Failure{0, QString()};
+        Outcome<QString> kept = Failure{EIO, QString()};
         {
             test::ScopedFileSizeLimit limit(kImageSize - 1);
             kept = WriteReadBackup(folder, Pattern(3), 2, kAt);
