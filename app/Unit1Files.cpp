@@ -24,7 +24,7 @@ namespace {
 // True when the window now shows the file; the log tells which file, or why it was not opened.
 bool LoadNamedFile(const QString& path, zumir::RunState& state, zumir::EventLog& log,
                    zumir::TableWindow& window) {
-    const QString loaded = QStringLiteral("Загружено из файла ") + QFileInfo(path).fileName();
+    const QString loaded = QStringLiteral(" Загружено из файла ") + QFileInfo(path).fileName();
     if (zumir::IsCsvTablePath(path)) {
         const zumir::Outcome<QByteArray> text = zumir::ReadCsvTableFile(path);
         if (!text) {

@@ -243,6 +243,7 @@ private slots:
     void nearestCommandSuggested_data();
     void nearestCommandSuggested();
     void heldBackWriteNamesItsCause();
+    void namesFromOutsideStayOneLine();
 };
 
 void TestZumirTool::helpAndVersion() {
@@ -1889,6 +1890,58 @@ void TestZumirTool::nearestCommandSuggested() {
     else
         QVERIFY2(run.err.contains(QStringLiteral("; ") + suggested + QStringLiteral(" (справка")),
                  qPrintable(run.err));
+}
+
+// A file's name, an option's text or a table's field from outside holds breaks and a terminal's
+// escape sequences: each message on standard error is one line that shows them escaped, and the
+// command line in "log.txt" is one line too, while the file itself gets its name byte for byte.
+void TestZumirTool::namesFromOutsideStayOneLine() {
+    Place place;
+    const QString forged = QStringLiteral("a\r\n01:31:00 Записано\x1b[2J");
+    const QString shown = QStringLiteral("a\\x0d\\x0a01:31:00 Записано\\x1b[2J");
+
+    const ToolRun missing = place.Run({QStringLiteral("show"), forged + QStringLiteral(".zmr")});
+    QCOMPARE(missing.code, 1);
+    QCOMPARE(missing.err, QStringLiteral("zumir: не удаётся прочитать файл «%1.zmr»: файл или "
+                                         "папка не найдены\n")
+                              .arg(shown));
+
+    const ToolRun option = place.Run({QStringLiteral("show"), QStringLiteral("--") + forged});
+    QCOMPARE(option.code, 2);
+    QCOMPARE(Lines(option.err).size(), 1);
+    QVERIFY2(option.err.contains(QStringLiteral("неизвестный параметр «--%1»").arg(shown)),
+             qPrintable(option.err));
+
+    WriteFile(place.Work(QStringLiteral("t.csv")),
+              (QStringLiteral("1;\"") + forged + QStringLiteral("\";1;1;Вход\r\n")).toUtf8());
+    const ToolRun table = place.Run({QStringLiteral("show"), QStringLiteral("t.csv")});
+    QCOMPARE(table.code, 1);
+    QCOMPARE(Lines(table.err).size(), 1);
+    QVERIFY2(table.err.startsWith(QStringLiteral("zumir: «t.csv»: Ошибка в строке 1 файла CSV: "
+                                                 "неизвестный тип «%1»")
+                                      .arg(shown)),
+             qPrintable(table.err));
+    QVERIFY(!QFileInfo::exists(place.Work(QStringLiteral("log.txt"))));
+
+    // What a save and a backup killed here left goes at the start of a run that logs.
+    const QString dead = QString::number(test::DeadPid());
+    const QStringList stale = {QStringLiteral(".a.zmr.%1-0").arg(dead),
+                               QStringLiteral("backups/.b_COM1.zmr.%1-0").arg(dead)};
+    QVERIFY(QDir(place.Work()).mkdir(QStringLiteral("backups")));
+    for (const QString& name : stale)
+        WriteFile(place.Work(name), QByteArray(10, 'x'));
+
+    auto sim = place.Sim(1);
+    QVERIFY(sim->Ready());
+    const ToolRun read = place.Run({QStringLiteral("read"), QStringLiteral("COM1"),
+                                    QStringLiteral("-o"), forged + QStringLiteral(".zmr")});
+    QCOMPARE(read.code, 0);
+    for (const QString& name : stale)
+        QVERIFY2(!QFileInfo::exists(place.Work(name)), qPrintable(name));
+    QCOMPARE(ReadFile(place.Work(forged + QStringLiteral(".zmr"))), AsBytes(sim::SampleImage()));
+    const QStringList log = place.LogLines();
+    CheckRunStart(log, 0, QStringLiteral("read COM1 -o %1.zmr").arg(shown));
+    CheckLines(log.mid(3), {QStringLiteral("\\\\.\\COM1"), QStringLiteral("~ Прочитано")});
 }
 
 QTEST_GUILESS_MAIN(TestZumirTool)

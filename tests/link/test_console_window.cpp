@@ -795,7 +795,7 @@ private slots:
         QCOMPARE(int(quint8(saved[kButtonCountOffset])), sim::kSampleButtonCount);
         QCOMPARE(NewLines(lines).size(), 1);
         QVERIFY(
-            test::IsTimedLine(NewLines(lines)[0], QStringLiteral("Сохранено в файл pult3.zmr")));
+            test::IsTimedLine(NewLines(lines)[0], QStringLiteral(" Сохранено в файл pult3.zmr")));
         QCOMPARE(test::ShownTitle(form), caption + QStringLiteral(" — COM3 — pult3.zmr"));
 
         // An edit shows at once; undone, the "*" goes.
@@ -813,7 +813,7 @@ private slots:
         QCOMPARE(test::Snapshot(form), read);
         QCOMPARE(NewLines(lines).size(), 1);
         QVERIFY(
-            test::IsTimedLine(NewLines(lines)[0], QStringLiteral("Загружено из файла pult3.zmr")));
+            test::IsTimedLine(NewLines(lines)[0], QStringLiteral(" Загружено из файла pult3.zmr")));
         QCOMPARE(test::ShownTitle(form), caption + QStringLiteral(" — COM3 — pult3.zmr"));
 
         // "Отключить": the port leaves the title, the file stays.

@@ -2,6 +2,7 @@
 
 #include "files/CsvTable.h"
 #include "link/SerialPort.h"
+#include "model/PrintableText.h"
 
 #include <QRegularExpression>
 
@@ -69,7 +70,7 @@ bool Accepts(CommandKind command, Option option) {
 }
 
 QString Quoted(const QString& text) {
-    return QStringLiteral("«%1»").arg(text);
+    return QStringLiteral("«%1»").arg(Printable(text));
 }
 
 QString NotAPort(const QString& text) {

@@ -2,6 +2,7 @@
 
 #include "model/AddressTable.h"
 #include "model/ImageCheck.h"
+#include "model/PrintableText.h"
 #include "model/RowTypes.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/NativePath.h"
@@ -59,21 +60,6 @@ const QString kSecondLabel = QStringLiteral("Данный пульт 2-й");
 const QString kButtonsLabel = QStringLiteral("Количество кнопок");
 
 } // namespace
-
-QString Printable(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
-            out += QStringLiteral("\\x%1").arg(static_cast<unsigned>(u), 2, 16, QChar(u'0'));
-        else if (IsEscapedByte(c)) // a byte of a file name that is no UTF-8
-            out += QStringLiteral("\\x%1").arg(static_cast<unsigned>(EscapedByte(c)), 2, 16);
-        else
-            out += c;
-    }
-    return out;
-}
 
 QStringList ShowLines(const Configuration& configuration) {
     const ImageBytes& image = configuration.image;

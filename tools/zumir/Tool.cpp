@@ -13,6 +13,7 @@
 #include "link/ExchangeLogLines.h"
 #include "link/SerialPort.h"
 #include "model/ImageCheck.h"
+#include "model/PrintableText.h"
 #include "platform/ConsoleText.h"
 #include "platform/Error.h"
 #include "platform/FileAccess.h"
@@ -71,9 +72,11 @@ private:
     int failure_ = 0;
 };
 
-// A message, to standard error. Where that fails there is nobody left to tell.
+// A message, to standard error: one line whatever the texts from outside in it hold (a program's
+// name from the system, a device's), as the log has it. Where that fails there is nobody left to
+// tell.
 void Say(const QString& message) {
-    (void)WriteConsoleText(stderr, QStringLiteral("zumir: ") + message + u'\n');
+    (void)WriteConsoleText(stderr, QStringLiteral("zumir: ") + Printable(message) + u'\n');
 }
 
 QString Quoted(const QString& text) {
@@ -287,6 +290,15 @@ Outcome<QString> KeepImage(const QString& folder, int port, const QDateTime& rea
     if (const int error = MakeFolders(folder); error != 0)
         return Failure{error, folder};
     return WriteReadBackup(folder, image, port, readAt);
+}
+
+// A message of several lines, to standard error: the first as Say gives it, the others (indented
+// by their maker) after it. Each is shown escaped on its own, so only the maker's breaks count.
+void SayLines(const QString& message) {
+    const QStringList lines = message.split(u'\n');
+    Say(lines.first());
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        (void)WriteConsoleText(stderr, Printable(lines[i]) + u'\n');
 }
 
 // The values of a console's answer that the program would not have made itself, on standard
@@ -602,7 +614,7 @@ int Write(const Command& command, SerialSystem& serial, StopFlag& stop, Output& 
         if (!refused && command.noBackup)
             refused = unusualRefusal(std::nullopt);
         if (refused) {
-            Say(*refused);
+            SayLines(*refused);
             return kExitFailure;
         }
     }
@@ -666,7 +678,7 @@ int Write(const Command& command, SerialSystem& serial, StopFlag& stop, Output& 
                      BackupFailureText(kBackupFolder, backupFailure.error)));
         failed = true;
     } else if (refused) {
-        Say(*refused);
+        SayLines(*refused);
         failed = true;
     } else if (!exchange.Written()) {
         failed = true;
