@@ -1,10 +1,14 @@
 #pragma once
 // The serial devices that the contract suite (test_serial_contract.cpp) runs the same cases
 // against: each kind of device with a simulated console behind it, made afresh for each case.
+#include "model/ConfigImage.h"
 #include "platform/SerialDevice.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QString>
+#include <QThread>
 #include <cstdint>
 #include <memory>
 
@@ -35,5 +39,23 @@ public:
 // silent, as tests/windows/with-console-sims links them). Null, with the reason in why, when
 // they cannot be had.
 std::unique_ptr<SerialUnderTest> MachineSerialUnderTest(QString& why);
+
+// The 7000 bytes a simulator keeps in the file at path once it has taken a block, waited for up
+// to timeoutMs; empty when none came whole.
+inline QByteArray WaitForWholeImage(const QString& path, int timeoutMs) {
+    QFile saved(path);
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < timeoutMs) {
+        if (saved.open(QIODevice::ReadOnly)) {
+            QByteArray bytes = saved.readAll();
+            saved.close();
+            if (bytes.size() == kImageSize)
+                return bytes;
+        }
+        QThread::msleep(20);
+    }
+    return {};
+}
 
 } // namespace zumir::test

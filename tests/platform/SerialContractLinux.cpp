@@ -75,19 +75,7 @@ public:
         return QByteArray(reinterpret_cast<const char*>(image.data()), kImageSize);
     }
     QByteArray ReceivedBlock() override {
-        QFile saved(Simulator::SavedPath(folder_.path(), 1));
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 5000) {
-            if (saved.open(QIODevice::ReadOnly)) {
-                QByteArray bytes = saved.readAll();
-                saved.close();
-                if (bytes.size() == kImageSize)
-                    return bytes;
-            }
-            QThread::msleep(20);
-        }
-        return {};
+        return WaitForWholeImage(Simulator::SavedPath(folder_.path(), 1), 5000);
     }
     std::int64_t SilentClockMs() override {
         return clock_.nsecsElapsed() / 1000 / kShortUnit.count();

@@ -37,20 +37,9 @@ public:
     }
     QByteArray ReceivedBlock() override {
         // The simulators' folder as this program sees it: Wine shows the Unix root as Z:.
-        QFile saved(QStringLiteral("Z:") + qEnvironmentVariable("ZUMIR_SIM_DIR") +
-                    QStringLiteral("/COM11/received.zmr"));
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 10000) {
-            if (saved.open(QIODevice::ReadOnly)) {
-                QByteArray bytes = saved.readAll();
-                saved.close();
-                if (bytes.size() == kImageSize)
-                    return bytes;
-            }
-            QThread::msleep(20);
-        }
-        return {};
+        return WaitForWholeImage(QStringLiteral("Z:") + qEnvironmentVariable("ZUMIR_SIM_DIR") +
+                                     QStringLiteral("/COM11/received.zmr"),
+                                 10000);
     }
     std::int64_t SilentClockMs() override {
         return clock_.nsecsElapsed() / 1000 / kShortUnit.count();
