@@ -67,4 +67,15 @@ struct BenchPlace {
     }
 };
 
+// The resident memory of this process in megabytes (VmRSS); -1 where it cannot be read.
+inline double ResidentMegabytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+    return -1;
+}
+
 } // namespace zumir::bench

@@ -24,16 +24,7 @@ namespace {
 
 using zumir::bench::Report;
 
-// The resident memory of this process in megabytes (VmRSS).
-double ResidentMegabytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
-    return -1;
-}
+using zumir::bench::ResidentMegabytes;
 
 QString Block(int rows, const QString& name) {
     const QString types[] = {QStringLiteral("Блок связи"), QStringLiteral("Блок усиления"),

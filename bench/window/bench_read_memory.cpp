@@ -8,6 +8,7 @@
 #include "app/AppSetup.h"
 #include "app/TableUndo.h"
 #include "app/Unit1.h"
+#include "bench/BenchSupport.h"
 #include "bench/support/BenchWindow.h"
 #include "model/ConfigImage.h"
 #include "model/RunState.h"
@@ -27,16 +28,7 @@
 
 namespace {
 
-// The resident memory of this process in megabytes (VmRSS).
-double ResidentMegabytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
-    return -1;
-}
+using zumir::bench::ResidentMegabytes;
 
 // A console's configuration of 512 rows, every field of them set from the table's name.
 zumir::ImageBytes FullTable(const QString& name, int seed) {
