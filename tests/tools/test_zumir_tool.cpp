@@ -6,7 +6,7 @@
 #include "model/ConfigImage.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/SystemErrorText.h"
-#include "tests/link/ConsoleSim.h"
+#include "tests/support/ConsoleSim.h"
 #include "tests/support/TestSupport.h"
 #include "tools/zumir-console-sim/SampleImage.h"
 #include "tools/zumir/ProgressLine.h"

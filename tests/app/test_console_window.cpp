@@ -16,7 +16,7 @@
 #include "platform/ExclusiveFile.h"
 #include "platform/SerialLinux.h"
 #include "platform/SystemErrorText.h"
-#include "tests/link/ConsoleSim.h"
+#include "tests/support/ConsoleSim.h"
 #include "tests/support/FormFixture.h"
 #include "tests/support/SerialFake.h"
 #include "tests/support/WindowInput.h"

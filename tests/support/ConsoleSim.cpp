@@ -1,4 +1,4 @@
-#include "tests/link/ConsoleSim.h"
+#include "tests/support/ConsoleSim.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
