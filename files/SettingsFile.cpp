@@ -52,10 +52,14 @@ Outcome<qint64> ReadSettingsFile(const QString& path, ImageBytes& image, UniqueF
 
 void RemoveStaleSaveTemporaries(const QString& folder) {
     const QDir dir(folder);
-    const QStringList hidden =
-        dir.entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
+    // Listed whole and picked by hand: a name filter is a regular expression, and this runs on
+    // the exchanges' worker thread too, where the expression's per-thread JIT stack is freed at
+    // the thread's end (which the MinGW build under Wine does not survive).
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
     QStringList targets;
-    for (const QString& name : hidden) {
+    for (const QString& name : names) {
+        if (!name.startsWith(u'.'))
+            continue;
         // "." + the target's name + "." + pid + "-" + attempt: the target is what SafeReplace
         // checks its temporaries against.
         const qsizetype dash = name.lastIndexOf(u'-');
