@@ -4,6 +4,7 @@
 #include "model/AddressTable.h"
 #include "model/DetachedTable.h"
 #include "model/ImageConversions.h"
+#include "model/ImageFields.h"
 #include "model/IntegerText.h"
 #include "model/NameCharacters.h"
 #include "platform/FileAccess.h"
@@ -342,19 +343,17 @@ bool IsCsvTablePath(const QString& path) {
 }
 
 QByteArray WriteCsvTable(TableWindow& window, const ImageBytes& encoded) {
-    const int count = std::clamp(window.AddressCountValue(), kMinAddressCount, kMaxAddressCount);
+    const int count = UsedRows(window.AddressCountValue());
     const AddressTableModel& cells = window.Cells();
     QByteArray text(kUtf8Bom.data(), kUtf8Bom.size());
     text += CsvLine(kHeaderNames);
     for (int row = 1; row <= count; ++row) {
-        const std::uint8_t code = encoded[static_cast<std::size_t>(TypeCodeOffset(row))];
-        const int lineCode = encoded[static_cast<std::size_t>(LineCodeOffset(row))];
         text += CsvLine({
             QString::number(row),
             cells.Text(kTypeColumn, row),
-            QString::number(encoded[static_cast<std::size_t>(AddressOffset(row))]),
-            HasLine(code) ? QString::number(lineCode + 1) : QString(),
-            NameFromImage(encoded, row),
+            QString::number(RowAddress(encoded, row)),
+            RowLineText(encoded, row, RowTypeCode(encoded, row)),
+            RowName(encoded, row),
         });
     }
     return text;

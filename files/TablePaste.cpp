@@ -2,6 +2,7 @@
 
 #include "files/CsvTable.h"
 #include "model/AddressTable.h"
+#include "model/ImageFields.h"
 #include "model/NameCharacters.h"
 
 #include <QStringList>
@@ -151,10 +152,7 @@ PasteFault PasteTableText(TableWindow& window, RowTypeStore& rowTypes, const Ima
             rowTypes[cell.row] = cell.type;
             // A type without its line pasted: the line as type cycling gives it.
             if (!lineWritten[static_cast<std::size_t>(cell.row)])
-                model.SetText(kLineColumn, cell.row,
-                              HasLine(cell.type)
-                                  ? QString::number(image[LineCodeOffset(cell.row)] + 1)
-                                  : QString());
+                model.SetText(kLineColumn, cell.row, RowLineText(image, cell.row, cell.type));
         }
         model.SetText(cell.col, cell.row, cell.text);
     }

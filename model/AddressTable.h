@@ -22,6 +22,16 @@ constexpr int kMaxAddressCount = 512;
 // The address count field's reading of its text: the integer it spells, also outside 1..512;
 // a text that spells no integer reads as 1.
 int AddressCountFromText(const QString& text);
+// The address count field's text for a value set from outside (a decoding, a reset, rows
+// inserted or removed, undo): brought into 1..512, as decimal.
+QString AddressCountText(int value);
+
+// What the reset writes into row row's (1..512) cell of column col: the row's number, no type,
+// the row's number modulo 256 as its address, line 1 and a blank name.
+QString DefaultCellText(int col, int row);
+// The type code under a new row's "--" (an inserted row's; the reset leaves the codes as they
+// are): code 0, which carries a line.
+constexpr std::uint8_t kDefaultTypeCode = 0;
 
 void ResetTable(TableWindow& window);
 // On every change report of the address count field: row count = value + 1.

@@ -2,8 +2,6 @@
 
 #include "model/AddressTable.h"
 
-#include <algorithm>
-
 namespace zumir {
 
 DetachedTable::DetachedTable() {
@@ -15,7 +13,7 @@ int DetachedTable::AddressCountValue() const {
 }
 
 void DetachedTable::SetAddressCountValue(int value) {
-    const QString text = QString::number(std::clamp(value, kMinAddressCount, kMaxAddressCount));
+    const QString text = AddressCountText(value);
     if (text == addressCountText_)
         return;
     addressCountText_ = text;

@@ -1,6 +1,8 @@
 #include "model/ImageConversions.h"
 
 #include "model/CellCheck.h"
+#include "model/ImageCheck.h"
+#include "model/ImageFields.h"
 #include "model/IntegerText.h"
 #include "platform/AnsiCodePage.h"
 
@@ -36,33 +38,25 @@ void StoreName(ImageBytes& image, int row, const QString& name) {
 
 } // namespace
 
-QString NameFromImage(const ImageBytes& image, int row) {
-    const char* field = reinterpret_cast<const char*>(image.data() + NameOffset(row));
-    const void* zero = std::memchr(field, 0, kNameSize);
-    const qsizetype length = zero ? static_cast<const char*>(zero) - field : kNameSize;
-    return FromAnsi(field, length);
-}
-
 void DecodeImage(const ImageBytes& image, RowTypeStore& rowTypes, TableWindow& window) {
     // The field bounds the count and shows the rows through its change report.
-    window.SetAddressCountValue(image[kAddressCountOffset] + 256 * image[kAddressCountOffset + 1]);
+    window.SetAddressCountValue(StoredAddressCount(image));
 
     AddressTableModel& cells = window.Cells();
     for (int row = 1; row <= kRowCount; ++row) {
-        const std::uint8_t code = image[TypeCodeOffset(row)];
+        const std::uint8_t code = RowTypeCode(image, row);
         rowTypes[row] = code;
         cells.SetText(kTypeColumn, row, TypeCellText(code));
-        cells.SetText(kAddressColumn, row, QString::number(image[AddressOffset(row)]));
-        cells.SetText(kLineColumn, row,
-                      HasLine(code) ? QString::number(image[LineCodeOffset(row)] + 1) : QString());
+        cells.SetText(kAddressColumn, row, QString::number(RowAddress(image, row)));
+        cells.SetText(kLineColumn, row, RowLineText(image, row, code));
     }
     for (int row = 1; row <= kRowCount; ++row)
-        cells.SetText(kNameColumn, row, NameFromImage(image, row));
+        cells.SetText(kNameColumn, row, RowName(image, row));
     window.RedrawTable();
 
-    window.SetSecondConsolePresentChecked(image[kSecondConsolePresentOffset] != 0);
-    window.SetThisConsoleSecondChecked(image[kThisConsoleSecondOffset] != 0);
-    window.SetButtonCountText(QString::number(image[kButtonCountOffset]));
+    window.SetSecondConsolePresentChecked(SecondConsolePresent(image));
+    window.SetThisConsoleSecondChecked(ThisConsoleSecond(image));
+    window.SetButtonCountText(QString::number(ButtonCount(image)));
 }
 
 void EncodeImage(ImageBytes& image, const RowTypeStore& rowTypes, TableWindow& window) {
@@ -82,9 +76,7 @@ void EncodeImage(ImageBytes& image, const RowTypeStore& rowTypes, TableWindow& w
         image[AddressOffset(row)] = LowByte(CellValue(cells, kAddressColumn, row, code, usedRows));
         // Line n is kept as n - 1; a row without a line never has its cell read.
         image[LineCodeOffset(row)] =
-            HasLine(code) ? static_cast<std::uint8_t>(
-                                LowByte(CellValue(cells, kLineColumn, row, code, usedRows)) - 1)
-                          : 0;
+            HasLine(code) ? LineCodeOf(CellValue(cells, kLineColumn, row, code, usedRows)) : 0;
     }
     for (int row = 1; row <= kRowCount; ++row)
         StoreName(image, row, cells.Text(kNameColumn, row));

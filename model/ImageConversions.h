@@ -27,8 +27,4 @@ std::uint8_t ShownButtonCount(const TableWindow& window);
 // What a settings file keeps: EncodeImage, with the button count the window shows.
 void EncodeImageForFile(ImageBytes& image, const RowTypeStore& rowTypes, TableWindow& window);
 
-// Row row's name (1..512) as a decoding shows it: the field's bytes up to the first zero, taken
-// from the code page.
-QString NameFromImage(const ImageBytes& image, int row);
-
 } // namespace zumir

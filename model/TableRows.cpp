@@ -1,6 +1,7 @@
 #include "model/TableRows.h"
 
 #include "model/AddressTable.h"
+#include "model/ImageFields.h"
 
 #include <algorithm>
 
@@ -21,16 +22,14 @@ void CopyRow(TableWindow& window, RowTypeStore& rowTypes, ImageBytes& image, int
 // The row as the reset writes it, with the type code and line of a new row.
 void DefaultRow(TableWindow& window, RowTypeStore& rowTypes, ImageBytes& image, int row) {
     AddressTableModel& cells = window.Cells();
-    cells.SetText(kTypeColumn, row, QStringLiteral("--"));
-    cells.SetText(kAddressColumn, row, QString::number(row % 256));
-    cells.SetText(kLineColumn, row, QStringLiteral("1"));
-    cells.SetText(kNameColumn, row, QStringLiteral(" "));
-    rowTypes[row] = 0;
+    for (const int col : kMovedColumns)
+        cells.SetText(col, row, DefaultCellText(col, row));
+    rowTypes[row] = kDefaultTypeCode;
     image[LineCodeOffset(row)] = 0;
 }
 
 int ShownCount(TableWindow& window) {
-    return std::clamp(window.AddressCountValue(), kMinAddressCount, kMaxAddressCount);
+    return UsedRows(window.AddressCountValue());
 }
 
 } // namespace
