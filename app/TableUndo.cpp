@@ -50,11 +50,11 @@ void TableUndo::Record(const QString& text, const std::function<void()>& action)
         action();
         return;
     }
-    const TableSnapshot before = TakeTableSnapshot(window_, rowTypes_, image_);
+    const ConfigContent before = TakeConfigContent(window_, rowTypes_, image_);
     ++recording_;
     const auto finish = [&] {
         --recording_;
-        Push(text, TableChange::Between(before, TakeTableSnapshot(window_, rowTypes_, image_)));
+        Push(text, TableChange::Between(before, TakeConfigContent(window_, rowTypes_, image_)));
         if (cleanPending_) {
             cleanPending_ = false;
             stack_->setClean();

@@ -307,7 +307,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::MarkContentKept() {
-    kept_ = zumir::TakeEditedContent(*this, state_.RowTypes);
+    kept_ = zumir::TakeConfigContent(*this, state_.RowTypes, state_.ConfigImage);
     tableUndo_->MarkClean();
     ScheduleTitle();
 }
@@ -327,7 +327,7 @@ void TForm1::EncodeWindow(EncodeFor target) {
 }
 
 bool TForm1::HasUnsavedEdits() {
-    return zumir::TakeEditedContent(*this, state_.RowTypes) != kept_;
+    return !zumir::TakeConfigContent(*this, state_.RowTypes, state_.ConfigImage).KeepsSameAs(kept_);
 }
 
 bool TForm1::OfferToSaveEdits() {

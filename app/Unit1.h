@@ -1,6 +1,6 @@
 #pragma once
 // The main window: every control of the design as a member under its name, and the handlers.
-#include "model/EditedContent.h"
+#include "model/ConfigDocument.h"
 #include "model/TableWindow.h"
 
 #include <QWidget>
@@ -143,6 +143,7 @@ public:
 
     // TableWindow, over the real controls.
     zumir::AddressTableModel& Cells() override;
+    const zumir::AddressTableModel& Cells() const override;
     void SetRowCount(int rows) override;
     void SetEditingOption(bool on) override;
     void RedrawTable() override;
@@ -210,7 +211,7 @@ private:
     // What StringGrid1 shows and edits; the rules write the table through it.
     std::unique_ptr<zumir::AddressTableModel> tableModel_;
     // What the window held when it was last read, loaded, saved or written.
-    zumir::EditedContent kept_;
+    zumir::ConfigContent kept_;
     // The port list's descriptions; owned by ComboBox1.
     zumir::PortList* portList_ = nullptr;
     // Under the table while the operator looks for a name or an address.

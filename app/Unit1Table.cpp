@@ -38,6 +38,9 @@ void TForm1::StringGrid1KeyPress(QChar& Key) {
 zumir::AddressTableModel& TForm1::Cells() {
     return *tableModel_;
 }
+const zumir::AddressTableModel& TForm1::Cells() const {
+    return *tableModel_;
+}
 void TForm1::SetRowCount(int rows) {
     StringGrid1->SetRowCount(rows);
 }

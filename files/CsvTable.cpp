@@ -2,7 +2,7 @@
 
 #include "files/SettingsFile.h"
 #include "model/AddressTable.h"
-#include "model/DetachedTable.h"
+#include "model/ConfigDocument.h"
 #include "model/ImageConversions.h"
 #include "model/ImageFields.h"
 #include "model/IntegerText.h"
@@ -506,9 +506,8 @@ Outcome<> WriteCsvTableFile(const QString& path, const QByteArray& text) {
 }
 
 QByteArray CsvFromImage(const ImageBytes& image) {
-    RowTypeStore rowTypes{};
-    const auto table = std::make_unique<DetachedTable>();
-    DecodeImage(image, rowTypes, *table);
+    const auto table = std::make_unique<ConfigDocument>();
+    DecodeImage(image, table->RowTypes(), *table);
     return WriteCsvTable(*table, image);
 }
 
@@ -516,14 +515,13 @@ CsvFault ImageFromCsv(QByteArrayView text, ImageBytes& image) {
     const CsvTable parsed = ParseCsvTable(text);
     if (!parsed.Ok())
         return parsed.fault;
-    RowTypeStore rowTypes{};
-    const auto table = std::make_unique<DetachedTable>();
-    DecodeImage(image, rowTypes, *table);
-    ApplyCsvTable(parsed.rows, rowTypes, *table);
+    const auto table = std::make_unique<ConfigDocument>();
+    DecodeImage(image, table->RowTypes(), *table);
+    ApplyCsvTable(parsed.rows, table->RowTypes(), *table);
     // A table has no button count of its own: the base's stays shown, and is saved, as in the
     // window.
     ImageBytes encoded = image;
-    EncodeImageForFile(encoded, rowTypes, *table);
+    EncodeImageForFile(encoded, table->RowTypes(), *table);
     image = encoded;
     return {};
 }

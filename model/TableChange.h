@@ -4,6 +4,7 @@
 // differences between the table before and after (the cells, the row types, the count, and for a
 // read or load the image, the button count and the two flags), so that a typed cell costs one
 // cell and a whole load what it replaced. Display-free: applied through TableWindow.
+#include "model/ConfigDocument.h"
 #include "model/ConfigImage.h"
 #include "model/RowTypes.h"
 #include "model/TableWindow.h"
@@ -16,25 +17,10 @@
 
 namespace zumir {
 
-// Everything of the window that a change of the table may touch.
-struct TableSnapshot {
-    int addressCount = 0;
-    // The type, address, line and name cells of rows 1..512, row by row.
-    QList<QString> cells;
-    RowTypeStore rowTypes{};
-    ImageBytes image{};
-    QString buttonCount;
-    bool thisConsoleSecond = false;
-    bool secondConsolePresent = false;
-};
-
-TableSnapshot TakeTableSnapshot(TableWindow& window, const RowTypeStore& rowTypes,
-                                const ImageBytes& image);
-
 class TableChange {
 public:
     // What differs from before to after.
-    static TableChange Between(const TableSnapshot& before, const TableSnapshot& after);
+    static TableChange Between(const ConfigContent& before, const ConfigContent& after);
     // One cell the operator edited.
     static TableChange OfCell(int col, int row, const QString& before, const QString& after);
     // The address count alone.

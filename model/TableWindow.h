@@ -14,6 +14,7 @@ public:
     // StringGrid1's cells, all 513 rows whatever the row count; writes through the table model
     // reach the grid.
     virtual AddressTableModel& Cells() = 0;
+    virtual const AddressTableModel& Cells() const = 0;
     // StringGrid1's row count, header row included. Shrinking it below the current row moves the
     // current cell to the last shown row of the same column and reports that selection first.
     virtual void SetRowCount(int rows) = 0;

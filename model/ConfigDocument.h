@@ -1,0 +1,104 @@
+#pragma once
+// One configuration as the table holds it: the cells, the row types, the image, the address
+// count, the button count and the two flags, with a signal for each change of a value a view
+// shows. The table's rules and the conversions act on it through TableWindow; the command-line
+// tool, CSV conversions and the tests of the rules use it with no window.
+//
+// ConfigContent is the same configuration as a plain value: what undo compares before and after
+// a change, and what the close compares with what was last kept.
+#include "model/AddressTableModel.h"
+#include "model/CellStore.h"
+#include "model/ConfigImage.h"
+#include "model/RowTypes.h"
+#include "model/TableWindow.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+namespace zumir {
+
+struct ConfigContent {
+    int addressCount = 0;
+    // The type, address, line and name cells of rows 1..512, row by row.
+    QList<QString> cells;
+    RowTypeStore rowTypes{};
+    ImageBytes image{};
+    QString buttonCount;
+    bool thisConsoleSecond = false;
+    bool secondConsolePresent = false;
+
+    // Whether a save or a console write would keep the same from both: the count, the address,
+    // line and name cells, the row types and the flags. The type cells follow the row types, the
+    // image is what an encoding makes of the rest, and the button count is the console's.
+    bool KeepsSameAs(const ConfigContent& other) const;
+
+    // The cell (columns kTypeColumn..kNameColumn, rows 1..512) in cells.
+    static qsizetype CellIndex(int col, int row) {
+        return qsizetype{row - 1} * kKeptColumns + (col - kTypeColumn);
+    }
+    static constexpr int kKeptColumns = kTableColumns - kTypeColumn;
+};
+
+// What the window (or a document) holds now.
+ConfigContent TakeConfigContent(const TableWindow& window, const RowTypeStore& rowTypes,
+                                const ImageBytes& image);
+
+class ConfigDocument : public QObject, public TableWindow {
+    Q_OBJECT
+
+public:
+    // As the window after its start-up reset: one row, every cell at its default, the row types
+    // and the image zero.
+    explicit ConfigDocument(QObject* parent = nullptr);
+    ConfigDocument(const ConfigDocument&) = delete;
+    ConfigDocument& operator=(const ConfigDocument&) = delete;
+
+    AddressTableModel& Cells() override { return cells_; }
+    const AddressTableModel& Cells() const override { return cells_; }
+    RowTypeStore& RowTypes() { return rowTypes_; }
+    const RowTypeStore& RowTypes() const { return rowTypes_; }
+    // The image as last decoded or encoded.
+    ImageBytes& Image() { return image_; }
+    const ImageBytes& Image() const { return image_; }
+    ConfigContent Content() const { return TakeConfigContent(*this, rowTypes_, image_); }
+
+    void SetRowCount(int rows) override { cells_.SetShownRows(rows); }
+    // The editing option and the redraw are a view's: with none there is nothing to do.
+    void SetEditingOption(bool /*on*/) override {}
+    void RedrawTable() override {}
+
+    // The address count field's text, and the value it spells as the window's field reads it.
+    QString AddressCountText() const { return addressCountText_; }
+    int AddressCountValue() const override;
+    // Brought into 1..512 and written as decimal, as the window's field does; a changed text
+    // shows its rows and is reported.
+    void SetAddressCountValue(int value) override;
+
+    QString ButtonCountText() const override { return buttonCountText_; }
+    void SetButtonCountText(const QString& text) override;
+    bool ThisConsoleSecondChecked() const override { return thisConsoleSecond_; }
+    void SetThisConsoleSecondChecked(bool checked) override;
+    bool SecondConsolePresentChecked() const override { return secondConsolePresent_; }
+    void SetSecondConsolePresentChecked(bool checked) override;
+
+signals:
+    // Each after its value changed; setting the value held gives none.
+    void AddressCountChanged(const QString& text);
+    void ButtonCountChanged(const QString& text);
+    void ThisConsoleSecondChanged(bool checked);
+    void SecondConsolePresentChanged(bool checked);
+
+protected:
+    CellStore store_;
+    AddressTableModel cells_{store_};
+    RowTypeStore rowTypes_{};
+    ImageBytes image_{};
+    // The address count field's text; empty only before the reset.
+    QString addressCountText_;
+    QString buttonCountText_;
+    bool thisConsoleSecond_ = false;
+    bool secondConsolePresent_ = false;
+};
+
+} // namespace zumir
