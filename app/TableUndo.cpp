@@ -38,10 +38,8 @@ private:
     bool done_ = true;
 };
 
-TableUndo::TableUndo(TableWindow& window, RowTypeStore& rowTypes, ImageBytes& image,
-                     QObject* parent)
-    : QObject(parent), window_(window), rowTypes_(rowTypes), image_(image),
-      stack_(std::make_unique<QUndoStack>()) {}
+TableUndo::TableUndo(ConfigDocument& document, QObject* parent)
+    : QObject(parent), document_(document), stack_(std::make_unique<QUndoStack>()) {}
 
 TableUndo::~TableUndo() = default;
 
@@ -50,11 +48,11 @@ void TableUndo::Record(const QString& text, const std::function<void()>& action)
         action();
         return;
     }
-    const ConfigContent before = TakeConfigContent(window_, rowTypes_, image_);
+    const ConfigContent before = document_.Content();
     ++recording_;
     const auto finish = [&] {
         --recording_;
-        Push(text, TableChange::Between(before, TakeConfigContent(window_, rowTypes_, image_)));
+        Push(text, TableChange::Between(before, document_.Content()));
         if (cleanPending_) {
             cleanPending_ = false;
             stack_->setClean();
@@ -98,9 +96,9 @@ void TableUndo::Apply(const TableChange& change, bool forward) {
     ++applying_;
     try {
         if (forward)
-            change.Redo(window_, rowTypes_, image_);
+            change.Redo(document_, document_.RowTypes(), document_.Image());
         else
-            change.Undo(window_, rowTypes_, image_);
+            change.Undo(document_, document_.RowTypes(), document_.Image());
     } catch (...) {
         --applying_;
         throw;

@@ -1,10 +1,8 @@
 #pragma once
 // The table's undo history: every change of the table one step of a QUndoStack, each step a
-// TableChange (model/TableChange) that undo and redo apply through the window.
-#include "model/ConfigImage.h"
-#include "model/RowTypes.h"
+// TableChange (model/TableChange) that undo and redo apply to the configuration document.
+#include "model/ConfigDocument.h"
 #include "model/TableChange.h"
-#include "model/TableWindow.h"
 
 #include <QObject>
 #include <QString>
@@ -19,9 +17,8 @@ class TableUndo : public QObject {
     Q_OBJECT
 
 public:
-    // The window, the row types and the image outlive this object.
-    TableUndo(TableWindow& window, RowTypeStore& rowTypes, ImageBytes& image,
-              QObject* parent = nullptr);
+    // The document outlives this object.
+    explicit TableUndo(ConfigDocument& document, QObject* parent = nullptr);
     ~TableUndo() override;
 
     QUndoStack& Stack() { return *stack_; }
@@ -51,9 +48,7 @@ private:
     void Push(const QString& text, const TableChange& change);
     void Apply(const TableChange& change, bool forward);
 
-    TableWindow& window_;
-    RowTypeStore& rowTypes_;
-    ImageBytes& image_;
+    ConfigDocument& document_;
     std::unique_ptr<QUndoStack> stack_;
     int recording_ = 0;
     bool cleanPending_ = false;

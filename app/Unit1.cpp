@@ -143,9 +143,7 @@ void TForm1::CreateControls() {
         PlaceText(new QCheckBox(QStringLiteral("Наличие 2-ого пульта"), this), 16, 398, 137, 17);
     CheckBox2->setToolTip(QStringLiteral("Устанавливать, если с системе будет дублирующий пульт"));
 
-    tableModel_ = std::make_unique<zumir::AddressTableModel>(state_.TableCellStore);
-    tableModel_->CheckRowTypes(&state_.RowTypes);
-    StringGrid1 = Place(new zumir::StringGrid(*tableModel_, this), 199, 8, 386, 637);
+    StringGrid1 = Place(new zumir::StringGrid(Document().Cells(), this), 199, 8, 386, 637);
     StringGrid1->SetColWidths({64, 117, 43, 40, 90});
 
     Button1 = Place(new QPushButton(QStringLiteral("Записать"), this), 24, 192, 75, 25);
@@ -257,7 +255,6 @@ void TForm1::ConnectHandlers() {
     connect(Button4, &QPushButton::clicked, this, run(&TForm1::Button4Click));
     connect(Button5, &QPushButton::clicked, this, run(&TForm1::Button5Click));
     connect(Button6, &QPushButton::clicked, this, run(&TForm1::Button6Click));
-    connect(SpinEdit1, &zumir::SpinEdit::ChangeReport, this, run(&TForm1::SpinEdit1Change));
     connect(StringGrid1, &zumir::StringGrid::DblClickReport, this,
             run(&TForm1::StringGrid1DblClick));
     connect(StringGrid1, &zumir::StringGrid::SelectCellReport, this,
@@ -266,11 +263,36 @@ void TForm1::ConnectHandlers() {
             });
     connect(StringGrid1, &zumir::StringGrid::KeyPressReport, this,
             [this](QChar* key) { zumir::RunHandler(this, [&] { StringGrid1KeyPress(*key); }); });
+    // The count field, the button count and the two boxes are views of the document: what the
+    // operator changes goes to it, and each change it reports is shown. A changed count is the
+    // count field's change report.
+    zumir::ConfigDocument& document = Document();
+    connect(SpinEdit1, &zumir::SpinEdit::ChangeReport, this,
+            [this] { Document().SetTypedAddressCount(SpinEdit1->Text()); });
+    connect(&document, &zumir::ConfigDocument::AddressCountChanged, this,
+            [this, change = run(&TForm1::SpinEdit1Change)](const QString& text) {
+                if (SpinEdit1->Text() != text)
+                    SpinEdit1->SetValue(zumir::AddressCountFromText(text));
+                change();
+            });
+    connect(&document, &zumir::ConfigDocument::ButtonCountChanged, Edit1, &QLineEdit::setText);
+    connect(CheckBox1, &QCheckBox::toggled, &document,
+            &zumir::ConfigDocument::SetThisConsoleSecondChecked);
+    connect(&document, &zumir::ConfigDocument::ThisConsoleSecondChanged, CheckBox1,
+            &QCheckBox::setChecked);
+    connect(CheckBox2, &QCheckBox::toggled, &document,
+            &zumir::ConfigDocument::SetSecondConsolePresentChecked);
+    connect(&document, &zumir::ConfigDocument::SecondConsolePresentChanged, CheckBox2,
+            &QCheckBox::setChecked);
+    connect(&document, &zumir::ConfigDocument::EditingOptionSet, StringGrid1,
+            &zumir::StringGrid::SetEditingOption);
+    connect(&document, &zumir::ConfigDocument::RowTypesChanged, StringGrid1,
+            &zumir::StringGrid::Redraw);
     // Edits reach the title's "*" as they are made.
-    connect(tableModel_.get(), &QAbstractItemModel::dataChanged, this, [this] { ScheduleTitle(); });
-    connect(tableModel_.get(), &QAbstractItemModel::rowsInserted, this,
-            [this] { ScheduleTitle(); });
-    connect(tableModel_.get(), &QAbstractItemModel::rowsRemoved, this, [this] { ScheduleTitle(); });
+    const zumir::AddressTableModel* cells = &document.Cells();
+    connect(cells, &QAbstractItemModel::dataChanged, this, [this] { ScheduleTitle(); });
+    connect(cells, &QAbstractItemModel::rowsInserted, this, [this] { ScheduleTitle(); });
+    connect(cells, &QAbstractItemModel::rowsRemoved, this, [this] { ScheduleTitle(); });
     for (QCheckBox* box : {CheckBox1, CheckBox2})
         connect(box, &QCheckBox::toggled, this, [this] { ScheduleTitle(); });
     // A paste into a name that the name cannot take whole says so in the log.
@@ -307,7 +329,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::MarkContentKept() {
-    kept_ = zumir::TakeConfigContent(*this, state_.RowTypes, state_.ConfigImage);
+    kept_ = Document().Content();
     tableUndo_->MarkClean();
     ScheduleTitle();
 }
@@ -315,9 +337,9 @@ void TForm1::MarkContentKept() {
 void TForm1::EncodeWindow(EncodeFor target) {
     try {
         if (target == EncodeFor::File)
-            zumir::EncodeImageForFile(state_.ConfigImage, state_.RowTypes, *this);
+            zumir::EncodeImageForFile(Document().Image(), Document().RowTypes(), Document());
         else
-            zumir::EncodeImage(state_.ConfigImage, state_.RowTypes, *this);
+            zumir::EncodeImage(Document().Image(), Document().RowTypes(), Document());
     } catch (const zumir::CellError& error) {
         const int col = error.Col();
         const int row = error.Row();
@@ -327,7 +349,7 @@ void TForm1::EncodeWindow(EncodeFor target) {
 }
 
 bool TForm1::HasUnsavedEdits() {
-    return !zumir::TakeConfigContent(*this, state_.RowTypes, state_.ConfigImage).KeepsSameAs(kept_);
+    return !Document().Content().KeepsSameAs(kept_);
 }
 
 bool TForm1::OfferToSaveEdits() {

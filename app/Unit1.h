@@ -1,7 +1,6 @@
 #pragma once
 // The main window: every control of the design as a member under its name, and the handlers.
 #include "model/ConfigDocument.h"
-#include "model/TableWindow.h"
 
 #include <QWidget>
 #include <memory>
@@ -32,7 +31,7 @@ class TablePrinter;
 class TableUndo;
 } // namespace zumir
 
-class TForm1 : public QWidget, public zumir::TableWindow {
+class TForm1 : public QWidget {
     Q_OBJECT
 
 public:
@@ -41,8 +40,11 @@ public:
     TForm1(zumir::RunState& state, zumir::SerialSystem& serial, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // The image, row types, cell texts and selection record this window works on.
+    // The configuration and selection record this window works on.
     zumir::RunState& State() { return state_; }
+    // The configuration the window shows: SpinEdit1, Edit1, CheckBox1, CheckBox2 and StringGrid1
+    // (through its cells' model) are its views, and the table's rules act on it.
+    zumir::ConfigDocument& Document();
     // The event log over Memo1.
     zumir::EventLog& Log();
     // The console port the window holds.
@@ -141,21 +143,6 @@ public:
     // The start-up probe of the ports and what it tells the operator.
     void ProbePorts();
 
-    // TableWindow, over the real controls.
-    zumir::AddressTableModel& Cells() override;
-    const zumir::AddressTableModel& Cells() const override;
-    void SetRowCount(int rows) override;
-    void SetEditingOption(bool on) override;
-    void RedrawTable() override;
-    int AddressCountValue() const override;
-    void SetAddressCountValue(int value) override;
-    QString ButtonCountText() const override;
-    void SetButtonCountText(const QString& text) override;
-    bool ThisConsoleSecondChecked() const override;
-    void SetThisConsoleSecondChecked(bool checked) override;
-    bool SecondConsolePresentChecked() const override;
-    void SetSecondConsolePresentChecked(bool checked) override;
-
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -208,8 +195,6 @@ private:
     std::unique_ptr<zumir::ConsolePort> port_;
     // Runs the exchanges over port_ off this thread; goes before port_ and ProgressBar1.
     std::unique_ptr<zumir::ExchangeRunner> exchange_;
-    // What StringGrid1 shows and edits; the rules write the table through it.
-    std::unique_ptr<zumir::AddressTableModel> tableModel_;
     // What the window held when it was last read, loaded, saved or written.
     zumir::ConfigContent kept_;
     // The port list's descriptions; owned by ComboBox1.

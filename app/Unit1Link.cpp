@@ -102,12 +102,12 @@ bool TForm1::ReadConsole() {
     zumir::ReadFault fault;
     const zumir::ReadOutcome outcome =
         exchange_->Run(zumir::ExchangeKind::Read, [&](zumir::ExchangeProgress& progress) {
-            return zumir::ReceiveImage(*port_, state_.ConfigImage, &progress, &fault);
+            return zumir::ReceiveImage(*port_, Document().Image(), &progress, &fault);
         });
     const zumir::ExchangeReport report =
         zumir::ExchangeReport::Read(outcome, port_->Cancelled(), fault);
     if (report.Succeeded())
-        zumir::DecodeImage(state_.ConfigImage, state_.RowTypes, *this);
+        zumir::DecodeImage(Document().Image(), Document().RowTypes(), Document());
     LogExchange(Log(), report);
     return report.Succeeded();
 }
@@ -120,7 +120,7 @@ void TForm1::KeepReadBackup() {
     const QDateTime now = QDateTime::currentDateTime();
     const zumir::Outcome<QString> kept =
         exchange_->Run(zumir::ExchangeKind::Quiet, [&](zumir::ExchangeProgress&) {
-            return zumir::WriteReadBackup(folder, state_.ConfigImage, portNumber, now);
+            return zumir::WriteReadBackup(folder, Document().Image(), portNumber, now);
         });
     // The read itself succeeded: a backup that cannot be written is only noted.
     if (!kept)
@@ -147,10 +147,10 @@ void TForm1::WriteConsole() {
     // Encoded before anything goes out: a cell that fails must not leave the console waiting
     // for a block after its write command.
     EncodeWindow(EncodeFor::Console);
-    CheckBeforeSending(state_.ConfigImage);
+    CheckBeforeSending(Document().Image());
     // On failure the edits were not written: the table stays for another try. The bar showed
     // the bytes leaving the line while the write ran; both lines follow once the last has left.
-    if (!SendImageReported(*exchange_, *port_, Log(), state_.ConfigImage, 0,
+    if (!SendImageReported(*exchange_, *port_, Log(), Document().Image(), 0,
                            zumir::ExchangeReport::Step::WriteTable))
         return;
     ResetTable();
@@ -162,9 +162,9 @@ void TForm1::WriteConsole() {
 
 void TForm1::Button2Click() {
     zumir::UniqueFd file;
-    if (!zumir::LoadSettingsFileInto(OpenDialog1, Log(), state_.ConfigImage, &file))
+    if (!zumir::LoadSettingsFileInto(OpenDialog1, Log(), Document().Image(), &file))
         return;
-    state_.ConfigImage[zumir::kThisConsoleSecondOffset] = 1;
-    SendImageReported(*exchange_, *port_, Log(), state_.ConfigImage, 1,
+    Document().Image()[zumir::kThisConsoleSecondOffset] = 1;
+    SendImageReported(*exchange_, *port_, Log(), Document().Image(), 1,
                       zumir::ExchangeReport::Step::WriteFile);
 }

@@ -45,7 +45,10 @@ int ConfigDocument::AddressCountValue() const {
 }
 
 void ConfigDocument::SetAddressCountValue(int value) {
-    const QString text = zumir::AddressCountText(value);
+    SetTypedAddressCount(zumir::AddressCountText(value));
+}
+
+void ConfigDocument::SetTypedAddressCount(const QString& text) {
     if (text == addressCountText_)
         return;
     addressCountText_ = text;

@@ -55,6 +55,8 @@ public:
     ConfigDocument& operator=(const ConfigDocument&) = delete;
 
     AddressTableModel& Cells() override { return cells_; }
+    // The cells' texts themselves, for what only reads them (the find bar, the printed table).
+    const CellStore& CellTexts() const { return store_; }
     const AddressTableModel& Cells() const override { return cells_; }
     RowTypeStore& RowTypes() { return rowTypes_; }
     const RowTypeStore& RowTypes() const { return rowTypes_; }
@@ -64,12 +66,16 @@ public:
     ConfigContent Content() const { return TakeConfigContent(*this, rowTypes_, image_); }
 
     void SetRowCount(int rows) override { cells_.SetShownRows(rows); }
-    // The editing option and the redraw are a view's: with none there is nothing to do.
-    void SetEditingOption(bool /*on*/) override {}
-    void RedrawTable() override {}
+    // The selection rule's verdict on in-place editing, and the rules' word that row types
+    // changed: told to the views (EditingOptionSet, RowTypesChanged).
+    void SetEditingOption(bool on) override { emit EditingOptionSet(on); }
+    void RedrawTable() override { emit RowTypesChanged(); }
 
     // The address count field's text, and the value it spells as the window's field reads it.
     QString AddressCountText() const { return addressCountText_; }
+    // The text as the operator typed it, which may spell any integer or none; a changed text
+    // shows its rows and is reported.
+    void SetTypedAddressCount(const QString& text);
     int AddressCountValue() const override;
     // Brought into 1..512 and written as decimal, as the window's field does; a changed text
     // shows its rows and is reported.
@@ -88,6 +94,10 @@ signals:
     void ButtonCountChanged(const QString& text);
     void ThisConsoleSecondChanged(bool checked);
     void SecondConsolePresentChanged(bool checked);
+    // The cell now selected may (or may not) be edited in place.
+    void EditingOptionSet(bool on);
+    // Row types were written: what views paint from them is out of date.
+    void RowTypesChanged();
 
 protected:
     CellStore store_;

@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
 
     const zumir::ImageBytes full = FullImage();
     auto decodeAndPaint = [&] {
-        zumir::DecodeImage(full, form.State().RowTypes, form);
+        zumir::DecodeImage(full, form.Document().RowTypes(), form.Document());
         form.StringGrid1->viewport()->repaint();
     };
 
@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
         "decode + repaint (again)", 200, [] {}, decodeAndPaint);
     zumir::ImageBytes encoded{};
     Report(
-        "encode", 500, [] {}, [&] { zumir::EncodeImage(encoded, form.State().RowTypes, form); });
+        "encode", 500, [] {},
+        [&] { zumir::EncodeImage(encoded, form.Document().RowTypes(), form.Document()); });
     // The button count is the one field encoding does not carry over.
     zumir::ImageBytes expected = full;
     expected[zumir::kButtonCountOffset] = 0;

@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     Report(
         "reset + repaint", 200,
         [&] {
-            form.SetAddressCountValue(512);
+            form.Document().SetAddressCountValue(512);
             grid.verticalScrollBar()->setValue(300);
             repaint();
         },
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
             form.ResetTable();
             repaint();
         });
-    form.SetAddressCountValue(512);
+    form.Document().SetAddressCountValue(512);
     Report(
         "repaint, 512 rows", 500, [] {}, repaint);
 
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
 
     // A huge typed count: the rows shown are bounded, so this costs what 512 rows cost.
     Report(
-        "count 99999999 + repaint", 50, [&] { form.SetAddressCountValue(1); },
+        "count 99999999 + repaint", 50, [&] { form.Document().SetAddressCountValue(1); },
         [&] {
             // Typed over the selected text, digit by digit, each digit changing the row count.
             form.SpinEdit1->setFocus();

@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
         "redo paste of 512 rows", 50, [&] { form.UndoActionExecute(); },
         [&] { form.RedoActionExecute(); });
 
-    form.SetAddressCountValue(512);
+    form.Document().SetAddressCountValue(512);
     QScrollBar& bar = *grid.verticalScrollBar();
     bar.setValue(0);
     grid.viewport()->repaint();
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
     // 1000 steps: mostly typed cells, and every 100th a paste of all 512 rows, the largest step
     // but a load's.
     form.TableHistory().Stack().clear();
-    form.SetAddressCountValue(512);
+    form.Document().SetAddressCountValue(512);
     for (int step = 0; step < 1000; ++step) {
         if (step % 100 == 99) {
             grid.ShowCell(zumir::kTypeColumn, 1);
@@ -104,9 +104,9 @@ int main(int argc, char** argv) {
             form.PasteActionExecute();
         } else {
             const int row = step % 512 + 1;
-            const QString before = form.Cells().Text(zumir::kNameColumn, row);
+            const QString before = form.Document().Cells().Text(zumir::kNameColumn, row);
             const QString after = QStringLiteral("Имя %1").arg(step);
-            form.Cells().SetText(zumir::kNameColumn, row, after);
+            form.Document().Cells().SetText(zumir::kNameColumn, row, after);
             form.TableHistory().RecordCell(zumir::kNameColumn, row, before, after);
         }
     }

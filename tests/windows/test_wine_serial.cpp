@@ -105,7 +105,7 @@ private slots:
         QCOMPARE(added.size(), 2);
         QCOMPARE(added[0], QStringLiteral("\\\\.\\COM%1").arg(kAnswers));
         QVERIFY(test::IsTimedLine(added[1], QStringLiteral(" Прочитано")));
-        QVERIFY(fx.state.ConfigImage == sim::SampleImage());
+        QVERIFY(fx.state.Table.Image() == sim::SampleImage());
         QCOMPARE(form.SpinEdit1->Text(), QString::number(sim::kSampleAddressCount));
         qInfo("the window's read took %lld ms; its thread's longest stall meanwhile %lld ms",
               readMs, longestStall);
