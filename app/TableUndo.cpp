@@ -86,6 +86,16 @@ void TableUndo::MarkClean() {
         stack_->setClean();
 }
 
+bool TableUndo::FollowKept(bool kept) {
+    if (recording_ > 0)
+        return kept;
+    if (kept && !stack_->isClean())
+        stack_->setClean();
+    else if (!kept && stack_->isClean())
+        stack_->resetClean();
+    return stack_->isClean();
+}
+
 void TableUndo::Push(const QString& text, const TableChange& change) {
     if (!change.ChangesTable())
         return;

@@ -33,6 +33,10 @@ public:
     void RecordCount(int before, int after);
     // What the window shows now is kept (read, loaded, saved or written): the clean state.
     void MarkClean();
+    // The clean state made to agree with whether the document holds what was last kept (a value
+    // edited and then typed back by hand is kept again; a change made outside the history is
+    // not), and returned: what the title's "*" shows.
+    bool FollowKept(bool kept);
     // Whether undo or redo is now writing the table (the writes are no new changes).
     bool Applying() const { return applying_ > 0; }
 

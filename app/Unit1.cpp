@@ -97,7 +97,8 @@ TForm1::TForm1(zumir::RunState& state, zumir::SerialSystem& serial, QWidget* par
 }
 
 TForm1::~TForm1() {
-    // The grid works through the table model, which as a member goes before the child widgets.
+    // The grid goes first: its reports reach the undo history, a member that goes before the
+    // child widgets.
     delete StringGrid1;
     StringGrid1 = nullptr;
 }
@@ -226,7 +227,7 @@ void TForm1::ShowTitle() {
         title += QStringLiteral(" — COM%1").arg(number);
     if (!fileName_.isEmpty())
         title += QStringLiteral(" — ") + fileName_;
-    if (HasUnsavedEdits())
+    if (!tableUndo_->FollowKept(!HasUnsavedEdits()))
         title += u'*';
     setWindowTitle(title);
 }

@@ -72,6 +72,8 @@ void TForm1::CreateEditCommands() {
     RedoAction->setEnabled(false);
     connect(&stack, &QUndoStack::canUndoChanged, UndoAction, &QAction::setEnabled);
     connect(&stack, &QUndoStack::canRedoChanged, RedoAction, &QAction::setEnabled);
+    // The title's "*" is the history's clean state.
+    connect(&stack, &QUndoStack::cleanChanged, this, [this] { ScheduleTitle(); });
 
     // A finished edit of a cell is a step of its own.
     connect(StringGrid1, &zumir::StringGrid::EditFinished, this,

@@ -366,6 +366,36 @@ private slots:
         QCOMPARE(counted.count(), 3);
     }
 
+    // The title's "*" is the undo history's clean state, and that state tells whether the
+    // document holds what was last kept: an edit leaves it, undo or the same text typed back
+    // returns to it, and a change made outside the history (a box set from the document) leaves
+    // it too.
+    void titleMarkIsTheHistorysCleanState() {
+        FormFixture f;
+        TForm1& form = *f.form;
+        const QString caption = QStringLiteral("Настройка пульта ЗУМИР V 1.3");
+        QUndoStack& stack = form.TableHistory().Stack();
+        QSignalSpy cleanChanged(&stack, &QUndoStack::cleanChanged);
+        QVERIFY(stack.isClean());
+        test::TypeIntoCell(form, kAddressColumn, 1, QStringLiteral("42"));
+        QTRY_COMPARE(test::ShownTitle(form), caption + u'*');
+        QVERIFY(!stack.isClean());
+        form.UndoActionExecute();
+        QTRY_COMPARE(test::ShownTitle(form), caption);
+        QVERIFY(stack.isClean());
+        form.RedoActionExecute();
+        QTRY_COMPARE(test::ShownTitle(form), caption + u'*');
+        test::ClickCell(form, kNameColumn, 1);
+        test::TypeIntoCell(form, kAddressColumn, 1, QStringLiteral("1"));
+        QCOMPARE(form.Document().Cells().Text(kAddressColumn, 1), QStringLiteral("1"));
+        QTRY_COMPARE(test::ShownTitle(form), caption);
+        QVERIFY(stack.isClean());
+        form.Document().SetSecondConsolePresentChecked(true);
+        QTRY_COMPARE(test::ShownTitle(form), caption + u'*');
+        QVERIFY(!stack.isClean());
+        QVERIFY(cleanChanged.count() >= 5);
+    }
+
     // The port list is editable, but what the operator types never adds an item: the list stays
     // COM1..COM30 and the empty item; Enter on a typed item name chooses that item, and typing
     // over a choice undoes it.
