@@ -276,6 +276,7 @@ void TForm1::ConnectHandlers() {
                     SpinEdit1->SetValue(zumir::AddressCountFromText(text));
                 change();
             });
+    connect(Edit1, &QLineEdit::textChanged, &document, &zumir::ConfigDocument::SetButtonCountText);
     connect(&document, &zumir::ConfigDocument::ButtonCountChanged, Edit1, &QLineEdit::setText);
     connect(CheckBox1, &QCheckBox::toggled, &document,
             &zumir::ConfigDocument::SetThisConsoleSecondChecked);

@@ -338,6 +338,10 @@ private slots:
         QVERIFY(form.CheckBox2->isChecked());
         QVERIFY(form.CheckBox1->isChecked());
 
+        // Edit1 is the operator's to read only; what the window writes into it is the document's.
+        form.Edit1->setText(QStringLiteral("13"));
+        QCOMPARE(document.ButtonCountText(), QStringLiteral("13"));
+
         QSignalSpy counted(&document, &ConfigDocument::AddressCountChanged);
         QSignalSpy present(&document, &ConfigDocument::SecondConsolePresentChanged);
         const int steps = form.TableHistory().Stack().count();
