@@ -342,7 +342,7 @@ bool IsCsvTablePath(const QString& path) {
     return path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
 }
 
-QByteArray WriteCsvTable(TableWindow& window, const ImageBytes& encoded) {
+QByteArray WriteCsvTable(ConfigDocument& window, const ImageBytes& encoded) {
     const int count = UsedRows(window.AddressCountValue());
     const AddressTableModel& cells = window.Cells();
     QByteArray text(kUtf8Bom.data(), kUtf8Bom.size());
@@ -464,7 +464,8 @@ QString CsvFaultReason(const CsvFault& fault) {
     return {};
 }
 
-void ApplyCsvTable(const std::vector<CsvRow>& rows, RowTypeStore& rowTypes, TableWindow& window) {
+void ApplyCsvTable(const std::vector<CsvRow>& rows, RowTypeStore& rowTypes,
+                   ConfigDocument& window) {
     const int count = static_cast<int>(std::min<std::size_t>(rows.size(), kRowCount));
     if (count < kMinAddressCount)
         return;

@@ -69,7 +69,7 @@ QString TableRangeText(const AddressTableModel& cells, const QRect& range) {
     return text;
 }
 
-PasteFault PasteTableText(TableWindow& window, RowTypeStore& rowTypes, const ImageBytes& image,
+PasteFault PasteTableText(ConfigDocument& window, RowTypeStore& rowTypes, const ImageBytes& image,
                           int col, int row, const QString& text) {
     const QList<QStringList> block = SplitBlock(text);
     if (col < kTypeColumn || col >= kTableColumns || row < 1 || row > kRowCount)

@@ -35,7 +35,7 @@ QString DefaultCellText(int col, int row) {
     }
 }
 
-void ResetTable(TableWindow& window) {
+void ResetTable(ConfigDocument& window) {
     // A changed text reports itself, which already shows the header and row 1.
     window.SetAddressCountValue(kMinAddressCount);
     window.SetButtonCountText(QStringLiteral("--"));
@@ -52,14 +52,14 @@ void ResetTable(TableWindow& window) {
     cells.SetText(kNameColumn, 0, QStringLiteral("Имя"));
 }
 
-void ApplyAddressCount(TableWindow& window) {
+void ApplyAddressCount(ConfigDocument& window) {
     // The field may spell any 32-bit value while it is being edited; the header row is added
     // without overflowing.
     const long long rows = static_cast<long long>(window.AddressCountValue()) + 1;
     window.SetRowCount(static_cast<int>(std::min<long long>(rows, INT_MAX)));
 }
 
-void SelectCell(TableWindow& window, SelectionRecord& selection, std::int32_t col,
+void SelectCell(ConfigDocument& window, SelectionRecord& selection, std::int32_t col,
                 std::int32_t row) {
     selection.SelectedCol = col;
     selection.SelectedRow = row;
@@ -67,7 +67,7 @@ void SelectCell(TableWindow& window, SelectionRecord& selection, std::int32_t co
     window.SetEditingOption(col > kTypeColumn);
 }
 
-void CycleRowType(TableWindow& window, const SelectionRecord& selection, RowTypeStore& rowTypes,
+void CycleRowType(ConfigDocument& window, const SelectionRecord& selection, RowTypeStore& rowTypes,
                   const ImageBytes& image) {
     const std::int32_t row = selection.SelectedRow;
     if (selection.SelectedCol != kTypeColumn || row < 1 || row > kRowCount)

@@ -1,9 +1,9 @@
 #pragma once
 // The rules of the address table: its defaults, the shown rows, the selection record with the
-// editing rule and type cycling. Display-free: they act through TableWindow.
+// editing rule and type cycling. Display-free: they act on the configuration document.
+#include "model/ConfigDocument.h"
 #include "model/ConfigImage.h"
 #include "model/RowTypes.h"
-#include "model/TableWindow.h"
 
 #include <QString>
 #include <cstdint>
@@ -33,14 +33,14 @@ QString DefaultCellText(int col, int row);
 // are): code 0, which carries a line.
 constexpr std::uint8_t kDefaultTypeCode = 0;
 
-void ResetTable(TableWindow& window);
+void ResetTable(ConfigDocument& window);
 // On every change report of the address count field: row count = value + 1.
-void ApplyAddressCount(TableWindow& window);
+void ApplyAddressCount(ConfigDocument& window);
 // The selection report: records the cell and switches editing for it. The cell may always be
 // selected, so the grid's permission is left as it is.
-void SelectCell(TableWindow& window, SelectionRecord& selection, std::int32_t col,
+void SelectCell(ConfigDocument& window, SelectionRecord& selection, std::int32_t col,
                 std::int32_t row);
-void CycleRowType(TableWindow& window, const SelectionRecord& selection, RowTypeStore& rowTypes,
+void CycleRowType(ConfigDocument& window, const SelectionRecord& selection, RowTypeStore& rowTypes,
                   const ImageBytes& image);
 
 } // namespace zumir

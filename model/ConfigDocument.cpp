@@ -18,7 +18,7 @@ bool ConfigContent::KeepsSameAs(const ConfigContent& other) const {
     return true;
 }
 
-ConfigContent TakeConfigContent(const TableWindow& window, const RowTypeStore& rowTypes,
+ConfigContent TakeConfigContent(const ConfigDocument& window, const RowTypeStore& rowTypes,
                                 const ImageBytes& image) {
     ConfigContent content;
     content.addressCount = window.AddressCountValue();

@@ -1,8 +1,8 @@
 #pragma once
 // One configuration as the table holds it: the cells, the row types, the image, the address
 // count, the button count and the two flags, with a signal for each change of a value a view
-// shows. The table's rules and the conversions act on it through TableWindow; the command-line
-// tool, CSV conversions and the tests of the rules use it with no window.
+// shows. The table's rules and the conversions act on it; the window's controls are its views, and
+// the command-line tool, CSV conversions and the tests of the rules use it with no window.
 //
 // ConfigContent is the same configuration as a plain value: what undo compares before and after
 // a change, and what the close compares with what was last kept.
@@ -10,7 +10,6 @@
 #include "model/CellStore.h"
 #include "model/ConfigImage.h"
 #include "model/RowTypes.h"
-#include "model/TableWindow.h"
 
 #include <QList>
 #include <QObject>
@@ -40,11 +39,13 @@ struct ConfigContent {
     static constexpr int kKeptColumns = kTableColumns - kTypeColumn;
 };
 
-// What the window (or a document) holds now.
-ConfigContent TakeConfigContent(const TableWindow& window, const RowTypeStore& rowTypes,
+class ConfigDocument;
+
+// What the document holds now, with the row types and image given.
+ConfigContent TakeConfigContent(const ConfigDocument& document, const RowTypeStore& rowTypes,
                                 const ImageBytes& image);
 
-class ConfigDocument : public QObject, public TableWindow {
+class ConfigDocument : public QObject {
     Q_OBJECT
 
 public:
@@ -54,10 +55,12 @@ public:
     ConfigDocument(const ConfigDocument&) = delete;
     ConfigDocument& operator=(const ConfigDocument&) = delete;
 
-    AddressTableModel& Cells() override { return cells_; }
+    // The cells, all 513 rows whatever the rows shown, through their table model: every write
+    // reaches the views.
+    AddressTableModel& Cells() { return cells_; }
+    const AddressTableModel& Cells() const { return cells_; }
     // The cells' texts themselves, for what only reads them (the find bar, the printed table).
     const CellStore& CellTexts() const { return store_; }
-    const AddressTableModel& Cells() const override { return cells_; }
     RowTypeStore& RowTypes() { return rowTypes_; }
     const RowTypeStore& RowTypes() const { return rowTypes_; }
     // The image as last decoded or encoded.
@@ -65,28 +68,30 @@ public:
     const ImageBytes& Image() const { return image_; }
     ConfigContent Content() const { return TakeConfigContent(*this, rowTypes_, image_); }
 
-    void SetRowCount(int rows) override { cells_.SetShownRows(rows); }
+    // The rows shown, header row included (a view whose current row is no longer shown moves it
+    // to the last shown row of the same column).
+    virtual void SetRowCount(int rows) { cells_.SetShownRows(rows); }
     // The selection rule's verdict on in-place editing, and the rules' word that row types
     // changed: told to the views (EditingOptionSet, RowTypesChanged).
-    void SetEditingOption(bool on) override { emit EditingOptionSet(on); }
-    void RedrawTable() override { emit RowTypesChanged(); }
+    virtual void SetEditingOption(bool on) { emit EditingOptionSet(on); }
+    virtual void RedrawTable() { emit RowTypesChanged(); }
 
     // The address count field's text, and the value it spells as the window's field reads it.
     QString AddressCountText() const { return addressCountText_; }
     // The text as the operator typed it, which may spell any integer or none; a changed text
     // shows its rows and is reported.
     void SetTypedAddressCount(const QString& text);
-    int AddressCountValue() const override;
+    int AddressCountValue() const;
     // Brought into 1..512 and written as decimal, as the window's field does; a changed text
     // shows its rows and is reported.
-    void SetAddressCountValue(int value) override;
+    void SetAddressCountValue(int value);
 
-    QString ButtonCountText() const override { return buttonCountText_; }
-    void SetButtonCountText(const QString& text) override;
-    bool ThisConsoleSecondChecked() const override { return thisConsoleSecond_; }
-    void SetThisConsoleSecondChecked(bool checked) override;
-    bool SecondConsolePresentChecked() const override { return secondConsolePresent_; }
-    void SetSecondConsolePresentChecked(bool checked) override;
+    QString ButtonCountText() const { return buttonCountText_; }
+    void SetButtonCountText(const QString& text);
+    bool ThisConsoleSecondChecked() const { return thisConsoleSecond_; }
+    void SetThisConsoleSecondChecked(bool checked);
+    bool SecondConsolePresentChecked() const { return secondConsolePresent_; }
+    void SetSecondConsolePresentChecked(bool checked);
 
 signals:
     // Each after its value changed; setting the value held gives none.

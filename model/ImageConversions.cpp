@@ -38,7 +38,7 @@ void StoreName(ImageBytes& image, int row, const QString& name) {
 
 } // namespace
 
-void DecodeImage(const ImageBytes& image, RowTypeStore& rowTypes, TableWindow& window) {
+void DecodeImage(const ImageBytes& image, RowTypeStore& rowTypes, ConfigDocument& window) {
     // The field bounds the count and shows the rows through its change report.
     window.SetAddressCountValue(StoredAddressCount(image));
 
@@ -59,7 +59,7 @@ void DecodeImage(const ImageBytes& image, RowTypeStore& rowTypes, TableWindow& w
     window.SetButtonCountText(QString::number(ButtonCount(image)));
 }
 
-void EncodeImage(ImageBytes& image, const RowTypeStore& rowTypes, TableWindow& window) {
+void EncodeImage(ImageBytes& image, const RowTypeStore& rowTypes, ConfigDocument& window) {
     // Every byte is stored as soon as it is known: a failing cell leaves exactly what came before.
     const int countValue = window.AddressCountValue();
     const auto count = static_cast<std::uint32_t>(countValue);
@@ -87,12 +87,12 @@ void EncodeImage(ImageBytes& image, const RowTypeStore& rowTypes, TableWindow& w
     image[kControlByteOffset] = kControlByteValue;
 }
 
-std::uint8_t ShownButtonCount(const TableWindow& window) {
+std::uint8_t ShownButtonCount(const ConfigDocument& window) {
     const std::optional<std::int32_t> count = TryStrToInt(window.ButtonCountText());
     return count && *count >= 0 && *count <= 255 ? static_cast<std::uint8_t>(*count) : 0;
 }
 
-void EncodeImageForFile(ImageBytes& image, const RowTypeStore& rowTypes, TableWindow& window) {
+void EncodeImageForFile(ImageBytes& image, const RowTypeStore& rowTypes, ConfigDocument& window) {
     EncodeImage(image, rowTypes, window);
     image[kButtonCountOffset] = ShownButtonCount(window);
 }

@@ -97,15 +97,15 @@ void TableChange::Append(const TableChange& later) {
     }
 }
 
-void TableChange::Undo(TableWindow& window, RowTypeStore& rowTypes, ImageBytes& image) const {
+void TableChange::Undo(ConfigDocument& window, RowTypeStore& rowTypes, ImageBytes& image) const {
     Apply(window, rowTypes, image, false);
 }
 
-void TableChange::Redo(TableWindow& window, RowTypeStore& rowTypes, ImageBytes& image) const {
+void TableChange::Redo(ConfigDocument& window, RowTypeStore& rowTypes, ImageBytes& image) const {
     Apply(window, rowTypes, image, true);
 }
 
-void TableChange::Apply(TableWindow& window, RowTypeStore& rowTypes, ImageBytes& image,
+void TableChange::Apply(ConfigDocument& window, RowTypeStore& rowTypes, ImageBytes& image,
                         bool forward) const {
     // The image and the row types first: the cells' marks are judged by them as the cells are
     // written. The count last but for the cells it shows.

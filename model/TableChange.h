@@ -3,11 +3,10 @@
 // type, the address count, a paste, rows inserted or removed, a read or a load. Kept as the
 // differences between the table before and after (the cells, the row types, the count, and for a
 // read or load the image, the button count and the two flags), so that a typed cell costs one
-// cell and a whole load what it replaced. Display-free: applied through TableWindow.
+// cell and a whole load what it replaced. Display-free: applied to the configuration document.
 #include "model/ConfigDocument.h"
 #include "model/ConfigImage.h"
 #include "model/RowTypes.h"
-#include "model/TableWindow.h"
 
 #include <QList>
 #include <QString>
@@ -38,8 +37,8 @@ public:
     void Append(const TableChange& later);
 
     // Puts the table back as it was before, or as it was after.
-    void Undo(TableWindow& window, RowTypeStore& rowTypes, ImageBytes& image) const;
-    void Redo(TableWindow& window, RowTypeStore& rowTypes, ImageBytes& image) const;
+    void Undo(ConfigDocument& window, RowTypeStore& rowTypes, ImageBytes& image) const;
+    void Redo(ConfigDocument& window, RowTypeStore& rowTypes, ImageBytes& image) const;
 
     // The cells it changes, as (column, row): the first of them is where undo and redo show.
     int FirstCol() const { return cells_.isEmpty() ? 0 : cells_.front().col; }
@@ -69,7 +68,8 @@ private:
         bool presentAfter = false;
     };
 
-    void Apply(TableWindow& window, RowTypeStore& rowTypes, ImageBytes& image, bool forward) const;
+    void Apply(ConfigDocument& window, RowTypeStore& rowTypes, ImageBytes& image,
+               bool forward) const;
 
     std::optional<std::pair<int, int>> count_;
     QList<TypeEdit> types_;
