@@ -135,7 +135,6 @@ void TForm1::CreateControls() {
     Label1 = PlaceText(new QLabel(QStringLiteral("Количество кнопок"), this), 26, 314, 99, 13);
 
     SpinEdit1 = Place(new zumir::SpinEdit(this), 24, 275, 121, 33);
-    SpinEdit1->SetRange(zumir::kMinAddressCount, zumir::kMaxAddressCount);
     SpinEdit1->setFont(FontOfHeight(font(), 14));
 
     Label2 = PlaceText(new QLabel(QStringLiteral("Количество адресов"), this), 24, 256, 105, 13);
