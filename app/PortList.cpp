@@ -1,10 +1,12 @@
 #include "app/PortList.h"
 
 #include "link/SerialPort.h"
+#include "platform/FileAccess.h"
 #include "platform/MachineSerial.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -12,6 +14,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace zumir {
 
@@ -21,8 +24,20 @@ const QString kDash = QStringLiteral(" — ");
 
 // The settings are found afresh each time, where the settings folder is now: QSettings' own
 // default location is worked out once per process.
+QString SettingsPath() {
+    return ConfigFolder() + QStringLiteral("/zumir-setup.conf");
+}
+
 QSettings ProgramSettings() {
-    return QSettings(ConfigFolder() + QStringLiteral("/zumir-setup.conf"), QSettings::IniFormat);
+    return QSettings(SettingsPath(), QSettings::IniFormat);
+}
+
+// Whether the settings file may be read and written: a regular file, or nothing yet. QSettings
+// opens whatever is there, and the open of a FIFO waits for a writer for ever.
+bool SettingsUsable() {
+    FileStatus status;
+    const int error = StatusOfPath(SettingsPath(), status);
+    return error == ENOENT || (error == 0 && status.regular);
 }
 
 const QString kPortKey = QStringLiteral("port/last");
@@ -101,12 +116,25 @@ bool PortList::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+QString IgnoredSettingsText() {
+    FileStatus status;
+    if (StatusOfPath(SettingsPath(), status) != 0 || status.regular)
+        return {};
+    return QStringLiteral("Файл настроек %1 — не обычный файл: не читается, последний порт не "
+                          "запоминается")
+        .arg(QDir::toNativeSeparators(SettingsPath()));
+}
+
 int RememberedPort() {
+    if (!SettingsUsable())
+        return 0;
     const int number = PortNumberOf(ProgramSettings().value(kPortKey).toString());
     return number >= 1 && number <= kPortCount ? number : 0;
 }
 
 void RememberPort(int number) {
+    if (!SettingsUsable())
+        return;
     QSettings settings = ProgramSettings();
     settings.setValue(kPortKey, QStringLiteral("COM%1").arg(number));
 }

@@ -52,8 +52,12 @@ private:
 };
 
 // The number n of the "COMn" of the last successful connect, 0 when none is remembered. Kept in
-// zumir-setup.conf of the program's settings folder.
+// zumir-setup.conf of the program's settings folder; where that name is no regular file (a FIFO,
+// a folder, a device) nothing is read from it or written to it.
 int RememberedPort();
 void RememberPort(int number);
+// The log's line that says the settings file is ignored, being no regular file; null when it is
+// one or there is none.
+QString IgnoredSettingsText();
 
 } // namespace zumir

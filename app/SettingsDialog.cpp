@@ -160,7 +160,7 @@ QString SaveSettingsFileFrom(QFileDialog* dialog, EventLog& log, const ImageByte
         log.LogLine(WriteFailureText(path, written.Fault()));
         return {};
     }
-    log.LogEvent(QStringLiteral("Сохранено в файл ") + QFileInfo(path).fileName());
+    log.LogEvent(QStringLiteral(" Сохранено в файл ") + QFileInfo(path).fileName());
     return path;
 }
 

@@ -52,7 +52,7 @@ bool LoadSettingsFileInto(QFileDialog* dialog, EventLog& log, ImageBytes& image,
 // The save step: choose with the dialog (settings files or CSV tables) and write the encoded
 // image, or for a name ending in ".csv" the CSV table of the shown rows. A cancelled dialog ends
 // it silently; a file that cannot be written logs the timed "->Ошибка записи" and why, one that
-// was written the timed "Сохранено в файл <name>". Returns the path written, or a null text.
+// was written the timed " Сохранено в файл <name>". Returns the path written, or a null text.
 QString SaveSettingsFileFrom(QFileDialog* dialog, EventLog& log, const ImageBytes& image,
                              ConfigDocument& shown);
 

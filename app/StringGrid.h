@@ -1,29 +1,39 @@
 #pragma once
-// The address table's grid: a table view of the table model with the behaviour the table relies
-// on that a table view does not have of its own. Row 0 (the model's header row) is the view's
-// horizontal header, column 0 a column that is never current nor edited. The current cell changes
-// only after it has been offered through SelectCellReport. What is shown and which cells hold
-// what are the model's; the current cell, the marked range, the editing option, the keyboard and
-// the editor are the grid's own.
+// The address table's grid: Qt's table view of the table model, with the few behaviours of the
+// form library's grid that the table relies on and an item view lacks. Row 0 (the model's header
+// row) is the view's horizontal header, column 0 a column that is never current nor edited.
+//
+// The current cell and the marked range are the selection model's (CellSelection), which offers
+// every move through SelectCellReport first; the keys move the current cell through moveCursor.
+// Editing goes through the edit triggers (the editing option) and the delegate (CellDelegate),
+// whose editor stores each change as it is made; tooltips are the model's. Added here: the wheel
+// moves the current cell, range marking keeps the current cell where it is, a double click
+// anywhere and every typed character are reported (type cycling), and an editor closes as the
+// form library's does.
+#include "app/GridHeader.h"
 #include "model/AddressTableModel.h"
 
 #include <QColor>
 #include <QList>
 #include <QTableView>
 
+#include <optional>
+
 class QLineEdit;
 
 namespace zumir {
 
-class NameCharacterValidator;
+class CellDelegate;
+class CellEditor;
+class CellSelection;
 
 class StringGrid : public QTableView {
     Q_OBJECT
 
 public:
     static constexpr int kMaxShownRows = AddressTableModel::kMaxShownRows;
-    static constexpr int kRowHeight = 24;
-    static constexpr int kLineWidth = 1;
+    static constexpr int kRowHeight = GridHeader::kRowHeight;
+    static constexpr int kLineWidth = GridHeader::kLineWidth;
 
     // The model outlives the grid.
     explicit StringGrid(AddressTableModel& model, QWidget* parent = nullptr);
@@ -38,25 +48,26 @@ public:
     // Shows rows 0..rows - 1 (bounded to 1..kMaxShownRows). A current cell beyond the new last
     // data row moves to the same column of that row, offered first like any other move.
     void SetRowCount(int rows) { model_.SetShownRows(rows); }
-    // goEditing: whether an editor may open on the current cell. Switching it off closes one.
-    bool EditingOption() const { return editing_; }
+    // goEditing: whether an editor may open on the current cell (the view's edit triggers).
+    // Switching it off closes one.
+    bool EditingOption() const;
     void SetEditingOption(bool on);
     void SetColWidths(const QList<int>& widths);
     void Redraw();
 
     // The current cell; column 1, row 1 until it first moves.
-    int Col() const { return col_; }
-    int Row() const { return row_; }
+    int Col() const;
+    int Row() const;
     // The first data row below the header.
     int TopRow() const;
     // Data rows that fit wholly below the header.
     int VisibleRowCount() const;
-    bool EditorMode() const { return editorOpen_; }
+    bool EditorMode() const { return Editor() != nullptr; }
     // The marked range, corners as (column, row): the current cell alone unless the operator
     // marked more by dragging or with Shift and a click or the arrow keys.
     QRect MarkedRange() const;
-    // The cell editor; hidden while no cell is edited.
-    QLineEdit* Editor() const { return editor_; }
+    // The editor of the edit now open; null while no cell is edited.
+    QLineEdit* Editor() const;
     // Where a cell lies in the viewport (the header row lies above it); an empty rectangle for a
     // cell not on screen.
     QRect CellRect(int col, int row) const;
@@ -68,8 +79,10 @@ public:
     // Ends an open edit as moving away would: the editor's text is stored and reported.
     void FinishEdit();
 
-    // The mark of a cell that would stop a save or a write: a light fill under a dark frame, which
-    // reads in grey scale too.
+    // The cell under a viewport point; none above or left of the viewport (the header row, whose
+    // clicks are the grid's own), where the view would name a row scrolled out of sight.
+    QModelIndex indexAt(const QPoint& pos) const override;
+
     static QColor FaultFillColor();
     static QColor FaultFrameColor();
 
@@ -100,6 +113,9 @@ signals:
     void ContextMenuReport(const QPoint& globalPos);
 
 protected:
+    // The keys' moves within the data cells: the arrows, the page keys, Home and End (with Ctrl,
+    // to the first or last row).
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -109,68 +125,47 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    bool viewportEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+    // The editor's text is stored, then reported.
+    void commitData(QWidget* editor) override;
+    // The edit is reported as finished once its editor has gone.
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
-    friend class CellDelegate;
-
     int LastDataRow() const;
     int ClampRow(int row) const;
-    bool IsDataCell(int col, int row) const;
-    bool CanEdit(int col, int row) const;
-    // Offers the cell, then makes it current; false when refused.
-    bool MoveCurrent(int col, int row);
-    // Range marking: moves the range's far corner; the current cell stays and nothing is offered.
-    void MoveAnchor(int col, int row);
-    bool MarksRange(Qt::KeyboardModifiers modifiers) const;
-    // Navigation of the keyboard and the wheel; true when the key was one of them.
+    bool IsDataCell(const QModelIndex& index) const;
+    // The cell a key's move reaches from the cell given.
+    QModelIndex Step(const QModelIndex& from, CursorAction action,
+                     Qt::KeyboardModifiers modifiers) const;
+    // Offers the cell through SelectCellReport: whether it may become current.
+    bool Offer(const QModelIndex& index);
+    // Offers the cell, then makes it current, marked alone; false when refused.
+    bool MoveCurrent(const QModelIndex& index);
+    // The marked range's corner across from the current cell.
+    QModelIndex FarCorner() const;
+    // Range marking: the range from the current cell to the one given; nothing is offered.
+    void MarkTo(const QModelIndex& corner);
+    // The move a key makes, if it is one of the keys that move.
+    static std::optional<CursorAction> CursorActionOf(int key);
+    // Navigation of the keyboard; true when the key was one of it.
     bool Navigate(int key, Qt::KeyboardModifiers modifiers);
     // Scrolls the least that brings a data row into sight.
     void ScrollToRow(int row);
-    // Shows the current cell and the marked range through the view's selection.
-    void ShowSelection();
-    void OpenEditor();
-    void CloseEditor();
-    // The editor's events, through the delegate: true when the grid took the event.
-    bool EditorEvent(QEvent* event);
-    void OnEditorEdited(const QString& text);
-    // The editor takes no more than the column's limit, or the text put into it when that is
-    // longer.
-    void LimitEditor(const QString& text);
-    // Puts the cell's text into the open editor, all selected.
-    void ShowInEditor(const QString& text);
-    // The model wrote the edited cell: unless the grid itself stored it, the editor takes it.
-    void EditedCellWritten();
-    void StoreFromEditor(int col, int row, const QString& text);
-    QString CellText(int col, int row) const;
-    void OnShownRowsChanged();
+    CellEditor* OpenEditor() const;
+    // The editor's events: true when the grid took the event.
+    bool EditorEvent(CellEditor& editor, QEvent* event);
     // Offers a typed character to KeyPressReport; false when a handler swallowed it.
     bool ReportKey(QChar& key);
-    // The editor's paste (keys or its context menu): into a name, checked whole first.
-    void PasteIntoEditor();
-    void ShowEditorMenu(const QPoint& globalPos);
     // The vertical offset of the header row from the viewport's top (negative: above it).
     int HeaderTop() const;
 
     AddressTableModel& model_;
-    bool editing_ = false;
-    int col_ = 1;
-    int row_ = 1;
-    int anchorCol_ = 1;
-    int anchorRow_ = 1;
+    CellSelection* selection_ = nullptr;
+    CellDelegate* delegate_ = nullptr;
     bool dragging_ = false;
     int wheelRemainder_ = 0;
-
-    QLineEdit* editor_ = nullptr;
-    // Keeps characters a name cannot hold out of the name editor; off for the other columns.
-    NameCharacterValidator* nameValidator_ = nullptr;
-    bool editorOpen_ = false;
-    int editCol_ = 0;
-    int editRow_ = 0;
-    QString editBefore_;         // the cell's text when the editor opened
-    bool storing_ = false;       // the grid itself writes the editor's text to the cell
     bool forwardingKey_ = false; // a key already reported is handed on to the editor
 };
 

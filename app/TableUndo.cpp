@@ -39,7 +39,9 @@ private:
 };
 
 TableUndo::TableUndo(ConfigDocument& document, QObject* parent)
-    : QObject(parent), document_(document), stack_(std::make_unique<QUndoStack>()) {}
+    : QObject(parent), document_(document), stack_(std::make_unique<QUndoStack>()) {
+    stack_->setUndoLimit(kMostSteps);
+}
 
 TableUndo::~TableUndo() = default;
 

@@ -21,6 +21,10 @@ public:
     explicit TableUndo(ConfigDocument& document, QObject* parent = nullptr);
     ~TableUndo() override;
 
+    // The most steps kept: past them the oldest goes, so that a day of reads in one window (a
+    // read that replaces 512 rows is a step of about 200 kB) keeps its memory flat.
+    static constexpr int kMostSteps = 100;
+
     QUndoStack& Stack() { return *stack_; }
 
     // Runs action; what it changed of the table becomes one step called text. A call within a

@@ -11,6 +11,8 @@
 #include "app/StringGrid.h"
 #include "app/TablePrinter.h"
 #include "app/TableUndo.h"
+#include "files/ReadBackup.h"
+#include "files/SettingsFile.h"
 #include "link/ConsoleExchange.h"
 #include "link/SerialPort.h"
 #include "log/EventLog.h"
@@ -21,12 +23,14 @@
 #include "platform/AnsiCodePage.h"
 #include "platform/Sleep.h"
 #include "platform/StateFolder.h"
+#include "platform/SystemErrorText.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -323,6 +327,16 @@ void TForm1::FormCreate() {
     } catch (const zumir::Error& error) {
         logFault = error;
     }
+    // A log that takes no line (a folder of that name, a full disk, a folder that takes no file)
+    // is said at once, not only when the close cannot save it; its lines stay in the view and are
+    // tried again.
+    if (const int error = log_->UnwrittenError(); error != 0 && !logFault)
+        log_->LogLine(
+            QStringLiteral("Журнал не записывается в файл %1: %2")
+                .arg(QDir::toNativeSeparators(log_->FilePath()), zumir::SystemErrorText(error)));
+    // What saves and backups killed in this folder left, as the log's own temporaries are.
+    zumir::RemoveStaleSaveTemporaries(QDir::currentPath());
+    zumir::RemoveStaleSaveTemporaries(QDir::current().filePath(zumir::kBackupFolderName));
     ProbePorts();
     ResetTable();
     if (logFault)

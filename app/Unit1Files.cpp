@@ -23,7 +23,7 @@ namespace {
 // other name a settings file. A table is checked whole before anything of the window changes.
 // True when the window now shows the file; the log tells which file, or why it was not opened.
 bool LoadNamedFile(const QString& path, zumir::ConfigDocument& document, zumir::EventLog& log) {
-    const QString loaded = QStringLiteral("Загружено из файла ") + QFileInfo(path).fileName();
+    const QString loaded = QStringLiteral(" Загружено из файла ") + QFileInfo(path).fileName();
     if (zumir::IsCsvTablePath(path)) {
         const zumir::Outcome<QByteArray> text = zumir::ReadCsvTableFile(path);
         if (!text) {
@@ -49,11 +49,15 @@ bool LoadNamedFile(const QString& path, zumir::ConfigDocument& document, zumir::
     // A file of another size loads all the same, as it always has; the log says so.
     if (const QString size = zumir::SettingsFileSizeText(path, read.Value()); !size.isNull())
         log.LogLine(size);
-    // Shown as it is, as a file of this format always was: the operator learns that it would
-    // not go to a console as it stands.
+    // Shown as it is, as a file of this format always was: the operator learns what of it the
+    // program would not have made itself, as a read names it, and what would not go to a
+    // console as it stands.
     if (const std::optional<zumir::ImageFault> fault = zumir::FindImageFault(document.Image()))
         log.LogLine(QStringLiteral("Файл настроек не годится для пульта: ") +
                     zumir::ImageFaultText(*fault));
+    for (const QString& line : zumir::UnusualValueLines(zumir::FindUnusualValues(document.Image()),
+                                                        zumir::kUnusualValueLogLines))
+        log.LogLine(line);
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The console link commands.
 #include "app/Unit1.h"
 
+#include "app/AppSetup.h"
 #include "app/TableUndo.h"
 
 #include "app/ExchangeRunner.h"
@@ -19,12 +20,16 @@
 #include "platform/Error.h"
 #include "platform/ExclusiveFile.h"
 #include "platform/SerialDevice.h"
+#include "platform/SystemErrorText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
 
 namespace {
 
@@ -45,20 +50,53 @@ bool SendImageReported(zumir::ExchangeRunner& exchange, zumir::ConsolePort& port
                        zumir::ExchangeReport::Step step) {
     // Without a port nothing ran: a cancel left over from an earlier exchange is not this one's.
     const bool ran = port.PortIsOpen();
+    zumir::WriteFault fault{zumir::WriteFailure::PortClosed, 0};
     const bool sent =
         ran && exchange.Run(zumir::ExchangeKind::Write, [&](zumir::ExchangeProgress& progress) {
-            return zumir::SendImage(port, image, pauseMs, &progress);
+            return zumir::SendImage(port, image, pauseMs, &progress, &fault);
         });
-    LogExchange(log, zumir::ExchangeReport::Written(step, sent, ran && port.Cancelled()));
+    LogExchange(log, zumir::ExchangeReport::Written(step, sent, ran && port.Cancelled(), fault));
     return sent;
 }
 
-// Refuses, before anything is sent, an image the console cannot take: the same check and text as
-// the command line's write.
+// The plain line after "Резервная копия не сохранена": the folder that is in the way, or the
+// file or folder the system refused and why.
+QString BackupCauseText(const QString& folder, const zumir::Failure& failure) {
+    const QFileInfo info(folder);
+    const QString shown = QDir::toNativeSeparators(folder);
+    if (info.isSymLink() && !info.exists())
+        return QStringLiteral("%1 — ссылка на несуществующую папку").arg(shown);
+    if (info.exists() && !info.isDir())
+        return QStringLiteral("%1 — не папка").arg(shown);
+    const QString path = QDir::toNativeSeparators(failure.path);
+    return path == shown ? QStringLiteral("Папка %1 не создана: %2")
+                               .arg(shown, zumir::SystemErrorText(failure.error))
+                         : QStringLiteral("Файл %1 не записан: %2")
+                               .arg(path, zumir::SystemErrorText(failure.error));
+}
+
+// Refuses, before anything is sent, an image that is no configuration at all: the same check and
+// text as the command line's write.
 void CheckBeforeSending(const zumir::ImageBytes& image) {
     if (const std::optional<zumir::ImageFault> fault = zumir::FindImageFault(image))
         throw zumir::Error(QStringLiteral("Конфигурация не записана в пульт: %1.")
                                .arg(zumir::ImageFaultText(*fault)));
+}
+
+// Asks before values the program never makes itself go to a console that does not hold them
+// now; "Нет", the default, sends nothing.
+bool ConfirmUnusualValues(QWidget* parent, const std::vector<zumir::UnusualValue>& values) {
+    QMessageBox question(
+        QMessageBox::Question, zumir::kProgramTitle,
+        QStringLiteral("В таблице есть значения, которых программа сама не задаёт и которых "
+                       "сейчас нет в пульте:\n\n%1\n\nЗаписать их в пульт?")
+            .arg(zumir::UnusualValueLines(values, zumir::kUnusualValueLogLines).join(u'\n')),
+        QMessageBox::Yes | QMessageBox::No, parent);
+    question.button(QMessageBox::Yes)->setText(QStringLiteral("&Да"));
+    question.button(QMessageBox::No)->setText(QStringLiteral("&Нет"));
+    question.setDefaultButton(QMessageBox::No);
+    question.setEscapeButton(QMessageBox::No);
+    return question.exec() == QMessageBox::Yes;
 }
 
 } // namespace
@@ -73,11 +111,14 @@ void TForm1::ProbePorts() {
     if (scan.opened.empty() && !scan.denied.empty())
         log_->LogLine(zumir::NoPermissionText());
     portList_->Refresh();
+    if (const QString ignored = zumir::IgnoredSettingsText(); !ignored.isNull())
+        log_->LogLine(ignored);
     portList_->ChooseRemembered();
 }
 
 void TForm1::ConnectConsole() {
-    // No port is held after a failed connect.
+    // No port is held after a failed connect; what an earlier one read is no longer the console's.
+    state_.ConsoleRead.reset();
     const int itemIndex = ComboBox1->currentIndex();
     const zumir::ConnectOutcome connected =
         exchange_->Run(zumir::ExchangeKind::Quiet,
@@ -105,9 +146,11 @@ bool TForm1::ReadConsole() {
             return zumir::ReceiveImage(*port_, Document().Image(), &progress, &fault);
         });
     const zumir::ExchangeReport report =
-        zumir::ExchangeReport::Read(outcome, port_->Cancelled(), fault);
-    if (report.Succeeded())
+        zumir::ExchangeReport::Read(outcome, port_->Cancelled(), fault, &Document().Image());
+    if (report.Succeeded()) {
         zumir::DecodeImage(Document().Image(), Document().RowTypes(), Document());
+        state_.ConsoleRead = Document().Image();
+    }
     LogExchange(Log(), report);
     return report.Succeeded();
 }
@@ -122,9 +165,11 @@ void TForm1::KeepReadBackup() {
         exchange_->Run(zumir::ExchangeKind::Quiet, [&](zumir::ExchangeProgress&) {
             return zumir::WriteReadBackup(folder, Document().Image(), portNumber, now);
         });
-    // The read itself succeeded: a backup that cannot be written is only noted.
-    if (!kept)
+    // The read itself succeeded: a backup that cannot be written is only noted, with its cause.
+    if (!kept) {
         Log().LogLine(QStringLiteral("Резервная копия не сохранена"));
+        Log().LogLine(BackupCauseText(folder, kept.Fault()));
+    }
 }
 
 void TForm1::Button5Click() {
@@ -148,6 +193,13 @@ void TForm1::WriteConsole() {
     // for a block after its write command.
     EncodeWindow(EncodeFor::Console);
     CheckBeforeSending(Document().Image());
+    // What the console holds now may go back to it as it is; anything else unusual is asked for.
+    if (port_->PortIsOpen()) {
+        const std::vector<zumir::UnusualValue> notHeld =
+            zumir::UnusualValuesNotHeld(Document().Image(), state_.ConsoleRead);
+        if (!notHeld.empty() && !ConfirmUnusualValues(this, notHeld))
+            return;
+    }
     // On failure the edits were not written: the table stays for another try. The bar showed
     // the bytes leaving the line while the write ran; both lines follow once the last has left.
     if (!SendImageReported(*exchange_, *port_, Log(), Document().Image(), 0,

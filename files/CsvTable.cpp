@@ -7,11 +7,12 @@
 #include "model/ImageFields.h"
 #include "model/IntegerText.h"
 #include "model/NameCharacters.h"
+#include "model/PrintableText.h"
+#include "platform/AnsiCodePage.h"
 #include "platform/FileAccess.h"
 #include "platform/SafeReplace.h"
 
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <array>
@@ -29,6 +30,8 @@ const std::array<QString, kCsvFields> kHeaderNames = {
 };
 const QString kUnsetType = QStringLiteral("--");
 constexpr QByteArrayView kUtf8Bom("\xEF\xBB\xBF");
+constexpr QByteArrayView kUtf16LeBom("\xFF\xFE");
+constexpr QByteArrayView kUtf16BeBom("\xFE\xFF");
 
 // ---- Writing
 
@@ -206,13 +209,104 @@ bool IsBlank(const RawRecord& record) {
                        [](const QByteArray& field) { return field.isEmpty(); });
 }
 
-// Strict UTF-8: a sequence that is not valid fails rather than becoming a replacement character.
+// What a strict reading of bytes as UTF-8 finds: the characters of more than one byte that are
+// whole and valid, and the places where a sequence is cut short, overlong, a surrogate, beyond
+// U+10FFFF or a continuation byte without a lead.
+struct Utf8Scan {
+    int sequences = 0;
+    int faults = 0;
+};
+
+Utf8Scan ScanUtf8(QByteArrayView bytes) {
+    Utf8Scan scan;
+    const auto at = [&](qsizetype i) { return static_cast<unsigned char>(bytes[i]); };
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        const unsigned char lead = at(i);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        int length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;  // not overlong
+            high = lead == 0xED ? 0x9F : 0xBF; // no surrogate
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;  // not overlong
+            high = lead == 0xF4 ? 0x8F : 0xBF; // not beyond U+10FFFF
+        }
+        bool whole = length > 0 && i + length <= bytes.size();
+        for (int k = 1; whole && k < length; ++k) {
+            const unsigned char next = at(i + k);
+            whole = k == 1 ? next >= low && next <= high : next >= 0x80 && next <= 0xBF;
+        }
+        if (whole) {
+            ++scan.sequences;
+            i += length;
+        } else {
+            ++scan.faults;
+            ++i;
+        }
+    }
+    return scan;
+}
+
+// Strict UTF-8: a sequence that is not valid, or one cut short at the end of the field, fails
+// rather than becoming a replacement character or being dropped.
 std::optional<QString> DecodeUtf8(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
+    if (ScanUtf8(bytes).faults > 0)
         return std::nullopt;
-    return text;
+    return QString::fromUtf8(bytes);
+}
+
+// The line (from 1) of the text's unit `at`: one more than the breaks before it, CR LF counting
+// once.
+int LineOfUnit(QStringView text, qsizetype at) {
+    int line = 1;
+    for (qsizetype i = 0; i < at && i < text.size(); ++i) {
+        if (text[i] == u'\n' ||
+            (text[i] == u'\r' && (i + 1 >= text.size() || text[i + 1] != u'\n')))
+            ++line;
+    }
+    return line;
+}
+
+// UTF-16 after its mark, strictly: an odd byte at the end, a high surrogate without its low one
+// or a low one alone is a character cut in the middle, and the whole file is refused with the
+// line where it stands. On success text holds the file's characters.
+CsvFault DecodeUtf16(QByteArrayView bytes, bool littleEndian, QString& text) {
+    text.clear();
+    text.reserve(bytes.size() / 2);
+    const auto unitAt = [&](qsizetype i) {
+        const auto first = static_cast<unsigned char>(bytes[i]);
+        const auto second = static_cast<unsigned char>(bytes[i + 1]);
+        return static_cast<char16_t>(littleEndian ? first | (second << 8) : (first << 8) | second);
+    };
+    const qsizetype units = bytes.size() / 2;
+    for (qsizetype i = 0; i < units; ++i) {
+        const char16_t unit = unitAt(2 * i);
+        if (QChar::isHighSurrogate(unit)) {
+            if (i + 1 < units && QChar::isLowSurrogate(unitAt(2 * i + 2))) {
+                text += QChar(unit);
+                text += QChar(unitAt(2 * i + 2));
+                ++i;
+                continue;
+            }
+            return CsvFault{CsvFaultKind::NotUtf16, LineOfUnit(text, text.size()), {}, {}};
+        }
+        if (QChar::isLowSurrogate(unit))
+            return CsvFault{CsvFaultKind::NotUtf16, LineOfUnit(text, text.size()), {}, {}};
+        text += QChar(unit);
+    }
+    if (bytes.size() % 2 != 0)
+        return CsvFault{CsvFaultKind::NotUtf16, LineOfUnit(text, text.size()), {}, {}};
+    return {};
 }
 
 bool IsHeader(const RawRecord& record) {
@@ -365,8 +459,26 @@ CsvTable ParseCsvTable(QByteArrayView text) {
         table.fault = Fault(CsvFaultKind::TooLarge, 0);
         return table;
     }
-    if (text.startsWith(kUtf8Bom))
+    // The records are split as UTF-8 bytes. A file with the UTF-8 mark is UTF-8 and nothing
+    // else; one with a UTF-16 mark is read as UTF-16; one without a mark that is not UTF-8 is
+    // what a spreadsheet on Russian Windows saves, Windows-1251 (every byte a character). A
+    // file that is UTF-8 but for a few faulty places (a character cut in the middle) stays
+    // UTF-8, so that the faulty line is refused rather than read as other characters.
+    QByteArray converted;
+    if (text.startsWith(kUtf8Bom)) {
         text = text.sliced(kUtf8Bom.size());
+    } else if (text.startsWith(kUtf16LeBom) || text.startsWith(kUtf16BeBom)) {
+        QString decoded;
+        table.fault = DecodeUtf16(text.sliced(2), text.startsWith(kUtf16LeBom), decoded);
+        if (!table.Ok())
+            return table;
+        converted = decoded.toUtf8();
+        text = converted;
+    } else if (const Utf8Scan scan = ScanUtf8(text);
+               scan.faults > 0 && scan.sequences <= scan.faults) {
+        converted = FromAnsi(text.data(), text.size()).toUtf8();
+        text = converted;
+    }
 
     RecordReader reader(text, DetectSeparator(text));
     bool first = true;
@@ -420,6 +532,9 @@ std::optional<int> ParseCsvNumber(const QString& text, int low, int high) {
 }
 
 QString CsvFaultReason(const CsvFault& fault) {
+    // The field as the file holds it, shown so that a break or a control code in it cannot
+    // forge a line of the log or a message.
+    const QString value = Printable(fault.value);
     switch (fault.kind) {
     case CsvFaultKind::None:
         return {};
@@ -429,13 +544,15 @@ QString CsvFaultReason(const CsvFault& fault) {
     case CsvFaultKind::NoRows:
         return QStringLiteral("В файле CSV нет ни одной строки таблицы");
     case CsvFaultKind::NotUtf8:
-        return QStringLiteral("текст не в кодировке UTF-8");
+        return QStringLiteral("текст не в кодировке UTF-8: символ обрезан или искажён");
+    case CsvFaultKind::NotUtf16:
+        return QStringLiteral("текст не в кодировке UTF-16: символ обрезан или искажён");
     case CsvFaultKind::UnclosedQuote:
         return QStringLiteral("кавычка поля не закрыта до конца файла");
     case CsvFaultKind::TextAfterQuote:
         return QStringLiteral("после закрывающей кавычки поля идёт текст");
     case CsvFaultKind::FieldCount:
-        return QStringLiteral("полей %1, а нужно 5: Кнопка;Тип;Адрес;Линия;Имя").arg(fault.value);
+        return QStringLiteral("полей %1, а нужно 5: Кнопка;Тип;Адрес;Линия;Имя").arg(value);
     case CsvFaultKind::TooManyFields:
         return QStringLiteral("полей больше %1, а нужно 5: Кнопка;Тип;Адрес;Линия;Имя")
             .arg(kMaxCsvFields);
@@ -446,20 +563,20 @@ QString CsvFaultReason(const CsvFault& fault) {
         return QStringLiteral("в таблице не может быть больше 512 строк");
     case CsvFaultKind::ButtonNumber:
         return QStringLiteral("номер кнопки «%1», а по порядку должен быть %2")
-            .arg(fault.value, fault.detail);
+            .arg(value, fault.detail);
     case CsvFaultKind::Type:
         return QStringLiteral("неизвестный тип «%1»; допустимы «Блок связи», «Блок "
                               "усиления», «Цифр. АУ», «--» и «Код N» (N от 0 до 255)")
-            .arg(fault.value);
+            .arg(value);
     case CsvFaultKind::Address:
-        return QStringLiteral("адрес «%1» должен быть целым числом от 0 до 255").arg(fault.value);
+        return QStringLiteral("адрес «%1» должен быть целым числом от 0 до 255").arg(value);
     case CsvFaultKind::Line:
-        return QStringLiteral("линия «%1» должна быть целым числом от 1 до 256").arg(fault.value);
+        return QStringLiteral("линия «%1» должна быть целым числом от 1 до 256").arg(value);
     case CsvFaultKind::NameCharacter:
         return QStringLiteral("в имени «%1» есть символ %2")
-            .arg(fault.value, UnstorableNameCharacterText(fault.detail));
+            .arg(value, UnstorableNameCharacterText(fault.detail));
     case CsvFaultKind::NameLength:
-        return QStringLiteral("имя «%1» длиннее 10 символов").arg(fault.value);
+        return QStringLiteral("имя «%1» длиннее 10 символов").arg(value);
     }
     return {};
 }
@@ -501,6 +618,8 @@ Outcome<QByteArray> ReadCsvTableFile(const QString& path) {
 Outcome<> WriteCsvTableFile(const QString& path, const QByteArray& text) {
     if (HoldsWildcard(path))
         return Failure{EINVAL, path};
+    // What a killed save of the same name left beside it goes first.
+    RemoveStaleTemporaries(path);
     if (const int failed = SafeReplace(path, [&](const ByteSink& sink) { sink(text); }))
         return Failure{failed, path};
     return {};

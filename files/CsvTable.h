@@ -6,9 +6,13 @@
 // table shows it, the address, the line (empty for a type without one), the name. A field holding
 // a separator, a quote or a line break is quoted as RFC 4180 has it.
 //
-// Read: the byte order mark is optional, "," may stand for ";" (spreadsheets write either), a
-// header line is recognised and skipped, blank lines are skipped. Every row is checked before any
-// of them is used; the first faulty line is reported with its number.
+// Read: UTF-8 after its byte order mark; UTF-16 (little- or big-endian) after its mark; without
+// a mark UTF-8, or Windows-1251 (what a spreadsheet on Russian Windows saves) when the bytes are
+// not UTF-8 and show no more whole UTF-8 characters than faults. A character cut in the middle
+// (of UTF-8, or of UTF-16 after its mark) refuses the file at its line, never dropped. "," may
+// stand for ";" (spreadsheets write either), a header line is recognised and skipped, blank
+// lines are skipped. Every row is checked before any of them is used; the first faulty line is
+// reported with its number.
 #include "files/SettingsFile.h"
 #include "model/ConfigDocument.h"
 #include "model/ConfigImage.h"
@@ -41,7 +45,8 @@ enum class CsvFaultKind {
     None,
     TooLarge,       // the file is larger than any table could be
     NoRows,         // not one row (only a header, or nothing)
-    NotUtf8,        // the line's bytes are no UTF-8 text
+    NotUtf8,        // the line's bytes are no UTF-8 text (a character cut or not valid)
+    NotUtf16,       // after a UTF-16 mark, a character cut in the middle (the file's fault)
     UnclosedQuote,  // a quoted field runs to the end of the file
     TextAfterQuote, // a quoted field's closing quote is followed by more than a separator
     FieldCount,     // not the five fields
@@ -82,7 +87,8 @@ struct CsvTable {
 constexpr qsizetype kMaxCsvFileMegabytes = 16;
 constexpr qsizetype kMaxCsvFileSize = kMaxCsvFileMegabytes * 1024 * 1024;
 
-// A record (a line, or more where a quoted field holds breaks) of a table is well under these
+// A record (a line, or more where a quoted field holds breaks; counted in the bytes of its UTF-8
+// form, whatever the file's encoding) of a table is well under these
 // (five short fields, and the empty columns a spreadsheet may add after them); a longer one is no
 // table's, and is refused as soon as it is seen, so that no file holds the window for long.
 constexpr qsizetype kMaxCsvLineBytes = 512;

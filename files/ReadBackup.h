@@ -9,6 +9,9 @@
 
 namespace zumir {
 
+// The folder of the backups, beside "log.txt" in the working directory.
+inline const QString kBackupFolderName = QStringLiteral("backups");
+
 // The backup's file name for a read from COM<portNumber> at the given local time:
 // "YYYY-MM-DD_HH-MM-SS_COMn.zmr", and for the copy-th file of that second "-copy" before the
 // extension (copy 1 has none).
@@ -16,9 +19,11 @@ QString BackupFileName(const QDateTime& at, int portNumber, int copy = 1);
 
 // Writes the 7000 bytes of the image into a new file in folder (made when missing), named by
 // BackupFileName; when that name is taken, the next copy number is tried, so no file is ever
-// replaced. The file is written whole and synced before this returns; a file that could not be
-// written whole is removed again. The value is the file's path; a failure has the errno value of
-// the step that failed.
+// replaced. The bytes go to a hidden temporary file beside it first (SafeReplace's name for the
+// first name, so that RemoveStaleSaveTemporaries finds it after a kill), which is synced and only
+// then renamed into the first free name: a backup exists whole or not at all, also when the
+// process is killed. A temporary that could not be written whole is removed again. The value is
+// the file's path; a failure has the errno value of the step that failed.
 Outcome<QString> WriteReadBackup(const QString& folder, const ImageBytes& image, int portNumber,
                                  const QDateTime& at);
 

@@ -50,9 +50,33 @@ Outcome<qint64> ReadSettingsFile(const QString& path, ImageBytes& image, UniqueF
     return file->size;
 }
 
+void RemoveStaleSaveTemporaries(const QString& folder) {
+    const QDir dir(folder);
+    const QStringList hidden =
+        dir.entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System);
+    QStringList targets;
+    for (const QString& name : hidden) {
+        // "." + the target's name + "." + pid + "-" + attempt: the target is what SafeReplace
+        // checks its temporaries against.
+        const qsizetype dash = name.lastIndexOf(u'-');
+        const qsizetype dot = dash > 0 ? name.lastIndexOf(u'.', dash) : -1;
+        if (dot <= 1)
+            continue;
+        const QString target = name.mid(1, dot - 1);
+        const bool ours = target.endsWith(QStringLiteral(".zmr"), Qt::CaseInsensitive) ||
+                          target.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
+        if (ours && !targets.contains(target))
+            targets << target;
+    }
+    for (const QString& target : targets)
+        RemoveStaleTemporaries(dir.filePath(target));
+}
+
 Outcome<> WriteSettingsFile(const QString& path, const ImageBytes& image) {
     if (HoldsWildcard(path))
         return Failure{EINVAL, path};
+    // What a killed save of the same name left beside it goes first.
+    RemoveStaleTemporaries(path);
     const QByteArrayView bytes(reinterpret_cast<const char*>(image.data()),
                                static_cast<qsizetype>(image.size()));
     if (const int failed = SafeReplace(path, [&](const ByteSink& sink) { sink(bytes); }))

@@ -43,6 +43,12 @@ Outcome<FileToRead> OpenFileToRead(const QString& path);
 Outcome<qint64> ReadSettingsFile(const QString& path, ImageBytes& image,
                                  UniqueFd* keepOpen = nullptr);
 
+// Removes from folder the hidden temporaries that a save of a settings file or a CSV table, or a
+// backup, leaves when its process is killed before it ends (".F.zmr.PID-0", ".F.csv.PID-0"):
+// those of processes that no longer run. Every other file stays, the temporaries of running
+// processes too. A folder that cannot be read is left as it is.
+void RemoveStaleSaveTemporaries(const QString& folder);
+
 // Writes the 7000 bytes of the image as the file's whole content. The new content goes to a
 // temporary file that replaces the old one only once it is complete, so a failure (the file
 // cannot be created, a write fails or falls short, another program holds the file) leaves any

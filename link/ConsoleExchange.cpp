@@ -33,8 +33,8 @@ ReadOutcome ReceiveImage(ConsolePort& port, ImageBytes& image, ExchangeProgress*
     port.DiscardInput();
     port.SendByte(kReadCommand);
     const std::optional<std::uint64_t> attemptMs = port.ReadTimeLimitMs(image.size());
-    bool received = false;
-    for (int attempt = 1; attempt <= kReadAttempts && !received; ++attempt) {
+    bool whole = false;
+    for (int attempt = 1; attempt <= kReadAttempts && !whole; ++attempt) {
         if (progress) {
             std::optional<ExchangeProgress::Clock::time_point> giveUpAt;
             if (attemptMs)
@@ -46,27 +46,20 @@ ReadOutcome ReceiveImage(ConsolePort& port, ImageBytes& image, ExchangeProgress*
         }
         // Each attempt starts again at the first byte: pieces are never joined.
         const std::size_t count = port.ReadBytes(image.data(), image.size());
-        received = count == image.size();
-        if (received) {
-            // The answer's last byte is the 7000th; one more means it began after the read did.
-            std::uint8_t further = 0;
-            if (port.ReadWithin(&further, 1, static_cast<std::uint32_t>(WireTimeMs(2))) != 0) {
-                received = false;
-                refused = {true, std::nullopt};
-            } else if (image[kControlByteOffset] == kControlByteValue) {
-                if (const std::optional<ImageFault> found = FindImageFault(image)) {
-                    received = false;
-                    refused = {false, found};
-                }
-            }
-        }
-        if (!received && port.Cancelled())
+        whole = count == image.size();
+        if (!whole && port.Cancelled())
             break;
         Sleep(1);
     }
+    if (whole) {
+        // The answer's last byte is the 7000th; one more means it began after the read did.
+        std::uint8_t further = 0;
+        refused.overrun =
+            port.ReadWithin(&further, 1, static_cast<std::uint32_t>(WireTimeMs(2))) != 0;
+    }
     if (fault)
-        *fault = received ? ReadFault{} : refused;
-    if (!received)
+        *fault = refused;
+    if (!whole || refused.overrun)
         return ReadOutcome::PacketError;
     if (image[kControlByteOffset] != kControlByteValue)
         return ReadOutcome::ControlByteError;
@@ -74,7 +67,7 @@ ReadOutcome ReceiveImage(ConsolePort& port, ImageBytes& image, ExchangeProgress*
 }
 
 bool SendImage(ConsolePort& port, const ImageBytes& image, unsigned pauseMs,
-               ExchangeProgress* progress) {
+               ExchangeProgress* progress, WriteFault* fault) {
     // One limit for the command byte and the block together.
     std::uint64_t timeLeftMs = WriteTimeLimitMs(image.size() + 1);
     if (progress)
@@ -85,6 +78,8 @@ bool SendImage(ConsolePort& port, const ImageBytes& image, unsigned pauseMs,
             Sleep(pauseMs);
         sent = port.WriteBytes(image.data(), image.size(), timeLeftMs);
     }
+    if (fault)
+        *fault = sent ? WriteFault{} : port.LastWriteFault();
     if (!sent) {
         // A console that took the command but not the whole block must not keep the line: close.
         port.ClosePort();

@@ -3,7 +3,6 @@
 // writing one to it.
 #include "link/SerialPort.h"
 #include "model/ConfigImage.h"
-#include "model/ImageCheck.h"
 
 #include <QString>
 
@@ -20,21 +19,18 @@ constexpr int kReadAttempts = 5;
 
 enum class ReadOutcome {
     Received,
-    // No read delivered an answer that counts: all 7000 bytes, no byte right after them, and an
-    // image FindImageFault passes (or the read was cancelled).
+    // No read delivered an answer of the right form (all 7000 bytes and no byte right after
+    // them), or the read was cancelled.
     PacketError,
     // The 7000 bytes arrived, but their control byte is wrong.
     ControlByteError,
 };
 
-// Why the last answer of 7000 bytes that a read refused did not count; both empty when none
-// came whole.
+// Why an answer of 7000 bytes was refused as a packet; empty when none came whole.
 struct ReadFault {
     // A further byte followed the 7000: the answer did not begin where the read did.
     bool overrun = false;
-    // What the image check found in the answer.
-    std::optional<ImageFault> image;
-    bool Any() const { return overrun || image.has_value(); }
+    bool Any() const { return overrun; }
 };
 
 // How far an exchange under way has come, for another thread to show: the exchange sets it, the
@@ -63,21 +59,22 @@ QString TimeLeftText(long long ms);
 // The read exchange up to the decoding: what the port holds from before is dropped (it cannot be
 // the answer), the read command goes out once, then up to 5 reads of the whole answer into image
 // from its first byte, each followed by 1 ms; only one read that delivers all 7000 bytes counts.
-// The count and the control byte cannot tell an answer shifted by a byte that came before it: a
-// byte within two byte times after the 7000th can, and so can the image check. A read followed
-// by such a byte, or whose image FindImageFault refuses (a wrong control byte aside), counts as a
-// read of the wrong count, and the next attempt reads again. A cancelled read ends the exchange
+// The answer is judged by its form alone, never by what it configures: 7000 bytes, the control
+// byte 0x34, and no byte within two byte times after the 7000th (the count and the control byte
+// cannot tell an answer shifted by a byte that came before it; that byte can). A whole answer of
+// the wrong form is final: the console answers a command once, so the further attempts, which
+// only wait for an answer that is late or short, are not made. A cancelled read ends the exchange
 // as one that got no answer. On failure the image keeps what arrived, fault (when given) says
-// why the last whole answer was refused, and the port stays as it is: closing it is the
-// caller's decision.
+// why a whole answer was refused, and the port stays as it is: closing it is the caller's
+// decision.
 ReadOutcome ReceiveImage(ConsolePort& port, ImageBytes& image, ExchangeProgress* progress = nullptr,
                          ReadFault* fault = nullptr);
 
 // The write command, a pause of pauseMs, then the 7000 bytes of image, all of which must have
 // left the line within WriteTimeLimitMs of the 7001 bytes. When no port is open, a write fails
 // or falls short, that time runs out or the write is cancelled, closes the port and returns
-// false.
+// false; fault (when given) then says why (ConsolePort::LastWriteFault before the close).
 bool SendImage(ConsolePort& port, const ImageBytes& image, unsigned pauseMs,
-               ExchangeProgress* progress = nullptr);
+               ExchangeProgress* progress = nullptr, WriteFault* fault = nullptr);
 
 } // namespace zumir

@@ -1,5 +1,6 @@
 #include "link/ExchangeLogLines.h"
 
+#include "model/ImageCheck.h"
 #include "platform/SerialDevice.h"
 
 namespace zumir {
@@ -11,7 +12,8 @@ ExchangeReport ExchangeReport::Connected(const ConnectOutcome& outcome) {
     return report;
 }
 
-ExchangeReport ExchangeReport::Read(ReadOutcome outcome, bool cancelled, const ReadFault& fault) {
+ExchangeReport ExchangeReport::Read(ReadOutcome outcome, bool cancelled, const ReadFault& fault,
+                                    const ImageBytes* image) {
     ExchangeReport report;
     report.step = Step::Read;
     report.read = outcome;
@@ -19,14 +21,14 @@ ExchangeReport ExchangeReport::Read(ReadOutcome outcome, bool cancelled, const R
     if (outcome == ReadOutcome::PacketError)
         if (const QString text = ReadFaultText(fault); !text.isNull())
             report.details << text;
+    if (outcome == ReadOutcome::Received && image)
+        report.notes = UnusualValueLines(FindUnusualValues(*image), kUnusualValueLogLines);
     return report;
 }
 
 QString ReadFaultText(const ReadFault& fault) {
     if (fault.overrun)
         return QStringLiteral("Ответ пульта длиннее 7000 байт: его начало сдвинуто");
-    if (fault.image)
-        return QStringLiteral("Ответ пульта не принят: ") + ImageFaultText(*fault.image);
     return {};
 }
 
@@ -36,6 +38,33 @@ ExchangeReport ExchangeReport::Written(Step step, bool written, bool cancelled) 
     report.written = written;
     report.cancelled = cancelled;
     return report;
+}
+
+ExchangeReport ExchangeReport::Written(Step step, bool written, bool cancelled,
+                                       const WriteFault& fault) {
+    ExchangeReport report = Written(step, written, cancelled);
+    if (!written)
+        if (const QString text = WriteFaultText(fault); !text.isNull())
+            report.details << text;
+    return report;
+}
+
+QString WriteFaultText(const WriteFault& fault) {
+    switch (fault.cause) {
+    case WriteFailure::None:
+    case WriteFailure::Cancelled:
+        return {};
+    case WriteFailure::TimedOut:
+        return QStringLiteral("Данные не ушли в линию за отведённое время: их держит управление "
+                              "потоком или пульт их не принимает");
+    case WriteFailure::DeviceError:
+        return QStringLiteral("Система не записала в порт: ") + PortErrorText(fault.systemError);
+    case WriteFailure::HungUp:
+        return QStringLiteral("Связь с портом разорвана: устройство отключено");
+    case WriteFailure::PortClosed:
+        return QStringLiteral("Порт не открыт");
+    }
+    return {};
 }
 
 bool ExchangeReport::Succeeded() const {
@@ -109,6 +138,8 @@ std::vector<ExchangeLogLine> ExchangeLogLines(const ExchangeReport& report) {
         switch (report.read) {
         case ReadOutcome::Received:
             timed(QStringLiteral(" Прочитано"));
+            for (const QString& note : report.notes)
+                plain(note);
             return lines;
         case ReadOutcome::PacketError:
             plain(QStringLiteral("Ошибка пакета"));

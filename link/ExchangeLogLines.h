@@ -41,14 +41,21 @@ struct ExchangeReport {
     bool written = false;
     // The operator (or a signal) cancelled the port's transfer during this step.
     bool cancelled = false;
-    // Plain lines that say more about a failure (a fault found in the image, say); they follow
+    // Plain lines that say more about a failure (why an answer was refused, say); they follow
     // the outcome's first line. Not logged for a step that succeeded.
     QStringList details;
+    // Plain lines after a step that succeeded: the values of a console's answer that the
+    // program would not have made itself.
+    QStringList notes;
 
     static ExchangeReport Connected(const ConnectOutcome& outcome);
-    // fault: why the last whole answer was refused; said in a detail line.
-    static ExchangeReport Read(ReadOutcome outcome, bool cancelled, const ReadFault& fault = {});
+    // fault: why a whole answer was refused; said in a detail line. image: the answer, whose
+    // unusual values a received one names in its notes (at most kUnusualValueLogLines lines).
+    static ExchangeReport Read(ReadOutcome outcome, bool cancelled, const ReadFault& fault = {},
+                               const ImageBytes* image = nullptr);
     static ExchangeReport Written(Step step, bool written, bool cancelled);
+    // fault: why the write failed; said in a detail line (WriteFaultText).
+    static ExchangeReport Written(Step step, bool written, bool cancelled, const WriteFault& fault);
 
     bool Succeeded() const;
 };
@@ -56,10 +63,11 @@ struct ExchangeReport {
 // The lines a step leaves, in their order:
 // - connect: the device path (plain); or " Ошибка открытия порта" (timed) and the cause (plain,
 //   OpenCauseText) when there is one;
-// - read: " Прочитано" (timed); or "Ошибка пакета" / "Ошибка контрольного байта" (plain), the
+// - read: " Прочитано" (timed) and the notes; or "Ошибка пакета" / "Ошибка контрольного байта"
+// (plain), the
 //   details, " Ошибка чтения" (timed);
 // - write: " Передано" (timed, the table's write only) and " Записано" (timed); or
-//   " Ошибка записи" (timed) and the details.
+//   " Ошибка записи" (timed) and the details (the cause first, WriteFaultText).
 // A failed step that was cancelled ends with "Отменено оператором" (plain): the console did not
 // fail to answer, the operator stopped the wait.
 std::vector<ExchangeLogLine> ExchangeLogLines(const ExchangeReport& report);
@@ -71,9 +79,14 @@ QString OpenCauseText(const ConnectOutcome& outcome);
 // The cause for a port of which the user may open none: how to get the right.
 QString NoPermissionText();
 
-// The plain line after "Ошибка пакета" that says why a whole answer was refused: a byte after
-// its 7000th, or what the image check found; null when none came whole.
+// The plain line after "Ошибка пакета" that says why a whole answer was refused (a byte after
+// its 7000th); null when none came whole.
 QString ReadFaultText(const ReadFault& fault);
+
+// The plain line after " Ошибка записи" that says why the image did not leave the line: the
+// time running out, the device's error, the line hung up, no port open; null for a cancel (its
+// own line follows) and where nothing more is known.
+QString WriteFaultText(const WriteFault& fault);
 
 // The line after a read or write that the operator cancelled.
 QString CancelledText();

@@ -81,7 +81,15 @@ std::size_t ConsolePort::ReadWithin(std::uint8_t* buffer, std::size_t n, std::ui
 }
 
 bool ConsolePort::WriteBytes(const std::uint8_t* data, std::size_t n, std::uint64_t& timeLeftMs) {
-    return PortHandle && PortHandle->Write(data, n, timeLeftMs, transfer_);
+    if (!PortHandle) {
+        writeFault_ = {WriteFailure::PortClosed, 0};
+        return false;
+    }
+    const bool sent = PortHandle->Write(data, n, timeLeftMs, transfer_);
+    writeFault_ = sent ? WriteFault{} : PortHandle->LastWriteFault();
+    if (!sent && transfer_.Cancelled())
+        writeFault_ = {WriteFailure::Cancelled, 0};
+    return sent;
 }
 
 void ConsolePort::DiscardInput() {

@@ -89,6 +89,9 @@ public:
     // Writes all n bytes; false when no port is open or any of them has not left the line within
     // timeLeftMs, which it lowers by the time it took.
     bool WriteBytes(const std::uint8_t* data, std::size_t n, std::uint64_t& timeLeftMs);
+    // Why the last SendByte or WriteBytes failed: no port open, a cancel, or what the device
+    // said (WriteFailure::None after one that succeeded, or where the device does not tell).
+    WriteFault LastWriteFault() const { return writeFault_; }
     // Drops what the port has received and not been read.
     void DiscardInput();
     // The longest a read of n bytes can take by the port's time-outs; none when it may wait for
@@ -130,6 +133,7 @@ private:
     // The line settings record the last successful open filled.
     LineSettings PortLineSettings;
     int heldNumber_ = 0;
+    WriteFault writeFault_;
     TransferControl transfer_;
     // While ReadWithin watches for a further byte, the count its read starts from 0 is not shown:
     // TransferredBytes keeps the count of the read before it.

@@ -1,5 +1,6 @@
 #include "log/EventLog.h"
 
+#include "model/PrintableText.h"
 #include "platform/FileAccess.h"
 #include "platform/Regional.h"
 #include "platform/SafeReplace.h"
@@ -125,9 +126,12 @@ void EventLog::LogEvent(const QString& message) {
 }
 
 void EventLog::LogLine(const QString& text) {
+    // One line, whatever its texts from outside hold: a break or a control code in a file's name
+    // is shown escaped, and never starts a line of its own.
+    const QString line = Printable(text);
     // A loaded text whose last line had no break keeps ending without one.
     const bool atLineStart = view_.AtLineStart();
-    const QString added = atLineStart ? text + kLogLineBreak : kLogLineBreak + text;
+    const QString added = atLineStart ? line + kLogLineBreak : kLogLineBreak + line;
     view_.Append(added);
     if (unwritten_.isEmpty())
         unwrittenBeginsLine_ = atLineStart;
@@ -150,6 +154,7 @@ int EventLog::WriteUnwritten() {
         return 0;
     if (const int error = earlier_.MakeAppendable()) {
         retry_.start();
+        writeError_ = error;
         return error;
     }
     const AppendOutcome outcome =
@@ -157,8 +162,10 @@ int EventLog::WriteUnwritten() {
     if (outcome.error != 0) {
         if (!retry_.isActive())
             retry_.start();
+        writeError_ = outcome.error;
         return outcome.error;
     }
+    writeError_ = 0;
     rememberedEncoding_ = outcome.encoding;
     earlier_.Appended(outcome);
     unwritten_.clear();

@@ -95,8 +95,9 @@ public:
     void OpenLog(const QString& entryMessage);
     // A timed line: the time text directly followed by the message.
     void LogEvent(const QString& message);
-    // A plain line. It is appended to the file at once; when it cannot be, it is kept with the
-    // other lines not yet written and tried again.
+    // A plain line. Its characters that could break it or steer what shows it are written
+    // escaped (Printable), so that it stays one line. It is appended to the file at once; when it
+    // cannot be, it is kept with the other lines not yet written and tried again.
     void LogLine(const QString& text);
     // Makes sure that every line is in the file, and that the earlier file's one change (its
     // breaks made CR LF) is done where it has been found to be needed; a big earlier file that
@@ -111,6 +112,12 @@ public:
 
     // Lines logged that are not yet in the file.
     bool HasUnwrittenLines() const { return !unwritten_.isEmpty(); }
+    // The errno value that kept them out at the last try (a folder of that name, a full disk, a
+    // folder that takes no file), 0 when every line is in the file.
+    int UnwrittenError() const { return unwritten_.isEmpty() ? 0 : writeError_; }
+    // The file the lines go to ("log.txt" where OpenLog found the working directory); empty
+    // before it.
+    const QString& FilePath() const { return path_; }
 
 private:
     void LogStartLines(const QString& entryMessage);
@@ -123,6 +130,7 @@ private:
     // Lines logged but not yet in the file, as the view took them.
     QString unwritten_;
     bool unwrittenBeginsLine_ = true;
+    int writeError_ = 0;
     // The file as it was before this run, and its one change.
     EarlierLogFile earlier_;
     QTimer retry_;

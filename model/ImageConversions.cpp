@@ -74,9 +74,14 @@ void EncodeImage(ImageBytes& image, const RowTypeStore& rowTypes, ConfigDocument
         const std::uint8_t code = rowTypes[row];
         image[TypeCodeOffset(row)] = code;
         image[AddressOffset(row)] = LowByte(CellValue(cells, kAddressColumn, row, code, usedRows));
-        // Line n is kept as n - 1; a row without a line never has its cell read.
-        image[LineCodeOffset(row)] =
-            HasLine(code) ? LineCodeOf(CellValue(cells, kLineColumn, row, code, usedRows)) : 0;
+        // Line n is kept as n - 1; a row without a line never has its cell read. What a code
+        // above 2 does with the byte the program does not know: it stays as the console (or the
+        // file) gave it.
+        if (HasLine(code))
+            image[LineCodeOffset(row)] =
+                LineCodeOf(CellValue(cells, kLineColumn, row, code, usedRows));
+        else if (code < kTypeNameCount)
+            image[LineCodeOffset(row)] = 0;
     }
     for (int row = 1; row <= kRowCount; ++row)
         StoreName(image, row, cells.Text(kNameColumn, row));

@@ -4,6 +4,8 @@
 #include "model/AddressTable.h"
 #include "model/ConfigDocument.h"
 
+#include <optional>
+
 namespace zumir {
 
 struct RunState {
@@ -11,6 +13,10 @@ struct RunState {
     ConfigDocument Table;
     // The cell the grid last reported as selected.
     SelectionRecord Selection;
+    // The console's configuration as the last successful read gave it: while a port is open,
+    // that port's (only a read opens one, and a connect clears this first). A write compares
+    // the table with it.
+    std::optional<ImageBytes> ConsoleRead;
 };
 
 } // namespace zumir

@@ -17,6 +17,9 @@ DescriptorCallResult WriteOnce(int fd, const char* data, qint64 size);
 // One read of up to size bytes from offset at into buffer, leaving the file position alone
 // (pread(2)).
 DescriptorCallResult ReadOnceAt(int fd, qint64 at, char* buffer, qint64 size);
+// One read(2) of up to size bytes at the descriptor's position (a pipe, a terminal), bytes as
+// they are (no line break translated on Windows).
+DescriptorCallResult ReadOnce(int fd, char* buffer, qint64 size);
 // close(2); 0 or the errno value. The descriptor is gone either way.
 int CloseDescriptor(int fd);
 

@@ -1,4 +1,5 @@
 #include "platform/ExclusiveFile.h"
+#include "platform/NativePath.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -8,7 +9,7 @@
 namespace zumir {
 
 UniqueFd OpenWithoutSharing(const QString& path, int flags, unsigned mode) {
-    return OpenWithoutSharing(path.toLocal8Bit().constData(), flags, mode);
+    return OpenWithoutSharing(NativePathBytes(path).constData(), flags, mode);
 }
 
 UniqueFd OpenWithoutSharing(const char* path, int flags, unsigned mode) {

@@ -2,7 +2,7 @@
 
 #include "platform/DescriptorCalls.h"
 
-#include <QFile>
+#include "platform/NativePath.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -25,12 +25,12 @@ void Fill(const struct stat& info, FileStatus& status) {
 
 UniqueFd OpenFile(const QString& path, int flags, unsigned mode) {
     return UniqueFd(
-        ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC, static_cast<mode_t>(mode)));
+        ::open(NativePathBytes(path).constData(), flags | O_CLOEXEC, static_cast<mode_t>(mode)));
 }
 
 int StatusOfPath(const QString& path, FileStatus& status) {
     struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+    if (::stat(NativePathBytes(path).constData(), &info) != 0)
         return errno;
     Fill(info, status);
     return 0;
@@ -38,7 +38,7 @@ int StatusOfPath(const QString& path, FileStatus& status) {
 
 bool IsOwnRegularFile(const QString& path) {
     struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode) &&
+    return ::lstat(NativePathBytes(path).constData(), &info) == 0 && S_ISREG(info.st_mode) &&
            info.st_uid == ::geteuid();
 }
 
@@ -66,12 +66,10 @@ int SyncFile(int fd) {
 }
 
 void SyncFolder(const QString& folder) {
-    const int fd =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
+    const UniqueFd fd(
+        ::open(NativePathBytes(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.IsOpen())
+        ::fsync(fd.Get());
 }
 
 int TruncateFile(int fd, qint64 size) {
@@ -93,11 +91,11 @@ void UnlockFile(int fd) {
 }
 
 int MakeFolder(const QString& path) {
-    return ::mkdir(QFile::encodeName(path).constData(), 0777) == 0 ? 0 : errno;
+    return ::mkdir(NativePathBytes(path).constData(), 0777) == 0 ? 0 : errno;
 }
 
 int RemoveFile(const QString& path) {
-    return ::unlink(QFile::encodeName(path).constData()) == 0 ? 0 : errno;
+    return ::unlink(NativePathBytes(path).constData()) == 0 ? 0 : errno;
 }
 
 bool IsTerminal(int fd) {

@@ -3,6 +3,8 @@
 #include "platform/DescriptorCalls.h"
 #include "platform/ErrnoWindows.h"
 
+#include "UniqueHandle.h"
+
 #include <QDir>
 
 #include <algorithm>
@@ -77,9 +79,9 @@ int OpenWithShare(const QString& path, int flags, unsigned long share) {
         disposition = OPEN_ALWAYS;
     else if (flags & O_TRUNC)
         disposition = TRUNCATE_EXISTING;
-    const HANDLE h = ::CreateFileW(Wide(path).c_str(), access, share, nullptr, disposition,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
+    UniqueHandle h(::CreateFileW(Wide(path).c_str(), access, share, nullptr, disposition,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h.IsOpen()) {
         errno = LastError();
         // Windows refuses a folder as "access denied"; say what it is, as Linux does.
         const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
@@ -89,13 +91,16 @@ int OpenWithShare(const QString& path, int flags, unsigned long share) {
         return -1;
     }
     // The C library's descriptor over the handle: binary, and appending where asked.
-    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h),
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(h.Get()),
                                      (flags & (O_APPEND | O_RDONLY | O_WRONLY | O_RDWR)) |
                                          _O_BINARY | _O_NOINHERIT);
     if (fd < 0) {
-        ::CloseHandle(h);
+        h.Reset();
         errno = EMFILE;
+        return fd;
     }
+    // The descriptor owns the handle now (UniqueFd closes it).
+    (void)h.Release();
     return fd;
 }
 
@@ -111,19 +116,17 @@ int StatusOfPath(const QString& path, FileStatus& status) {
     const DWORD attributes = ::GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return LastError();
-    HANDLE h =
+    const UniqueHandle h(
         ::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!h.IsOpen()) {
         // Held without any sharing: what the attributes say.
         status = FileStatus{};
         status.directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         status.regular = !status.directory;
         return 0;
     }
-    const int error = StatusOfHandle(h, status);
-    ::CloseHandle(h);
-    return error;
+    return StatusOfHandle(h.Get(), status);
 }
 
 bool IsOwnRegularFile(const QString& path) {
@@ -142,13 +145,14 @@ bool IsOwnRegularFile(const QString& path) {
                                 nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS)
         return false;
     bool own = false;
-    HANDLE token = nullptr;
-    if (owner && ::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) {
+    HANDLE opened = nullptr;
+    if (owner && ::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &opened)) {
+        const UniqueHandle token(opened);
         for (const TOKEN_INFORMATION_CLASS kind : {TokenUser, TokenOwner}) {
             DWORD size = 0;
-            ::GetTokenInformation(token, kind, nullptr, 0, &size);
+            ::GetTokenInformation(token.Get(), kind, nullptr, 0, &size);
             std::vector<char> buffer(size);
-            if (size == 0 || !::GetTokenInformation(token, kind, buffer.data(), size, &size))
+            if (size == 0 || !::GetTokenInformation(token.Get(), kind, buffer.data(), size, &size))
                 continue;
             // TOKEN_USER and TOKEN_OWNER both begin with the SID's address.
             PSID sid = kind == TokenUser
@@ -159,7 +163,6 @@ bool IsOwnRegularFile(const QString& path) {
                 break;
             }
         }
-        ::CloseHandle(token);
     }
     ::LocalFree(descriptor);
     return own;

@@ -1,6 +1,9 @@
 #include "platform/SafeReplace.h"
 
 #include "platform/ExclusiveFile.h"
+#include "platform/FileAccess.h"
+#include "platform/NativePath.h"
+#include "platform/ReplaceCalls.h"
 #include "platform/WriteAll.h"
 
 #include <algorithm>
@@ -18,18 +21,6 @@
 
 namespace zumir {
 namespace {
-
-// A failed write, carried out of the producer to the routine that cleans up.
-struct WriteFailure {
-    int errorNumber;
-};
-
-void Produce(int fd, const ContentProducer& produce) {
-    produce([fd](QByteArrayView piece) {
-        if (const int error = WriteAll(fd, piece); error != 0)
-            throw WriteFailure{error};
-    });
-}
 
 // The path that writing reaches: its symbolic links followed to the last target, which need not
 // exist yet. Returns 0 or the errno value that stopped it.
@@ -68,36 +59,10 @@ std::size_t MaxNameLength(const std::string& dir) {
     return max > 0 ? static_cast<std::size_t>(max) : 255;
 }
 
-// The target's lock, waited for while others hold it for a moment (an append of a line).
-int LockWithin(int fd, std::chrono::milliseconds patience) {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            return 0;
-        const int error = errno;
-        if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline)
-            return error;
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
-    }
-}
-
-// A file beside target, created new so that nothing else is written through it.
-UniqueFd CreateTemporary(const std::string& target, std::string& name) {
-    const auto [dir, base] = SplitPath(target);
-    const std::size_t maxLength = MaxNameLength(dir);
-    for (int attempt = 0;; ++attempt) {
-        name = dir + TemporaryName(base, ::getpid(), attempt, maxLength);
-        // 0666 under the umask, as a new file gets it.
-        UniqueFd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (fd.IsOpen() || errno != EEXIST || attempt >= 100)
-            return fd;
-    }
-}
-
 } // namespace
 
 void RemoveStaleTemporaries(const QString& path) {
-    std::string target = path.toLocal8Bit().toStdString();
+    std::string target = NativePathBytes(path).toStdString();
     if (ResolveLinks(target) != 0)
         return;
     const auto [dir, base] = SplitPath(target);
@@ -121,75 +86,79 @@ void RemoveStaleTemporaries(const QString& path) {
     ::closedir(folder);
 }
 
-int SafeReplace(const QString& path, const ContentProducer& produce,
-                const SafeReplaceOptions& options) {
-    std::string target = path.toLocal8Bit().toStdString();
-    if (const int error = ResolveLinks(target))
+namespace replace {
+
+int FindTarget(const QString& path, ReplaceTarget& target) {
+    target.path = NativePathBytes(path).toStdString();
+    if (const int error = ResolveLinks(target.path))
         return error;
-    struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (exists && S_ISDIR(old.st_mode))
-        return EISDIR;
-    const bool regular = !exists || S_ISREG(old.st_mode);
-    if (!regular && !options.writeIntoNonRegular)
-        return EINVAL;
-    UniqueFd held;
-    const bool lockLater = static_cast<bool>(options.finish);
-    if (exists) {
-        // Refused, as an overwrite would be, when another program holds the target or it may not
-        // be written. The lock stays on the old file until the new one has taken its place.
-        held = lockLater ? UniqueFd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC))
-                         : OpenWithoutSharing(target.c_str(), O_WRONLY | O_NONBLOCK);
-        if (!held.IsOpen())
-            return errno;
-    }
+    target.exists = ::stat(target.path.c_str(), &target.old) == 0;
+    target.directory = target.exists && S_ISDIR(target.old.st_mode);
+    target.regular = !target.exists || S_ISREG(target.old.st_mode);
+    return 0;
+}
 
-    if (!regular) {
-        try {
-            Produce(held.Get(), produce);
-        } catch (const WriteFailure& failure) {
-            return failure.errorNumber;
-        }
-        return 0;
-    }
+int OpenTarget(const ReplaceTarget& target, bool lockNow, OwnedFile& held) {
+    held = lockNow ? OpenWithoutSharing(target.path.c_str(), O_WRONLY | O_NONBLOCK)
+                   : UniqueFd(::open(target.path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    return held.IsOpen() ? 0 : errno;
+}
 
-    std::string tempName;
-    UniqueFd temp = CreateTemporary(target, tempName);
-    if (!temp.IsOpen())
-        return errno;
-    try {
-        if (exists) {
-            ::fchmod(temp.Get(), old.st_mode & 07777);
-            if (::geteuid() == 0 && (old.st_uid != 0 || old.st_gid != 0))
-                (void)::fchown(temp.Get(), old.st_uid, old.st_gid);
-        }
-        Produce(temp.Get(), produce);
-        // On disk before it takes the old file's place, so that a crash leaves one or the other.
-        if (::fdatasync(temp.Get()) != 0)
-            throw WriteFailure{errno};
-        if (lockLater) {
-            if (held.IsOpen()) {
-                if (const int error = LockWithin(held.Get(), options.lockPatience))
-                    throw WriteFailure{error};
-            }
-            Produce(temp.Get(), options.finish);
-            if (::fdatasync(temp.Get()) != 0)
-                throw WriteFailure{errno};
-        }
-        if (::close(temp.Release()) != 0)
-            throw WriteFailure{errno};
-        if (::rename(tempName.c_str(), target.c_str()) == 0)
+bool IsRegular(const ReplaceTarget& target, const OwnedFile& /*held*/) {
+    return target.regular;
+}
+
+int CreateTemporary(const ReplaceTarget& target, int attempt, OwnedFile& temp, ReplaceName& name,
+                    bool& taken) {
+    const auto [dir, base] = SplitPath(target.path);
+    name = dir + TemporaryName(base, ::getpid(), attempt, MaxNameLength(dir));
+    // 0666 under the umask, as a new file gets it.
+    temp = UniqueFd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    const int error = temp.IsOpen() ? 0 : errno;
+    taken = error == EEXIST;
+    return error;
+}
+
+void TakeOverMode(const ReplaceTarget& target, const OwnedFile& temp) {
+    if (!target.exists)
+        return;
+    ::fchmod(temp.Get(), target.old.st_mode & 07777);
+    if (::geteuid() == 0 && (target.old.st_uid != 0 || target.old.st_gid != 0))
+        (void)::fchown(temp.Get(), target.old.st_uid, target.old.st_gid);
+}
+
+DescriptorCallResult WriteSome(const OwnedFile& file, const char* data, qint64 size) {
+    return WriteOnce(file.Get(), data, size);
+}
+
+int SyncData(const OwnedFile& file) {
+    return ::fdatasync(file.Get()) == 0 ? 0 : errno;
+}
+
+int LockWithin(const OwnedFile& held, std::chrono::milliseconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    for (;;) {
+        if (::flock(held.Get(), LOCK_EX | LOCK_NB) == 0)
             return 0;
-        throw WriteFailure{errno};
-    } catch (const WriteFailure& failure) {
-        temp.Reset();
-        ::unlink(tempName.c_str());
-        return failure.errorNumber;
-    } catch (...) {
-        temp.Reset();
-        ::unlink(tempName.c_str());
-        throw;
+        const int error = errno;
+        if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline)
+            return error;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
 }
+
+int PutInPlace(OwnedFile& temp, const ReplaceName& name, const ReplaceTarget& target,
+               OwnedFile& /*held*/) {
+    if (const int error = CloseFile(temp))
+        return error;
+    return ::rename(name.c_str(), target.path.c_str()) == 0 ? 0 : errno;
+}
+
+void Discard(OwnedFile& temp, const ReplaceName& name) {
+    temp.Reset();
+    ::unlink(name.c_str());
+}
+
+} // namespace replace
 
 } // namespace zumir

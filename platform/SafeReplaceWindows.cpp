@@ -1,6 +1,9 @@
 #include "platform/SafeReplace.h"
 
 #include "platform/ErrnoWindows.h"
+#include "platform/ReplaceCalls.h"
+
+#include "UniqueHandle.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,11 +20,6 @@
 namespace zumir {
 namespace {
 
-// A failed step, carried out of the producer to the routine that cleans up.
-struct WriteFailure {
-    int errorNumber;
-};
-
 // The longest file name, in UTF-8 bytes, that every Windows file system takes.
 constexpr std::size_t kMaxNameBytes = 255;
 
@@ -30,45 +28,6 @@ constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
 
 int LastError() {
     return ErrnoFromWindowsError(::GetLastError());
-}
-
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle() { Close(); }
-    HANDLE Get() const { return h_; }
-    bool IsOpen() const { return h_ != INVALID_HANDLE_VALUE; }
-    void Reset(HANDLE h) {
-        Close();
-        h_ = h;
-    }
-    bool Close() {
-        const bool ok = !IsOpen() || ::CloseHandle(h_);
-        h_ = INVALID_HANDLE_VALUE;
-        return ok;
-    }
-
-private:
-    HANDLE h_;
-};
-
-void Produce(HANDLE file, const ContentProducer& produce) {
-    produce([file](QByteArrayView piece) {
-        const char* p = piece.data();
-        qsizetype left = piece.size();
-        while (left > 0) {
-            const DWORD want = static_cast<DWORD>(std::min<qsizetype>(left, 1 << 30));
-            DWORD wrote = 0;
-            if (!::WriteFile(file, p, want, &wrote, nullptr))
-                throw WriteFailure{LastError()};
-            if (wrote == 0)
-                throw WriteFailure{EIO};
-            p += wrote;
-            left -= wrote;
-        }
-    });
 }
 
 // The writers' lock of a shared file (the region the appends lock), waited for up to patience
@@ -133,12 +92,11 @@ void RemoveStaleTemporaries(const QString& path) {
         if (owner <= 0 || owner == self)
             continue;
         // A process that runs, or that this user may not look at, keeps its temporary.
-        HANDLE process =
-            ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(owner));
-        if (process) {
+        const UniqueHandle process(
+            ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(owner)));
+        if (process.IsOpen()) {
             DWORD code = 0;
-            const bool running = ::GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
-            ::CloseHandle(process);
+            const bool running = ::GetExitCodeProcess(process.Get(), &code) && code == STILL_ACTIVE;
             if (running)
                 continue;
         } else if (::GetLastError() != ERROR_INVALID_PARAMETER) {
@@ -149,94 +107,99 @@ void RemoveStaleTemporaries(const QString& path) {
     ::FindClose(search);
 }
 
-int SafeReplace(const QString& path, const ContentProducer& produce,
-                const SafeReplaceOptions& options) {
-    const std::wstring target = Wide(path);
-    const DWORD attributes = ::GetFileAttributesW(target.c_str());
-    const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-    if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        return EISDIR;
-    FileHandle held;
-    if (exists) {
-        // Refused, as an overwrite would be, when another program holds the target without
-        // sharing (or its writers' lock) or it may not be written. The lock stays on the old file
-        // until the new one has taken its place.
-        held.Reset(::CreateFileW(target.c_str(), GENERIC_WRITE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!held.IsOpen())
-            return LastError();
-        if (::GetFileType(held.Get()) != FILE_TYPE_DISK) {
-            // A device or a pipe is written into as it stands, when that is asked for.
-            if (!options.writeIntoNonRegular)
-                return EINVAL;
-            try {
-                Produce(held.Get(), produce);
-            } catch (const WriteFailure& failure) {
-                return failure.errorNumber;
-            }
-            return 0;
-        }
-        // With a finishing part, the lock is taken only once the bulk is written.
-        if (!options.finish && !LockWriters(held.Get(), std::chrono::milliseconds(0)))
-            return EWOULDBLOCK;
-    }
+namespace replace {
 
-    const QFileInfo info(path);
-    const QString folder = info.absolutePath();
-    const std::string base = info.fileName().toStdString();
-    const long pid = static_cast<long>(::GetCurrentProcessId());
-    std::wstring tempName;
-    FileHandle temp;
-    for (int attempt = 0; attempt <= 100; ++attempt) {
-        // A name takes at most 255 UTF-16 units; as many bytes of UTF-8 are never more units.
-        tempName = Wide(folder + u'/' +
-                        QString::fromStdString(TemporaryName(base, pid, attempt, kMaxNameBytes)));
-        temp.Reset(::CreateFileW(tempName.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (temp.IsOpen() || ::GetLastError() != ERROR_FILE_EXISTS)
-            break;
-    }
-    if (!temp.IsOpen())
-        return LastError();
-    try {
-        Produce(temp.Get(), produce);
-        // On disk before it takes the old file's place, so that a crash leaves one or the other.
-        if (!::FlushFileBuffers(temp.Get()))
-            throw WriteFailure{LastError()};
-        if (options.finish) {
-            if (held.IsOpen() && !LockWriters(held.Get(), options.lockPatience))
-                throw WriteFailure{EWOULDBLOCK};
-            Produce(temp.Get(), options.finish);
-            if (!::FlushFileBuffers(temp.Get()))
-                throw WriteFailure{LastError()};
-        }
-        // Over a target that this or another program has open too (the log's own reader, an
-        // appending run): only a rename with POSIX semantics can replace it.
-        if (RenameOver(temp.Get(), info.fileName().toStdWString())) {
-            (void)::FlushFileBuffers(temp.Get());
-            temp.Close();
-            return 0;
-        }
-        if (!temp.Close())
-            throw WriteFailure{LastError()};
-        const DWORD how = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
-        if (::MoveFileExW(tempName.c_str(), target.c_str(), how))
-            return 0;
-        // A system that will not rename over a file open here: without the lock, then.
-        held.Close();
-        if (::MoveFileExW(tempName.c_str(), target.c_str(), how))
-            return 0;
-        throw WriteFailure{LastError()};
-    } catch (const WriteFailure& failure) {
-        temp.Close();
-        ::DeleteFileW(tempName.c_str());
-        return failure.errorNumber;
-    } catch (...) {
-        temp.Close();
-        ::DeleteFileW(tempName.c_str());
-        throw;
-    }
+int FindTarget(const QString& path, ReplaceTarget& target) {
+    target.path = path;
+    target.wide = Wide(path);
+    const DWORD attributes = ::GetFileAttributesW(target.wide.c_str());
+    target.exists = attributes != INVALID_FILE_ATTRIBUTES;
+    target.directory = target.exists && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    target.regular = true;
+    return 0;
 }
+
+int OpenTarget(const ReplaceTarget& target, bool lockNow, OwnedFile& held) {
+    // Shared, so that the writers' lock, not the open, tells another program's hold; one that
+    // holds the target without sharing refuses the open itself.
+    held.Reset(::CreateFileW(target.wide.c_str(), GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!held.IsOpen())
+        return LastError();
+    if (lockNow && IsRegular(target, held) &&
+        !LockWriters(held.Get(), std::chrono::milliseconds(0)))
+        return EWOULDBLOCK;
+    return 0;
+}
+
+bool IsRegular(const ReplaceTarget& /*target*/, const OwnedFile& held) {
+    return ::GetFileType(held.Get()) == FILE_TYPE_DISK;
+}
+
+int CreateTemporary(const ReplaceTarget& target, int attempt, OwnedFile& temp, ReplaceName& name,
+                    bool& taken) {
+    const QFileInfo info(target.path);
+    const long pid = static_cast<long>(::GetCurrentProcessId());
+    // A name takes at most 255 UTF-16 units; as many bytes of UTF-8 are never more units.
+    name = Wide(info.absolutePath() + u'/' +
+                QString::fromStdString(
+                    TemporaryName(info.fileName().toStdString(), pid, attempt, kMaxNameBytes)));
+    temp.Reset(::CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (temp.IsOpen())
+        return 0;
+    const DWORD code = ::GetLastError();
+    taken = code == ERROR_FILE_EXISTS;
+    return ErrnoFromWindowsError(code);
+}
+
+void TakeOverMode(const ReplaceTarget& /*target*/, const OwnedFile& /*temp*/) {
+    // Windows keeps no mode to carry over: the new file has the permissions its folder gives.
+}
+
+DescriptorCallResult WriteSome(const OwnedFile& file, const char* data, qint64 size) {
+    const DWORD want = static_cast<DWORD>(std::min<qint64>(size, 1 << 30));
+    DWORD wrote = 0;
+    if (!::WriteFile(file.Get(), data, want, &wrote, nullptr))
+        return {0, LastError()};
+    return {static_cast<qint64>(wrote), 0};
+}
+
+int SyncData(const OwnedFile& file) {
+    return ::FlushFileBuffers(file.Get()) ? 0 : LastError();
+}
+
+int LockWithin(const OwnedFile& held, std::chrono::milliseconds patience) {
+    return LockWriters(held.Get(), patience) ? 0 : EWOULDBLOCK;
+}
+
+int PutInPlace(OwnedFile& temp, const ReplaceName& name, const ReplaceTarget& target,
+               OwnedFile& held) {
+    // Over a target that this or another program has open too (the log's own reader, an
+    // appending run): only a rename with POSIX semantics can replace it.
+    if (RenameOver(temp.Get(), QFileInfo(target.path).fileName().toStdWString())) {
+        (void)::FlushFileBuffers(temp.Get());
+        temp.Reset();
+        return 0;
+    }
+    if (!temp.Reset())
+        return LastError();
+    const DWORD how = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+    if (::MoveFileExW(name.c_str(), target.wide.c_str(), how))
+        return 0;
+    // A system that will not rename over a file open here: without the lock, then.
+    held.Reset();
+    if (::MoveFileExW(name.c_str(), target.wide.c_str(), how))
+        return 0;
+    return LastError();
+}
+
+void Discard(OwnedFile& temp, const ReplaceName& name) {
+    temp.Reset();
+    ::DeleteFileW(name.c_str());
+}
+
+} // namespace replace
 
 } // namespace zumir

@@ -11,8 +11,9 @@
 #include <vector>
 
 // NativeLineRecord: the port's own line settings record (termios on Linux, DCB on Windows); the
-// build puts this platform's folder on the include path.
+// build puts this platform's folder on the include path. NativeWake: what a cancel wakes.
 #include "NativeLine.h"
+#include "NativeWake.h"
 
 namespace zumir {
 
@@ -62,6 +63,30 @@ struct ReadDeadlines {
 // The deadlines of a read of `asked` bytes of which `got` have arrived, by the time-out record.
 ReadDeadlines ReadDeadlinesOf(const CommTimeouts& timeouts, std::size_t asked, std::size_t got);
 
+// Why a write did not get all its bytes out of the line.
+enum class WriteFailure {
+    // The write succeeded, or the device does not say.
+    None,
+    // Bytes had not left by the end of the time the write was given: flow control held them
+    // back, or the other end takes nothing.
+    TimedOut,
+    // The system reported an error of the device; WriteFault::systemError says which.
+    DeviceError,
+    // The line hung up: the device has gone (an adapter pulled out, the other end closed).
+    HungUp,
+    // No port was open to write to.
+    PortClosed,
+    // The write was cancelled.
+    Cancelled,
+};
+
+struct WriteFault {
+    WriteFailure cause = WriteFailure::None;
+    // For DeviceError: the system's error number (errno on Linux, GetLastError() on Windows).
+    int systemError = 0;
+    bool operator==(const WriteFault&) const = default;
+};
+
 // Lets another thread follow and stop the transfers of a port while they wait. A read or write
 // reports here how many bytes it has moved so far; Cancel ends the one under way at once, and
 // every later one ends at once too until Reset. Every member may be used from any thread.
@@ -80,8 +105,8 @@ public:
     // Cancel wakes them at once. -1 when the system gave none; waits then look at Cancelled()
     // at least every kCancelPollMs. On Windows always -1: there WakeEvent() is the event that
     // Cancel sets, for waits on several handles.
-    int WakeHandle() const { return wake_; }
-    void* WakeEvent() const { return event_; }
+    int WakeHandle() const { return wake_.Descriptor(); }
+    void* WakeEvent() const { return wake_.Event(); }
     static constexpr int kCancelPollMs = 20;
     // Waits up to milliseconds for Cancel; true when cancelled. For waits that have nothing
     // else to watch.
@@ -92,8 +117,8 @@ public:
     void SetProgress(std::size_t bytes) { progress_.store(bytes, std::memory_order_relaxed); }
 
 private:
-    int wake_ = -1;
-    void* event_ = nullptr;
+    // The system's own: an eventfd (Linux) or an event (Windows), owned here (NativeWake.h).
+    NativeWake wake_;
     std::atomic<bool> cancelled_{false};
     std::atomic<std::size_t> progress_{0};
 };
@@ -118,6 +143,9 @@ public:
     // waiting are then dropped when the port closes, so that the close does not wait for them.
     virtual bool Write(const std::uint8_t* data, std::size_t n, std::uint64_t& timeLeftMs,
                        TransferControl& control) = 0;
+    // Why the last Write that returned false failed; WriteFailure::None where the device does
+    // not tell.
+    virtual WriteFault LastWriteFault() const { return {}; }
     // Drops the bytes that have arrived and not been read yet.
     virtual void DiscardInput() = 0;
     virtual void Close() = 0;

@@ -1,5 +1,6 @@
 #include "platform/SerialLinux.h"
 
+#include "platform/ExclusiveFile.h"
 #include "platform/MachineSerial.h"
 #include "platform/SerialDrain.h"
 #include "platform/SystemErrorText.h"
@@ -19,6 +20,7 @@
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace zumir {
@@ -57,13 +59,13 @@ bool CodeOf(std::uint32_t baud, speed_t& code) {
 
 class LinuxSerialDevice final : public SerialDevice {
 public:
-    LinuxSerialDevice(int fd, bool exclusive, std::chrono::microseconds unit)
-        : fd_(fd), exclusive_(exclusive), unit_(unit) {}
+    LinuxSerialDevice(UniqueFd fd, bool exclusive, std::chrono::microseconds unit)
+        : fd_(std::move(fd)), exclusive_(exclusive), unit_(unit) {}
     ~LinuxSerialDevice() override { Close(); }
 
     bool GetLineSettings(LineSettings& settings) override {
         termios t{};
-        if (fd_ < 0 || ::tcgetattr(fd_, &t) != 0)
+        if (!fd_.IsOpen() || ::tcgetattr(fd_.Get(), &t) != 0)
             return false;
         settings.Native = t;
         settings.BaudRate = BaudOf(::cfgetospeed(&t));
@@ -92,7 +94,7 @@ public:
     }
 
     bool SetLineSettings(const LineSettings& settings) override {
-        if (fd_ < 0)
+        if (!fd_.IsOpen())
             return false;
         termios t = settings.Native;
         // Binary transfer: no line editing, echo, signals, character translation or XON/XOFF
@@ -146,18 +148,18 @@ public:
             ok = ::cfsetispeed(&t, code) == 0 && ::cfsetospeed(&t, code) == 0;
         else
             ok = false;
-        return ::tcsetattr(fd_, TCSANOW, &t) == 0 && ok;
+        return ::tcsetattr(fd_.Get(), TCSANOW, &t) == 0 && ok;
     }
 
     bool GetTimeouts(CommTimeouts& timeouts) override {
-        if (fd_ < 0)
+        if (!fd_.IsOpen())
             return false;
         timeouts = timeouts_;
         return true;
     }
 
     bool SetTimeouts(const CommTimeouts& timeouts) override {
-        if (fd_ < 0)
+        if (!fd_.IsOpen())
             return false;
         timeouts_ = timeouts;
         return true;
@@ -165,7 +167,7 @@ public:
 
     std::size_t Read(std::uint8_t* buffer, std::size_t n, TransferControl& control) override {
         control.SetProgress(0);
-        if (fd_ < 0 || n == 0 || control.Cancelled())
+        if (!fd_.IsOpen() || n == 0 || control.Cancelled())
             return 0;
         const auto start = Clock::now();
         Clock::time_point lastByte{};
@@ -191,7 +193,7 @@ public:
             if (woken != Woken::Ready)
                 break;
             if (revents & POLLIN) {
-                const ssize_t r = ::read(fd_, buffer + got, n - got);
+                const ssize_t r = ::read(fd_.Get(), buffer + got, n - got);
                 if (r > 0) {
                     got += static_cast<std::size_t>(r);
                     control.SetProgress(got);
@@ -218,34 +220,43 @@ public:
     bool Write(const std::uint8_t* data, std::size_t n, std::uint64_t& timeLeftMs,
                TransferControl& control) override {
         control.SetProgress(0);
-        if (fd_ < 0)
+        writeFault_ = {};
+        if (!fd_.IsOpen()) {
+            writeFault_.cause = WriteFailure::PortClosed;
             return false;
+        }
         const bool sent = WriteWithinTimeLeft(timeLeftMs, unit_, [&](Clock::time_point until) {
-            return WriteUntil(data, n, until, control);
+            return WriteUntil(data, n, until, control, writeFault_);
         });
-        if (!sent)
+        if (!sent) {
             undrained_ = true;
+            if (control.Cancelled())
+                writeFault_ = {WriteFailure::Cancelled, 0};
+            else if (writeFault_.cause == WriteFailure::None)
+                writeFault_.cause = WriteFailure::TimedOut;
+        }
         return sent;
     }
 
+    WriteFault LastWriteFault() const override { return writeFault_; }
+
     void DiscardInput() override {
-        if (fd_ >= 0)
-            ::tcflush(fd_, TCIFLUSH);
+        if (fd_.IsOpen())
+            ::tcflush(fd_.Get(), TCIFLUSH);
     }
 
     void Close() override {
-        if (fd_ < 0)
+        if (!fd_.IsOpen())
             return;
         // The exclusive mode belongs to the terminal, not to this descriptor: give it back, or
         // the next open of a terminal that someone else also holds would fail.
         if (exclusive_)
-            ::ioctl(fd_, TIOCNXCL);
+            ::ioctl(fd_.Get(), TIOCNXCL);
         // A close waits for unsent output (up to half a minute): after a write that failed,
         // those bytes would never leave, so drop them.
         if (undrained_)
-            ::tcflush(fd_, TCOFLUSH);
-        ::close(fd_);
-        fd_ = -1;
+            ::tcflush(fd_.Get(), TCOFLUSH);
+        fd_.Reset();
         undrained_ = false;
     }
 
@@ -285,7 +296,7 @@ private:
                 wait.tv_nsec = static_cast<long>(ns % 1000000000);
                 waitPtr = &wait;
             }
-            pollfd p[2] = {{fd_, events, 0}, {wake, POLLIN, 0}};
+            pollfd p[2] = {{fd_.Get(), events, 0}, {wake, POLLIN, 0}};
             const int ready = ::ppoll(p, wake >= 0 ? 2 : 1, waitPtr, nullptr);
             if (ready < 0) {
                 if (errno == EINTR)
@@ -306,7 +317,7 @@ private:
     // What the line carries at most: 10 bit times a byte at its speed; 0 when unknown.
     double BytesPerSecond() const {
         termios t{};
-        if (::tcgetattr(fd_, &t) != 0)
+        if (::tcgetattr(fd_.Get(), &t) != 0)
             return 0.0;
         return BaudOf(::cfgetispeed(&t)) / 10.0;
     }
@@ -337,10 +348,10 @@ private:
     // driver says is still shifting out the last byte.
     std::size_t Queued() const {
         int queued = 0;
-        if (::ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0)
+        if (::ioctl(fd_.Get(), TIOCOUTQ, &queued) == 0 && queued > 0)
             return static_cast<std::size_t>(queued);
         unsigned int status = 0;
-        if (::ioctl(fd_, TIOCSERGETLSR, &status) == 0 && (status & TIOCSER_TEMT) == 0)
+        if (::ioctl(fd_.Get(), TIOCSERGETLSR, &status) == 0 && (status & TIOCSER_TEMT) == 0)
             return 1;
         return 0;
     }
@@ -353,13 +364,24 @@ private:
     // The line may hold the bytes back (flow control) for as long as it likes: every wait, for
     // room in the driver and then for the last byte to leave, ends at until. The driver's own
     // drain (tcdrain) cannot be bounded or woken, so its queue is watched instead.
+    // Why a wait on the port ended a write: the port's events, or the wait's own failure.
+    static WriteFault FaultOfWait(Woken woken, short revents, int waitError) {
+        if (woken == Woken::Failed)
+            return {WriteFailure::DeviceError, waitError};
+        if ((revents & POLLHUP) != 0)
+            return {WriteFailure::HungUp, 0};
+        if ((revents & (POLLERR | POLLNVAL)) != 0)
+            return {WriteFailure::DeviceError, (revents & POLLNVAL) != 0 ? EBADF : EIO};
+        return {};
+    }
+
     bool WriteUntil(const std::uint8_t* data, std::size_t n, Clock::time_point until,
-                    TransferControl& control) const {
+                    TransferControl& control, WriteFault& fault) const {
         std::size_t done = 0;
         while (done < n) {
             if (control.Cancelled())
                 return false;
-            const ssize_t r = ::write(fd_, data + done, n - done);
+            const ssize_t r = ::write(fd_.Get(), data + done, n - done);
             if (r > 0) {
                 done += static_cast<std::size_t>(r);
                 ReportLeft(done, control);
@@ -371,11 +393,18 @@ private:
                 if (Clock::now() >= until)
                     return false;
                 short revents = 0;
-                if (WaitOn(POLLOUT, until, control, revents) != Woken::Ready ||
-                    (revents & (POLLERR | POLLHUP | POLLNVAL)) != 0)
+                const Woken woken = WaitOn(POLLOUT, until, control, revents);
+                const int waitError = errno;
+                if (woken != Woken::Ready || (revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+                    fault = FaultOfWait(woken, revents, waitError);
                     return false;
+                }
                 continue;
             }
+            // A write that took nothing without an error cannot go on either.
+            fault = {WriteFailure::DeviceError, r < 0 ? errno : EIO};
+            if (r < 0 && errno == EIO && HungUp())
+                fault = {WriteFailure::HungUp, 0};
             return false;
         }
         return WaitForDrain(
@@ -384,18 +413,31 @@ private:
                 // Watching no event of the port: an error or a hang-up ends the wait early.
                 short revents = 0;
                 const Woken woken = WaitOn(0, look, control, revents);
-                return woken != Woken::Cancelled && woken != Woken::Failed &&
-                       (woken != Woken::Ready || (revents & (POLLERR | POLLHUP | POLLNVAL)) == 0);
+                const int waitError = errno;
+                const bool goOn =
+                    woken != Woken::Cancelled && woken != Woken::Failed &&
+                    (woken != Woken::Ready || (revents & (POLLERR | POLLHUP | POLLNVAL)) == 0);
+                if (!goOn)
+                    fault = FaultOfWait(woken, revents, waitError);
+                return goOn;
             });
     }
 
-    int fd_;
+    // Whether the line has hung up (the other end of a terminal closed, the device gone).
+    bool HungUp() const {
+        pollfd p{fd_.Get(), 0, 0};
+        return ::poll(&p, 1, 0) == 1 && (p.revents & POLLHUP) != 0;
+    }
+
+    UniqueFd fd_;
     bool exclusive_;
     std::chrono::microseconds unit_;
     // All zero at open, as the platform reports a fresh port.
     CommTimeouts timeouts_{};
     // A write failed with bytes still queued for the line.
     bool undrained_ = false;
+    // Why the last write failed.
+    WriteFault writeFault_;
 };
 
 int NumberAfter(const QString& name, const QString& prefix) {
@@ -623,28 +665,28 @@ std::unique_ptr<SerialDevice> LinuxSerialSystem::OpenDevice(const QString& devic
     };
     const QByteArray name = QFile::encodeName(devicePath);
     // Non-blocking, so that a modem line without carrier cannot hang the open.
-    const int fd = ::open(name.constData(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
+    UniqueFd fd(::open(name.constData(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.IsOpen()) {
         const int openError = errno;
         return fail(CauseOfOpenError(openError), openError);
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
         const int lockError = errno;
-        ::close(fd);
+        fd.Reset(); // before the holders are looked for
         return lockError == EWOULDBLOCK ? fail(OpenFailure::Held)
                                         : fail(OpenFailure::SystemError, lockError);
     }
     // Another program's exclusive mode keeps out all but an administrator: keep them out too,
     // and leave that mode alone.
     int heldElsewhere = 0;
-    if (::isatty(fd) && ::ioctl(fd, TIOCGEXCL, &heldElsewhere) == 0 && heldElsewhere) {
-        ::close(fd);
+    if (::isatty(fd.Get()) && ::ioctl(fd.Get(), TIOCGEXCL, &heldElsewhere) == 0 && heldElsewhere) {
+        fd.Reset();
         return fail(OpenFailure::Held);
     }
-    const bool exclusive = ::isatty(fd) && ::ioctl(fd, TIOCEXCL) == 0;
+    const bool exclusive = ::isatty(fd.Get()) && ::ioctl(fd.Get(), TIOCEXCL) == 0;
     // The descriptor stays non-blocking: every transfer waits in poll, where a deadline or a
     // cancel can end it, never inside read or write.
-    return std::make_unique<LinuxSerialDevice>(fd, exclusive, timeUnit_);
+    return std::make_unique<LinuxSerialDevice>(std::move(fd), exclusive, timeUnit_);
 }
 
 } // namespace zumir

@@ -2,9 +2,12 @@
 
 #include "platform/SerialDrain.h"
 
+#include "UniqueHandle.h"
+
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include <windows.h>
 // After windows.h: the ports class GUID defined here, not taken from a library.
@@ -24,22 +27,6 @@ static_assert(sizeof(DCB) == sizeof(NativeLineRecord::bytes), "NativeLineRecord 
 // (at 115200 baud a piece takes about 44 ms).
 constexpr std::size_t kPiece = 512;
 
-// A handle closed with the object.
-class Handle {
-public:
-    explicit Handle(HANDLE h = nullptr) : h_(h) {}
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    ~Handle() {
-        if (h_ && h_ != INVALID_HANDLE_VALUE)
-            ::CloseHandle(h_);
-    }
-    HANDLE Get() const { return h_; }
-
-private:
-    HANDLE h_;
-};
-
 QString PortDevicePath(int number) {
     return QStringLiteral("\\\\.\\COM%1").arg(number);
 }
@@ -50,8 +37,9 @@ std::wstring Wide(const QString& text) {
 
 class WindowsSerialDevice final : public SerialDevice {
 public:
-    WindowsSerialDevice(HANDLE port, std::chrono::microseconds unit)
-        : port_(port), unit_(unit), event_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    WindowsSerialDevice(UniqueHandle port, std::chrono::microseconds unit)
+        : port_(std::move(port)), unit_(unit),
+          event_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
         // All zero at open, as on every platform: the record the port had from an earlier
         // program does not carry over.
         ApplyTimeouts(COMMTIMEOUTS{});
@@ -63,7 +51,7 @@ public:
     bool GetLineSettings(LineSettings& settings) override {
         DCB dcb{};
         dcb.DCBlength = sizeof dcb;
-        if (!port_ || !::GetCommState(port_, &dcb))
+        if (!port_.IsOpen() || !::GetCommState(port_.Get(), &dcb))
             return false;
         std::memcpy(settings.Native.bytes.data(), &dcb, sizeof dcb);
         settings.BaudRate = dcb.BaudRate;
@@ -74,7 +62,7 @@ public:
     }
 
     bool SetLineSettings(const LineSettings& settings) override {
-        if (!port_)
+        if (!port_.IsOpen())
             return false;
         DCB dcb{};
         std::memcpy(&dcb, settings.Native.bytes.data(), sizeof dcb);
@@ -82,7 +70,7 @@ public:
             // A record that never came from this port: start from what the port has.
             dcb = DCB{};
             dcb.DCBlength = sizeof dcb;
-            if (!::GetCommState(port_, &dcb))
+            if (!::GetCommState(port_.Get(), &dcb))
                 return false;
         }
         // Binary transfer with no byte replaced, dropped or taken as flow control (XON and XOFF
@@ -98,18 +86,18 @@ public:
         dcb.Parity = settings.Parity;
         dcb.fParity = settings.Parity != NOPARITY ? TRUE : FALSE;
         dcb.StopBits = settings.StopBits;
-        return ::SetCommState(port_, &dcb) != 0;
+        return ::SetCommState(port_.Get(), &dcb) != 0;
     }
 
     bool GetTimeouts(CommTimeouts& timeouts) override {
-        if (!port_)
+        if (!port_.IsOpen())
             return false;
         timeouts = timeouts_;
         return true;
     }
 
     bool SetTimeouts(const CommTimeouts& timeouts) override {
-        if (!port_)
+        if (!port_.IsOpen())
             return false;
         timeouts_ = timeouts;
         return true;
@@ -117,7 +105,7 @@ public:
 
     std::size_t Read(std::uint8_t* buffer, std::size_t n, TransferControl& control) override {
         control.SetProgress(0);
-        if (!port_ || n == 0 || control.Cancelled())
+        if (!port_.IsOpen() || n == 0 || control.Cancelled())
             return 0;
         const auto start = Clock::now();
         const ReadDeadlines deadlines = ReadDeadlinesOf(timeouts_, n, 0);
@@ -165,30 +153,39 @@ public:
     bool Write(const std::uint8_t* data, std::size_t n, std::uint64_t& timeLeftMs,
                TransferControl& control) override {
         control.SetProgress(0);
-        if (!port_)
+        writeFault_ = {};
+        if (!port_.IsOpen()) {
+            writeFault_.cause = WriteFailure::PortClosed;
             return false;
+        }
         const bool sent = WriteWithinTimeLeft(timeLeftMs, unit_, [&](Clock::time_point until) {
             return WriteUntil(data, n, until, control);
         });
-        if (!sent)
+        if (!sent) {
             undrained_ = true;
+            if (control.Cancelled())
+                writeFault_ = {WriteFailure::Cancelled, 0};
+            else if (writeFault_.cause == WriteFailure::None)
+                writeFault_.cause = WriteFailure::TimedOut;
+        }
         return sent;
     }
 
+    WriteFault LastWriteFault() const override { return writeFault_; }
+
     void DiscardInput() override {
-        if (port_)
-            ::PurgeComm(port_, PURGE_RXCLEAR | PURGE_RXABORT);
+        if (port_.IsOpen())
+            ::PurgeComm(port_.Get(), PURGE_RXCLEAR | PURGE_RXABORT);
     }
 
     void Close() override {
-        if (!port_)
+        if (!port_.IsOpen())
             return;
         // A close waits for unsent output: after a write that failed, those bytes would never
         // leave, so drop them.
         if (undrained_)
-            ::PurgeComm(port_, PURGE_TXABORT | PURGE_TXCLEAR);
-        ::CloseHandle(port_);
-        port_ = nullptr;
+            ::PurgeComm(port_.Get(), PURGE_TXABORT | PURGE_TXCLEAR);
+        port_.Reset();
         undrained_ = false;
     }
 
@@ -205,7 +202,7 @@ private:
         // Writes are bounded by their caller's deadline, never by the port.
         timeouts.WriteTotalTimeoutMultiplier = 0;
         timeouts.WriteTotalTimeoutConstant = 0;
-        return ::SetCommTimeouts(port_, &timeouts) != 0;
+        return ::SetCommTimeouts(port_.Get(), &timeouts) != 0;
     }
 
     // One overlapped ReadFile or WriteFile of n bytes; returns how many it moved. It ends when
@@ -218,10 +215,13 @@ private:
         ::ResetEvent(event_.Get());
         DWORD moved = 0;
         const auto count = static_cast<DWORD>(n);
-        const BOOL at_once = write ? ::WriteFile(port_, data, count, &moved, &overlapped)
-                                   : ::ReadFile(port_, data, count, &moved, &overlapped);
-        if (!at_once && ::GetLastError() != ERROR_IO_PENDING)
+        const BOOL at_once = write ? ::WriteFile(port_.Get(), data, count, &moved, &overlapped)
+                                   : ::ReadFile(port_.Get(), data, count, &moved, &overlapped);
+        transferError_ = 0;
+        if (!at_once && ::GetLastError() != ERROR_IO_PENDING) {
+            transferError_ = ::GetLastError();
             return 0;
+        }
         if (!at_once) {
             HANDLE events[2] = {event_.Get(), static_cast<HANDLE>(control.WakeEvent())};
             const DWORD handles = events[1] ? 2 : 1;
@@ -239,7 +239,7 @@ private:
                 const bool timedOut = woken == WAIT_TIMEOUT && until && Clock::now() >= *until;
                 if (woken == WAIT_OBJECT_0 + 1 || control.Cancelled() || timedOut ||
                     woken == WAIT_FAILED) {
-                    ::CancelIoEx(port_, &overlapped);
+                    ::CancelIoEx(port_.Get(), &overlapped);
                     break;
                 }
             }
@@ -247,14 +247,15 @@ private:
         // Wine ends a read that timed out with ERROR_TIMEOUT, where Windows reports success:
         // either way the count says what arrived.
         moved = 0;
-        ::GetOverlappedResult(port_, &overlapped, &moved, TRUE);
+        if (!::GetOverlappedResult(port_.Get(), &overlapped, &moved, TRUE))
+            transferError_ = ::GetLastError();
         return std::min<std::size_t>(moved, n);
     }
 
     double BytesPerSecond() const {
         DCB dcb{};
         dcb.DCBlength = sizeof dcb;
-        if (!::GetCommState(port_, &dcb))
+        if (!::GetCommState(port_.Get(), &dcb))
             return 0.0;
         return dcb.BaudRate / 10.0;
     }
@@ -263,7 +264,7 @@ private:
     std::size_t Queued() const {
         DWORD errors = 0;
         COMSTAT status{};
-        if (!::ClearCommError(port_, &errors, &status))
+        if (!::ClearCommError(port_.Get(), &errors, &status))
             return 0;
         return status.cbOutQue;
     }
@@ -285,8 +286,14 @@ private:
             done += moved;
             const std::size_t queued = Queued();
             control.SetProgress(done > queued ? done - queued : 0);
-            if (moved < want)
+            if (moved < want) {
+                // Short of a cancel or the time running out, the device's own error ended it.
+                if (!control.Cancelled() && Clock::now() < until)
+                    writeFault_ = {
+                        WriteFailure::DeviceError,
+                        static_cast<int>(transferError_ != 0 ? transferError_ : ERROR_GEN_FAILURE)};
                 return false;
+            }
         }
         return WaitForDrain(
             n, BytesPerSecond(), until, control, [this] { return Queued(); },
@@ -295,11 +302,15 @@ private:
             });
     }
 
-    HANDLE port_;
+    UniqueHandle port_;
     std::chrono::microseconds unit_;
-    Handle event_;
+    UniqueHandle event_;
     CommTimeouts timeouts_{};
     bool undrained_ = false;
+    // The system's error of the last transfer that failed, 0 for none.
+    DWORD transferError_ = 0;
+    // Why the last write failed.
+    WriteFault writeFault_;
 };
 
 // A registry or SetupAPI text property as text.
@@ -396,14 +407,14 @@ std::unique_ptr<SerialDevice> WindowsSerialSystem::Open(const QString& path, Ope
     if (number < 1)
         return fail(OpenFailure::NoDevice, 0);
     const std::wstring name = Wide(PortDevicePath(number));
-    HANDLE port = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
-    if (port == INVALID_HANDLE_VALUE) {
+    UniqueHandle port(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
+    if (!port.IsOpen()) {
         const DWORD code = ::GetLastError();
         const OpenFailure cause = CauseOfPortError(code);
         return fail(cause, cause == OpenFailure::SystemError ? static_cast<int>(code) : 0);
     }
-    return std::make_unique<WindowsSerialDevice>(port, timeUnit_);
+    return std::make_unique<WindowsSerialDevice>(std::move(port), timeUnit_);
 }
 
 std::optional<PortDescription> WindowsSerialSystem::Describe(const QString& path) {

@@ -2,6 +2,8 @@
 // (write is async-signal-safe), and a thread reads it and calls the program's function.
 #include "platform/StopSignals.h"
 
+#include "platform/ExclusiveFile.h"
+
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -48,7 +50,9 @@ int ExitCodeOf(StopRequest request) {
 }
 
 struct StopSignals::Watch {
-    std::array<int, 2> pipe{-1, -1};
+    // The pipe's read end (for the thread) and write end (for the handler).
+    UniqueFd readEnd;
+    UniqueFd writeEnd;
     std::vector<std::pair<int, struct sigaction>> previous;
     std::vector<std::pair<int, StopRequest>> caught;
     std::thread reader;
@@ -57,9 +61,12 @@ struct StopSignals::Watch {
 StopSignals::StopSignals(std::initializer_list<StopRequest> requests,
                          std::function<void(StopRequest)> onStop)
     : watch_(std::make_unique<Watch>()) {
-    if (::pipe2(watch_->pipe.data(), O_CLOEXEC) != 0)
+    std::array<int, 2> ends{-1, -1};
+    if (::pipe2(ends.data(), O_CLOEXEC) != 0)
         return; // without the pipe the signals keep their default: the program still ends
-    signalPipe.store(watch_->pipe[1]);
+    watch_->readEnd = UniqueFd(ends[0]);
+    watch_->writeEnd = UniqueFd(ends[1]);
+    signalPipe.store(watch_->writeEnd.Get());
     for (const StopRequest request : requests) {
         const int number = SignalOf(request);
         struct sigaction action {};
@@ -75,7 +82,7 @@ StopSignals::StopSignals(std::initializer_list<StopRequest> requests,
     watch_->reader = std::thread([watch = watch_.get(), onStop = std::move(onStop)] {
         for (;;) {
             unsigned char byte = 0;
-            const ssize_t n = ::read(watch->pipe[0], &byte, 1);
+            const ssize_t n = ::read(watch->readEnd.Get(), &byte, 1);
             if (n < 0 && errno == EINTR)
                 continue;
             // 0: the destructor's end mark (or the pipe closed).
@@ -94,12 +101,10 @@ StopSignals::~StopSignals() {
     signalPipe.store(-1);
     if (watch_->reader.joinable()) {
         const unsigned char end = 0;
-        [[maybe_unused]] const ssize_t written = ::write(watch_->pipe[1], &end, 1);
+        [[maybe_unused]] const ssize_t written = ::write(watch_->writeEnd.Get(), &end, 1);
         watch_->reader.join();
     }
-    for (const int fd : watch_->pipe)
-        if (fd >= 0)
-            ::close(fd);
+    // The pipe's ends close with the watch.
 }
 
 } // namespace zumir

@@ -8,20 +8,18 @@
 
 namespace zumir {
 
-TransferControl::TransferControl() : wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+TransferControl::TransferControl() : wake_{UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))} {}
 
-TransferControl::~TransferControl() {
-    if (wake_ >= 0)
-        ::close(wake_);
-}
+TransferControl::~TransferControl() = default;
 
 void TransferControl::Cancel() {
     cancelled_.store(true);
-    if (wake_ < 0)
+    const int wake = WakeHandle();
+    if (wake < 0)
         return;
     const std::uint64_t one = 1;
     // A full counter is still readable: the wake-up is never lost.
-    while (::write(wake_, &one, sizeof one) < 0 && errno == EINTR) {
+    while (::write(wake, &one, sizeof one) < 0 && errno == EINTR) {
     }
 }
 
@@ -30,9 +28,9 @@ bool TransferControl::Cancelled() const {
 }
 
 void TransferControl::Reset() {
-    if (wake_ >= 0) {
+    if (const int wake = WakeHandle(); wake >= 0) {
         std::uint64_t count = 0;
-        while (::read(wake_, &count, sizeof count) < 0 && errno == EINTR) {
+        while (::read(wake, &count, sizeof count) < 0 && errno == EINTR) {
         }
     }
     cancelled_.store(false);
@@ -43,9 +41,9 @@ bool TransferControl::WaitCancelled(int milliseconds) const {
     if (Cancelled())
         return true;
     // Without a descriptor, a look at the flag every kCancelPollMs is all there is.
-    pollfd p{wake_, POLLIN, 0};
-    ::poll(&p, wake_ >= 0 ? 1 : 0,
-           wake_ >= 0 ? milliseconds : std::min(milliseconds, kCancelPollMs));
+    const int wake = WakeHandle();
+    pollfd p{wake, POLLIN, 0};
+    ::poll(&p, wake >= 0 ? 1 : 0, wake >= 0 ? milliseconds : std::min(milliseconds, kCancelPollMs));
     return Cancelled();
 }
 

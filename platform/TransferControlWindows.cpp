@@ -7,17 +7,15 @@
 namespace zumir {
 
 // A manual-reset event: set by Cancel, it stays set for every later wait until Reset.
-TransferControl::TransferControl() : event_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+TransferControl::TransferControl()
+    : wake_{UniqueHandle(::CreateEventW(nullptr, TRUE, FALSE, nullptr))} {}
 
-TransferControl::~TransferControl() {
-    if (event_)
-        ::CloseHandle(event_);
-}
+TransferControl::~TransferControl() = default;
 
 void TransferControl::Cancel() {
     cancelled_.store(true);
-    if (event_)
-        ::SetEvent(event_);
+    if (wake_.event.IsOpen())
+        ::SetEvent(wake_.event.Get());
 }
 
 bool TransferControl::Cancelled() const {
@@ -25,8 +23,8 @@ bool TransferControl::Cancelled() const {
 }
 
 void TransferControl::Reset() {
-    if (event_)
-        ::ResetEvent(event_);
+    if (wake_.event.IsOpen())
+        ::ResetEvent(wake_.event.Get());
     cancelled_.store(false);
     progress_.store(0);
 }
@@ -35,8 +33,8 @@ bool TransferControl::WaitCancelled(int milliseconds) const {
     if (Cancelled())
         return true;
     const DWORD wait = static_cast<DWORD>(std::max(milliseconds, 0));
-    if (event_)
-        ::WaitForSingleObject(event_, wait);
+    if (wake_.event.IsOpen())
+        ::WaitForSingleObject(wake_.event.Get(), wait);
     else
         ::Sleep(std::min<DWORD>(wait, kCancelPollMs));
     return Cancelled();

@@ -2,7 +2,8 @@
 // the time as a ratio to one wire time (7000 bytes, 0.6076 s) and the CPU used meanwhile:
 // - the whole run of `zumir read COM1 .. COMn -d DIR` as a program (start, log, files, end);
 // - the exchanges alone, as the tool runs them, inside this process.
-// Figures only; nothing passes or fails here.
+// Figures only; nothing passes or fails on time, but a read that fails ends the benchmark with
+// status 1.
 #include "ConsoleRuns.h"
 #include "bench/BenchSupport.h"
 
@@ -34,7 +35,6 @@ using zumir::bench::Clock;
 using zumir::bench::kWireSeconds;
 using zumir::bench::Median;
 
-constexpr int kRuns = 7;
 constexpr int kMostConsoles = 8;
 
 double Seconds(const timeval& t) {
@@ -110,6 +110,11 @@ Figures RunExchanges(zumir::SerialSystem& serial, int consoles) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    const zumir::bench::RunLength length(argc, argv);
+    const int runs = length.Of(7, 1);
+    // The short run: one console and all of them at once.
+    const std::vector<int> consoleCounts =
+        length.Short() ? std::vector<int>{1, kMostConsoles} : std::vector<int>{1, 4, kMostConsoles};
     QCoreApplication application(argc, argv);
     zumir::bench::BenchPlace place;
     const QTemporaryDir& work = place.work;
@@ -131,10 +136,10 @@ int main(int argc, char* argv[]) {
 
     zumir::LinuxSerialSystem serial;
     std::printf("one wire time: %.4f s (7000 bytes at 115200 8N1); medians of %d runs\n",
-                kWireSeconds, kRuns);
-    for (const int consoles : {1, 4, kMostConsoles}) {
+                kWireSeconds, runs);
+    for (const int consoles : consoleCounts) {
         std::vector<double> toolRatio, toolCpu, exchangeRatio, exchangeCpu;
-        for (int run = 0; run < kRuns; ++run) {
+        for (int run = 0; run < runs; ++run) {
             const QString out = work.filePath(QStringLiteral("out%1-%2").arg(consoles).arg(run));
             const Figures tool = RunTool(consoles, out);
             const Figures exchanges = RunExchanges(serial, consoles);

@@ -7,6 +7,7 @@
 #include "app/AppSetup.h"
 #include "app/StringGrid.h"
 #include "app/Unit1.h"
+#include "bench/BenchSupport.h"
 #include "bench/support/BenchWindow.h"
 #include "bench/support/Report.h"
 #include "model/ConfigImage.h"
@@ -49,6 +50,7 @@ zumir::ImageBytes FullImage() {
 } // namespace
 
 int main(int argc, char** argv) {
+    const zumir::bench::RunLength length(argc, argv);
     zumir::bench::BenchWindow window(argc, argv);
     TForm1& form = window.Form();
 
@@ -59,12 +61,12 @@ int main(int argc, char** argv) {
     };
 
     Report(
-        "decode + repaint", 200, [&] { form.ResetTable(); }, decodeAndPaint);
+        "decode + repaint", length.Of(200, 3), [&] { form.ResetTable(); }, decodeAndPaint);
     Report(
-        "decode + repaint (again)", 200, [] {}, decodeAndPaint);
+        "decode + repaint (again)", length.Of(200, 3), [] {}, decodeAndPaint);
     zumir::ImageBytes encoded{};
     Report(
-        "encode", 500, [] {},
+        "encode", length.Of(500, 3), [] {},
         [&] { zumir::EncodeImage(encoded, form.Document().RowTypes(), form.Document()); });
     // The button count is the one field encoding does not carry over.
     zumir::ImageBytes expected = full;
@@ -72,5 +74,5 @@ int main(int argc, char** argv) {
     const bool same =
         std::equal(encoded.begin(), encoded.begin() + zumir::kUnusedOffset, expected.begin());
     std::printf("encode %s the decoded image\n", same ? "gives back" : "DIFFERS FROM");
-    return 0;
+    return same ? 0 : 1;
 }

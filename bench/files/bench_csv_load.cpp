@@ -1,6 +1,7 @@
 // A CSV file read and checked as the window's load does (ReadCsvTableFile, ParseCsvTable), each
 // case in a child process of its own: the time, and how far the peak resident memory grew over
-// that of the process before the load. Figures only; nothing passes or fails here.
+// that of the process before the load. Figures only; nothing passes or fails on time, but a table
+// of 512 rows that does not load, or a child that gives no figures, ends it with status 1.
 #include "bench/BenchSupport.h"
 #include "files/CsvTable.h"
 
@@ -18,6 +19,7 @@ namespace {
 struct Case {
     const char* name;
     QByteArray text;
+    bool loads = false;
 };
 
 QByteArray TableOf512() {
@@ -36,7 +38,9 @@ long PeakKb() {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const zumir::bench::RunLength length(argc, argv);
+    const int runs = length.Of(5, 1);
     zumir::bench::BenchPlace place;
     const qsizetype kMax = zumir::kMaxCsvFileSize;
     QByteArray separators(2'000'000, ';');
@@ -45,14 +49,15 @@ int main() {
     while (emptyRows.size() + 6 <= kMax)
         emptyRows += ";;;;\r\n";
     const std::vector<Case> cases = {
-        {"a table of 512 rows", TableOf512()},
+        {"a table of 512 rows", TableOf512(), true},
         {"one line of 16 MB of ';'", QByteArray(kMax, ';')},
         {"one line of 2 million ';'", separators},
         {"16 MB of blank lines", QByteArray(kMax, '\n')},
         {"16 MB of empty spreadsheet rows ';;;;'", emptyRows},
     };
-    std::printf("Goal: any file under 100 ms and 50 MB above the window's own. Median of 5 runs, "
-                "each in a process of its own.\n");
+    std::printf("Goal: any file under 100 ms and 50 MB above the window's own. Median of %d "
+                "run(s), each in a process of its own.\n",
+                runs);
     for (const Case& c : cases) {
         const QByteArray& text = c.text;
         QFile file(QStringLiteral("table.csv"));
@@ -60,7 +65,7 @@ int main() {
             return 1;
         file.close();
         std::vector<double> ms, mb;
-        for (int run = 0; run < 5; ++run) {
+        for (int run = 0; run < runs; ++run) {
             int pipe[2];
             if (::pipe(pipe) != 0)
                 return 1;
@@ -92,6 +97,10 @@ int main() {
         std::printf("%-40s %8.1f ms %7.1f MB  %s\n", c.name, zumir::bench::Median(ms),
                     zumir::bench::Median(mb),
                     table.Ok() ? "loaded" : qPrintable(zumir::CsvFaultText(table.fault).left(70)));
+        if (c.loads && !table.Ok()) {
+            std::fprintf(stderr, "%s did not load\n", c.name);
+            return 1;
+        }
     }
     return 0;
 }

@@ -6,10 +6,12 @@
 //  - the time from a press of "Отмена" to the port closed and the lines logged, for a read that
 //    gets no answer and for a write that flow control holds back.
 // A pseudo-terminal takes a write at once, so the benchmark's device hands the block to it at
-// the line's pace; the read is paced by the simulator. Figures only; nothing passes or fails.
+// the line's pace; the read is paced by the simulator. Figures only; nothing passes or fails on
+// time, but a step that does not end as it should ends the benchmark with status 1.
 #include "app/AppSetup.h"
 #include "app/Unit1.h"
 #include "bench/BenchSupport.h"
+#include "link/ExchangeLogLines.h"
 #include "link/SerialPort.h"
 #include "log/EventLog.h"
 #include "model/RunState.h"
@@ -24,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -44,7 +47,6 @@ using zumir::bench::kWireSeconds;
 using zumir::bench::Median;
 
 constexpr double kBytesPerSecond = 115200 / 10.0;
-constexpr int kRuns = 5;
 constexpr int kProbeIntervalMs = 5;
 
 // Hands a block to the terminal no faster than the line would carry it, with the bytes handed
@@ -204,9 +206,20 @@ bool LastLineEndsWith(TForm1& form, const QString& text) {
     return form.Log().View().Text().trimmed().endsWith(text);
 }
 
+// A step that failed because the operator cancelled it: its timed line (" Ошибка чтения",
+// " Ошибка записи"), then the cancel's own line last.
+bool EndedAsCancelled(TForm1& form, const QString& failedLine) {
+    const QStringList lines =
+        form.Log().View().Text().trimmed().split(QRegularExpression(QStringLiteral("\\r?\\n")));
+    return lines.size() >= 2 && lines.last() == zumir::CancelledText() &&
+           lines[lines.size() - 2].endsWith(failedLine);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
+    const zumir::bench::RunLength length(argc, argv);
+    const int runs = length.Of(5, 1);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     zumir::bench::BenchPlace place;
@@ -245,7 +258,7 @@ int main(int argc, char* argv[]) {
 
     // The user-interface thread while a read and a write wait on the line.
     std::vector<double> readStall, writeStall, writeRatio, readCommandStall, writeCommandStall;
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < runs; ++run) {
         probe.Start();
         connect(0);
         readStall.push_back(probe.Stop());
@@ -279,7 +292,7 @@ int main(int argc, char* argv[]) {
         if (readAt == 0 && LastLineEndsWith(form, QStringLiteral(" Прочитано")))
             readAt = Clock(CLOCK_MONOTONIC);
     });
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < runs; ++run) {
         readAt = 0;
         const double wall = Clock(CLOCK_MONOTONIC);
         const double cpu = Clock(CLOCK_PROCESS_CPUTIME_ID);
@@ -302,14 +315,15 @@ int main(int argc, char* argv[]) {
 
     // "Отмена" on a read that gets no answer, and on a write held back by flow control.
     std::vector<double> readCancel, writeCancel;
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < runs; ++run) {
         {
             CancelPresser presser;
             connect(1);
             readCancel.push_back(1000 * (Clock(CLOCK_MONOTONIC) - presser.pressedAt));
         }
-        if (!LastLineEndsWith(form, QStringLiteral(" Ошибка чтения")) || form.Port().PortIsOpen()) {
-            std::fprintf(stderr, "the cancelled read did not end as one without an answer\n");
+        if (!EndedAsCancelled(form, QStringLiteral(" Ошибка чтения")) || form.Port().PortIsOpen()) {
+            std::fprintf(stderr, "the cancelled read did not end as a cancelled one without an "
+                                 "answer\n");
             return 1;
         }
         connect(0);
@@ -324,8 +338,8 @@ int main(int argc, char* argv[]) {
             writeCancel.push_back(1000 * (Clock(CLOCK_MONOTONIC) - presser.pressedAt));
         }
         ::tcflow(flow, TCOON);
-        if (!LastLineEndsWith(form, QStringLiteral(" Ошибка записи")) || form.Port().PortIsOpen()) {
-            std::fprintf(stderr, "the cancelled write did not end as a failed one\n");
+        if (!EndedAsCancelled(form, QStringLiteral(" Ошибка записи")) || form.Port().PortIsOpen()) {
+            std::fprintf(stderr, "the cancelled write did not end as a cancelled one\n");
             return 1;
         }
         std::printf("run %d: \"Отмена\" to the port closed and the lines logged: read %.2f ms, "

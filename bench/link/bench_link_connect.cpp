@@ -25,8 +25,6 @@ using zumir::bench::Clock;
 using zumir::bench::kWireSeconds;
 using zumir::bench::Median;
 
-constexpr int kRuns = 10;
-
 // The machine's devices, with the wall and CPU time spent inside reads added up.
 struct ReadTimes {
     double wall = 0;
@@ -80,6 +78,8 @@ private:
 } // namespace
 
 int main(int argc, char* argv[]) {
+    const zumir::bench::RunLength length(argc, argv);
+    const int runs = length.Of(10, 2);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     zumir::bench::BenchPlace place;
@@ -103,7 +103,7 @@ int main(int argc, char* argv[]) {
     form.ComboBox1->setCurrentIndex(0);
 
     std::vector<double> ratios, waitCpu, connectCpu;
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < runs; ++run) {
         system.times = {};
         const double wall = Clock(CLOCK_MONOTONIC);
         const double cpu = Clock(CLOCK_PROCESS_CPUTIME_ID);

@@ -1,10 +1,11 @@
 // An earlier "log.txt" made elsewhere (LF breaks throughout), of 500 MB unless a size in MB is
-// given, which the window writes anew with CR LF in the background:
+// given (16 MB in the short run, still big enough to be written anew in the background), which
+// the window writes anew with CR LF in the background:
 // - the window's log: from the start to the start lines in the file; the longest a line logged
-//   every 20 ms waits during the first 10 s (while the file is written anew), and how many of
-//   those lines were still not in the file at the end of them; the close;
+//   every 20 ms waits during the first 10 s (1 s in the short run: while the file is written
+//   anew), and whether those lines were all in the file at the end of them; the close;
 // - `zumir read COM1` in such a folder against a simulated console: the whole run.
-// Figures only; nothing passes or fails here.
+// Figures only; nothing passes or fails on time, but a read that fails ends it with status 1.
 #include "bench/BenchSupport.h"
 #include "log/EventLog.h"
 #include "platform/FileAccess.h"
@@ -47,8 +48,10 @@ double Ms(const QElapsedTimer& timer) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    const zumir::bench::RunLength length(argc, argv);
     QCoreApplication application(argc, argv);
-    const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : 500;
+    const qint64 megabytes = argc > 1 ? QByteArray(argv[1]).toLongLong() : length.Of(500, 16);
+    const int loggingMs = length.Of(10000, 1000);
     zumir::bench::BenchPlace place;
     std::printf("earlier log.txt: %lld MB, LF breaks\n", static_cast<long long>(megabytes));
     std::fflush(stdout);
@@ -75,7 +78,7 @@ int main(int argc, char* argv[]) {
         int lines = 0;
         // How long the file's lock itself is held at a time, apart from the append's own sync.
         double longestLock = 0;
-        while (during.elapsed() < 10000) {
+        while (during.elapsed() < loggingMs) {
             QElapsedTimer one;
             one.start();
             log.LogLine(QStringLiteral("строка %1").arg(++lines));
@@ -94,9 +97,9 @@ int main(int argc, char* argv[]) {
         close.start();
         log.SaveLog();
         std::printf("window: start lines in the file after %.1f ms (OpenLog %.1f ms); %d lines "
-                    "in 10 s, the longest append %.1f ms (the longest wait for the lock %.1f ms), "
+                    "in %d s, the longest append %.1f ms (the longest wait for the lock %.1f ms), "
                     "lines %s at the end; close %.1f ms\n",
-                    firstMs, openMs, lines, longest, longestLock,
+                    firstMs, openMs, lines, loggingMs / 1000, longest, longestLock,
                     unwritten ? "still waiting" : "all in", Ms(close));
         std::fflush(stdout);
     }
@@ -124,5 +127,9 @@ int main(int argc, char* argv[]) {
                 tool.exitCode(), zumir::bench::kWireSeconds * 1000);
     sim.terminate();
     sim.waitForFinished();
+    if (tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0) {
+        std::fprintf(stderr, "zumir read did not succeed\n");
+        return 1;
+    }
     return 0;
 }

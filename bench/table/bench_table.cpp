@@ -7,6 +7,7 @@
 #include "app/SpinEdit.h"
 #include "app/StringGrid.h"
 #include "app/Unit1.h"
+#include "bench/BenchSupport.h"
 #include "bench/support/BenchWindow.h"
 #include "bench/support/Report.h"
 
@@ -28,6 +29,7 @@ using zumir::bench::Report;
 } // namespace
 
 int main(int argc, char** argv) {
+    const zumir::bench::RunLength length(argc, argv);
     zumir::bench::BenchWindow window(argc, argv);
     TForm1& form = window.Form();
     zumir::StringGrid& grid = *form.StringGrid1;
@@ -36,7 +38,7 @@ int main(int argc, char** argv) {
 
     // From a full table with the current cell far down, so the reset also moves it.
     Report(
-        "reset + repaint", 200,
+        "reset + repaint", length.Of(200, 3),
         [&] {
             form.Document().SetAddressCountValue(512);
             grid.verticalScrollBar()->setValue(300);
@@ -47,18 +49,18 @@ int main(int argc, char** argv) {
             repaint();
         });
     Report(
-        "reset + repaint (at rest)", 200, [] {},
+        "reset + repaint (at rest)", length.Of(200, 3), [] {},
         [&] {
             form.ResetTable();
             repaint();
         });
     form.Document().SetAddressCountValue(512);
     Report(
-        "repaint, 512 rows", 500, [] {}, repaint);
+        "repaint, 512 rows", length.Of(500, 3), [] {}, repaint);
 
     QScrollBar& bar = *grid.verticalScrollBar();
     Report(
-        "scroll 512 rows end to end", 20, [&] { bar.setValue(0); },
+        "scroll 512 rows end to end", length.Of(20, 1), [&] { bar.setValue(0); },
         [&] {
             for (int v = 1; v <= bar.maximum(); ++v) {
                 bar.setValue(v);
@@ -70,7 +72,8 @@ int main(int argc, char** argv) {
 
     // A huge typed count: the rows shown are bounded, so this costs what 512 rows cost.
     Report(
-        "count 99999999 + repaint", 50, [&] { form.Document().SetAddressCountValue(1); },
+        "count 99999999 + repaint", length.Of(50, 3),
+        [&] { form.Document().SetAddressCountValue(1); },
         [&] {
             // Typed over the selected text, digit by digit, each digit changing the row count.
             form.SpinEdit1->setFocus();

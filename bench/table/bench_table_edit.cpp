@@ -2,11 +2,13 @@
 //   paste 512 rows   a block of 512 rows pasted at row 1 (checked, written, one undo step)
 //   undo paste       that step undone
 //   scroll frame     one row scrolled and the grid repainted, with 512 rows shown
-//   memory           the process's resident memory with 512 rows and 1000 undo steps
+//   memory           the process's resident memory with 512 rows after 1000 steps (the
+//                    history keeps TableUndo::kMostSteps of them)
 // Each time is the median of many runs, with the fastest and slowest beside it.
 #include "app/StringGrid.h"
 #include "app/TableUndo.h"
 #include "app/Unit1.h"
+#include "bench/BenchSupport.h"
 #include "bench/support/BenchWindow.h"
 #include "bench/support/Report.h"
 #include "model/CellStore.h"
@@ -50,6 +52,7 @@ QString Block(int rows, const QString& name) {
 } // namespace
 
 int main(int argc, char** argv) {
+    const zumir::bench::RunLength length(argc, argv);
     zumir::bench::BenchWindow window(argc, argv);
     TForm1& form = window.Form();
     zumir::StringGrid& grid = *form.StringGrid1;
@@ -64,16 +67,16 @@ int main(int argc, char** argv) {
         QGuiApplication::clipboard()->setText(flip ? full : other);
         flip = !flip;
     };
-    Report("paste 512 rows", 50, toRowOne, [&] { form.PasteActionExecute(); });
+    Report("paste 512 rows", length.Of(50, 3), toRowOne, [&] { form.PasteActionExecute(); });
     Report(
-        "undo paste of 512 rows", 50,
+        "undo paste of 512 rows", length.Of(50, 3),
         [&] {
             toRowOne();
             form.PasteActionExecute();
         },
         [&] { form.UndoActionExecute(); });
     Report(
-        "redo paste of 512 rows", 50, [&] { form.UndoActionExecute(); },
+        "redo paste of 512 rows", length.Of(50, 3), [&] { form.UndoActionExecute(); },
         [&] { form.RedoActionExecute(); });
 
     form.Document().SetAddressCountValue(512);
@@ -81,7 +84,7 @@ int main(int argc, char** argv) {
     bar.setValue(0);
     grid.viewport()->repaint();
     Report(
-        "scroll frame, 512 rows", 2000,
+        "scroll frame, 512 rows", length.Of(2000, 20),
         [&] {
             if (bar.value() >= bar.maximum())
                 bar.setValue(0);
@@ -91,13 +94,14 @@ int main(int argc, char** argv) {
             grid.viewport()->repaint();
         });
     Report(
-        "full repaint, 512 rows", 500, [] {}, [&] { grid.viewport()->repaint(); });
+        "full repaint, 512 rows", length.Of(500, 3), [] {}, [&] { grid.viewport()->repaint(); });
 
-    // 1000 steps: mostly typed cells, and every 100th a paste of all 512 rows, the largest step
-    // but a load's.
+    // 1000 steps (200 in the short run): mostly typed cells, and every 100th a paste of all 512
+    // rows, the largest step but a load's.
     form.TableHistory().Stack().clear();
     form.Document().SetAddressCountValue(512);
-    for (int step = 0; step < 1000; ++step) {
+    const int steps = length.Of(1000, 200);
+    for (int step = 0; step < steps; ++step) {
         if (step % 100 == 99) {
             grid.ShowCell(zumir::kTypeColumn, 1);
             QGuiApplication::clipboard()->setText(step % 200 == 99 ? full : other);

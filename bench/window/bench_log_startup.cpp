@@ -133,18 +133,22 @@ int RunCase(int argc, char* argv[]) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    const zumir::bench::RunLength length(argc, argv);
     if (argc >= 2)
         return RunCase(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     const QString self = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath();
-    const QStringList cases = {"0",          "1",          "10",
-                               "500",        "500 cold",   "10 utf8",
-                               "10 utf16le", "50 oneline", "50 oneline cold"};
-    constexpr int kRuns = 5;
+    // The short run: every kind of file once, at 1 MB.
+    const QStringList cases =
+        length.Short() ? QStringList{"0", "1", "1 cold", "1 utf8", "1 utf16le", "1 oneline"}
+                       : QStringList{"0",          "1",          "10",
+                                     "500",        "500 cold",   "10 utf8",
+                                     "10 utf16le", "50 oneline", "50 oneline cold"};
+    const int runs = length.Of(5, 1);
     std::printf("Goal: start-up and close under 300 ms each, peak under 80 MB, whatever the "
                 "log's size. Median (fastest) of %d runs; the close without its 0.5 s pause.\n",
-                kRuns);
+                runs);
     std::fflush(stdout);
     for (const QString& c : cases) {
         const QStringList args = c.split(u' ');
@@ -161,11 +165,13 @@ int main(int argc, char* argv[]) {
         std::vector<double> startup, close;
         double peak = 0;
         long long blocks = 0;
-        for (int run = 0; run < kRuns; ++run) {
+        for (int run = 0; run < runs; ++run) {
             // Each run starts from the same file.
             QFile::remove(log);
-            if (bytes > 0 && !WriteLog(log, bytes, encoding, cold))
+            if (bytes > 0 && !WriteLog(log, bytes, encoding, cold)) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(log));
                 return 1;
+            }
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             child.setWorkingDirectory(dir.path());
@@ -175,8 +181,12 @@ int main(int argc, char* argv[]) {
             child.start(self, {QStringLiteral("run")});
             child.waitForFinished(-1);
             const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
-            if (child.exitCode() != 0 || figures.size() != 4)
+            if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 ||
+                figures.size() != 4) {
+                std::fprintf(stderr, "case \"%s\", run %d: the window's start or close failed\n",
+                             qPrintable(c), run + 1);
                 return 1;
+            }
             startup.push_back(figures[0].toDouble());
             close.push_back(figures[1].toDouble());
             peak = std::max(peak, figures[2].toDouble());

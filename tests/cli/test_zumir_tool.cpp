@@ -5,11 +5,14 @@
 #include "log/LogCodec.h"
 #include "model/ConfigImage.h"
 #include "platform/AnsiCodePage.h"
+#include "platform/SystemErrorText.h"
 #include "tests/link/ConsoleSim.h"
 #include "tests/support/TestSupport.h"
 #include "tools/zumir-console-sim/SampleImage.h"
+#include "tools/zumir/ProgressLine.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -26,7 +29,9 @@
 #include <functional>
 #include <optional>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <termios.h>
 #include <unistd.h>
 
 using namespace zumir;
@@ -161,6 +166,16 @@ ImageBytes EditedSample() {
     return image;
 }
 
+// The sample with what the program never makes itself: a type code above 2, a line byte of
+// «Цифр. АУ», a control code in a name.
+ImageBytes UnusualSample() {
+    ImageBytes image = sim::SampleImage();
+    image[TypeCodeOffset(2)] = 3;
+    image[LineCodeOffset(3)] = 77;
+    image[static_cast<std::size_t>(NameOffset(4))] = 0x09;
+    return image;
+}
+
 const QString kSampleTable[] = {
     QStringLiteral("Количество адресов: 5"),
     QStringLiteral("Наличие 2-ого пульта: да"),
@@ -193,6 +208,9 @@ private slots:
     void writeThenCompare();
     void refusedFileSendsNothing_data();
     void refusedFileSendsNothing();
+    void unusualConsoleIsReadAsItIs();
+    void unusualValuesWritten_data();
+    void unusualValuesWritten();
     void diffEqualAndDifferent();
     void threeConsolesAtOnce();
     void logKeepsItsEncoding_data();
@@ -210,6 +228,22 @@ private slots:
     void interruptedRead();
     void killedClientLeavesThePortFree();
     void logNotWritten();
+    void wrongSizeRefusedByEveryCommand_data();
+    void wrongSizeRefusedByEveryCommand();
+    void outputThatCannotBeWritten_data();
+    void outputThatCannotBeWritten();
+    void brokenPipeLetsTheExchangeEnd();
+    void progressFitsTheTerminal();
+    void progressFitted_data();
+    void progressFitted();
+    void standardStreams();
+    void outputFileCheckedBeforeTheExchange_data();
+    void outputFileCheckedBeforeTheExchange();
+    void fileNamesByteForByte();
+    void nearestCommandSuggested_data();
+    void nearestCommandSuggested();
+    void heldBackWriteNamesItsCause();
+    void namesFromOutsideStayOneLine();
 };
 
 void TestZumirTool::helpAndVersion() {
@@ -247,6 +281,8 @@ void TestZumirTool::commandHelp_data() {
                           << "2 — ошибка";
     QTest::newRow("convert") << "convert"
                              << "--base";
+    QTest::newRow("help") << "help"
+                          << "[КОМАНДА]";
 }
 
 void TestZumirTool::commandHelp() {
@@ -310,6 +346,16 @@ void TestZumirTool::usageErrors_data() {
     row("diff one", {"diff", "a.zmr"}, "команде «diff» нужны два источника");
     row("diff port twice", {"diff", "COM2", "2"}, "порт COM2 указан дважды");
     row("convert a port", {"convert", "COM1", "a.csv"}, "«convert» работает с файлами");
+    row("-o twice", {"read", "COM1", "-o", "a.zmr", "-o", "b.zmr"}, "параметр «-o» указан дважды");
+    row("-o, then --output", {"read", "COM1", "-o", "a.zmr", "--output=b.zmr"},
+        "параметр «--output» указан дважды");
+    row("--base twice", {"show", "a.csv", "--base", "a.zmr", "--base", "b.zmr"},
+        "параметр «--base» указан дважды");
+    row("-d twice", {"read", "COM1", "-d", "a", "-d", "b"}, "параметр «-d» указан дважды");
+    row("standard input twice", {"diff", "-", "-"}, "стандартный ввод «-» указан дважды");
+    row("json beside the image on standard output", {"read", "COM1", "-o", "-", "--json"},
+        "«--json» не указывается");
+    row("convert to standard output", {"convert", "a.csv", "-"}, "«convert» пишет в файл");
 }
 
 void TestZumirTool::usageErrors() {
@@ -415,6 +461,25 @@ void TestZumirTool::readFailures_data() {
         << QStringList{QStringLiteral("\\\\.\\COM1"), QStringLiteral("Ошибка контрольного байта"),
                        QStringLiteral("~ Ошибка чтения")}
         << QStringList();
+    // A whole answer of the wrong form ends the read at once: no further attempt waits 70 s.
+    QTest::newRow("a stray byte before the answer")
+        << true << QStringList{QStringLiteral("--stray"), QStringLiteral("1")}
+        << QStringList{QStringLiteral("read"), QStringLiteral("COM1"), QStringLiteral("-o"),
+                       QStringLiteral("a.zmr")}
+        << QStringLiteral("zumir: COM1: пульт не прислал конфигурацию целиком (ошибка пакета)")
+        << QStringList{QStringLiteral("\\\\.\\COM1"), QStringLiteral("Ошибка пакета"),
+                       QStringLiteral("Ответ пульта длиннее 7000 байт: его начало сдвинуто"),
+                       QStringLiteral("~ Ошибка чтения")}
+        << QStringList();
+    QTest::newRow("a byte after the answer")
+        << true << QStringList{QStringLiteral("--extra"), QStringLiteral("1")}
+        << QStringList{QStringLiteral("read"), QStringLiteral("COM1"), QStringLiteral("-o"),
+                       QStringLiteral("a.zmr")}
+        << QStringLiteral("zumir: COM1: пульт не прислал конфигурацию целиком (ошибка пакета)")
+        << QStringList{QStringLiteral("\\\\.\\COM1"), QStringLiteral("Ошибка пакета"),
+                       QStringLiteral("Ответ пульта длиннее 7000 байт: его начало сдвинуто"),
+                       QStringLiteral("~ Ошибка чтения")}
+        << QStringList();
     // The console that answers is kept; the run fails for the other.
     QTest::newRow("one of two") << true << QStringList()
                                 << QStringList{QStringLiteral("read"), QStringLiteral("COM1"),
@@ -447,7 +512,11 @@ void TestZumirTool::readFailures() {
         for (QString& line : logged)
             line.replace(QStringLiteral("%pid"), pid);
     }
+    QElapsedTimer took;
+    took.start();
     const ToolRun run = place.Run(arguments);
+    // Each failure is known at once: one more read attempt alone would wait 70 s.
+    QVERIFY2(took.elapsed() < 20000, qPrintable(QString::number(took.elapsed())));
     QCOMPARE(run.code, 1);
     QCOMPARE(Lines(run.err).size(), 1);
     QVERIFY2(run.err.startsWith(message), qPrintable(run.err));
@@ -545,21 +614,6 @@ void TestZumirTool::refusedFileSendsNothing_data() {
                              << QStringLiteral("количество адресов 0 вне 1…512");
     QTest::newRow("count 513") << with([](ImageBytes& i) { SetCount(i, 513); })
                                << QStringLiteral("количество адресов 513 вне 1…512");
-    QTest::newRow("type 3") << with([](ImageBytes& i) { i[TypeCodeOffset(2)] = 3; })
-                            << QStringLiteral("строка 2: код типа 3, а допустимы 0, 1 и 2");
-    QTest::newRow("type in the last row") << with([](ImageBytes& i) {
-        SetCount(i, 512);
-        i[TypeCodeOffset(512)] = 255;
-    }) << QStringLiteral("строка 512: код типа 255");
-    QTest::newRow("line of a row without one")
-        << with([](ImageBytes& i) { i[LineCodeOffset(3)] = 5; })
-        << QStringLiteral("строка 3: у типа «Цифр. АУ» нет линии, а байт линии 5");
-    QTest::newRow("control code in a name")
-        << with([](ImageBytes& i) { i[NameOffset(4) + 2] = 0x07; })
-        << QStringLiteral("строка 4: в имени байт 0x07");
-    QTest::newRow("byte without a letter")
-        << with([](ImageBytes& i) { i[NameOffset(5) + 3] = 0x98; })
-        << QStringLiteral("строка 5: в имени байт 0x98");
     QTest::newRow("short file") << AsBytes(EditedSample()).left(6999)
                                 << QStringLiteral("в нём 6999 байт, а в файле настроек ровно 7000");
     QTest::newRow("long file") << AsBytes(EditedSample()) + QByteArray(1, '\0')
@@ -587,6 +641,108 @@ void TestZumirTool::refusedFileSendsNothing() {
     QVERIFY(!QFileInfo::exists(place.Work(QStringLiteral("log.txt"))));
     QCOMPARE(sim->Received(), QByteArray());
     QCOMPARE(sim->Count(QStringLiteral("read command")) + sim->Count(QStringLiteral("write")), 0);
+}
+
+// A console holding what the program never makes itself is read as it is: the file holds its
+// bytes, standard error and the log name the values (ten, then the count of the rest), exit 0.
+void TestZumirTool::unusualConsoleIsReadAsItIs() {
+    Place place;
+    ImageBytes image = UnusualSample();
+    image[kAddressCountOffset] = 20;
+    for (int row = 6; row <= 20; ++row)
+        image[TypeCodeOffset(row)] = static_cast<std::uint8_t>(100 + row);
+    const QString path = place.Root() + QStringLiteral("/console.zmr");
+    WriteFile(path, AsBytes(image));
+    auto sim = place.Sim(2, {QStringLiteral("--image"), path});
+    QVERIFY(sim->Ready());
+
+    const ToolRun run = place.Run({QStringLiteral("read"), QStringLiteral("COM2"),
+                                   QStringLiteral("-o"), QStringLiteral("x.zmr")});
+
+    QCOMPARE(run.code, 0);
+    QCOMPARE(run.out, QStringLiteral("x.zmr\n"));
+    QCOMPARE(ReadFile(place.Work(QStringLiteral("x.zmr"))), AsBytes(image));
+    QStringList named = {QStringLiteral("строка 2: код типа 3"),
+                         QStringLiteral("строка 3: у типа «Цифр. АУ» байт линии 77"),
+                         QStringLiteral("строка 4: в имени байт 0x09")};
+    for (int row = 6; row <= 12; ++row)
+        named << QStringLiteral("строка %1: код типа %2").arg(row).arg(100 + row);
+    named << QStringLiteral("… и ещё 8");
+    QStringList said;
+    for (const QString& line : named)
+        said << QStringLiteral("zumir: COM2: ") + line;
+    QCOMPARE(Lines(run.err), said);
+    const QStringList log = place.LogLines();
+    CheckRunStart(log, 0, QStringLiteral("read COM2 -o x.zmr"));
+    CheckLines(log.mid(3),
+               QStringList{QStringLiteral("\\\\.\\COM2"), QStringLiteral("~ Прочитано")} + named);
+}
+
+// What the console holds goes back to it without a word; a value it does not hold is refused,
+// each named, unless --force; without the backup read nothing is known of the console, so every
+// such value needs --force.
+void TestZumirTool::unusualValuesWritten_data() {
+    QTest::addColumn<bool>("consoleHolds"); // the console holds the file's unusual values
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("the console's own values") << true << QStringList() << true;
+    QTest::newRow("values the console lacks") << false << QStringList() << false;
+    QTest::newRow("values the console lacks, --force")
+        << false << QStringList{QStringLiteral("--force")} << true;
+    QTest::newRow("--no-backup") << true << QStringList{QStringLiteral("--no-backup")} << false;
+    QTest::newRow("--no-backup --force")
+        << true << QStringList{QStringLiteral("--no-backup"), QStringLiteral("--force")} << true;
+}
+
+void TestZumirTool::unusualValuesWritten() {
+    QFETCH(bool, consoleHolds);
+    QFETCH(QStringList, options);
+    QFETCH(bool, written);
+    const bool backup = !options.contains(QStringLiteral("--no-backup"));
+    Place place;
+    const ImageBytes file = UnusualSample();
+    WriteFile(place.Work(QStringLiteral("new.zmr")), AsBytes(file));
+    const ImageBytes console = consoleHolds ? file : sim::SampleImage();
+    const QString path = place.Root() + QStringLiteral("/console.zmr");
+    WriteFile(path, AsBytes(console));
+    auto sim = place.Sim(2, {QStringLiteral("--image"), path});
+    QVERIFY(sim->Ready());
+
+    const ToolRun run = place.Run(
+        QStringList{QStringLiteral("write"), QStringLiteral("COM2"), QStringLiteral("new.zmr")} +
+        options);
+
+    const QByteArray readPart = backup ? kRead : QByteArray();
+    if (written) {
+        QCOMPARE(run.code, 0);
+        QCOMPARE(run.err, QString());
+        QVERIFY(sim->WaitFor(QStringLiteral("received image")));
+        QCOMPARE(sim->SavedImage(), AsBytes(file));
+        QCOMPARE(sim->Received(), readPart + kWrite + AsBytes(file));
+        return;
+    }
+    QCOMPARE(run.code, 1);
+    const QStringList said = Lines(run.err);
+    QCOMPARE(said.size(), 4);
+    QVERIFY2(said[0].startsWith(QStringLiteral("zumir: файл «new.zmr» не записан в пульт: ")) &&
+                 said[0].endsWith(QStringLiteral("(записать их: --force):")),
+             qPrintable(said[0]));
+    QCOMPARE(said.mid(1),
+             (QStringList{QStringLiteral("  строка 2: код типа 3"),
+                          QStringLiteral("  строка 3: у типа «Цифр. АУ» байт линии 77"),
+                          QStringLiteral("  строка 4: в имени байт 0x09")}));
+    // Nothing was sent after the read; the console's configuration was kept all the same.
+    QCOMPARE(sim->Received(), readPart);
+    QCOMPARE(sim->Count(QStringLiteral("received image")), 0);
+    if (backup) {
+        const QStringList backups =
+            QDir(place.Work(QStringLiteral("backups"))).entryList(QDir::Files);
+        QCOMPARE(backups.size(), 1);
+        QCOMPARE(run.out, QStringLiteral("backups/") + backups[0] + u'\n');
+        QCOMPARE(ReadFile(place.Work(QStringLiteral("backups/") + backups[0])), AsBytes(console));
+    } else {
+        QVERIFY(!QFileInfo::exists(place.Work(QStringLiteral("log.txt"))));
+    }
 }
 
 void TestZumirTool::diffEqualAndDifferent() {
@@ -1117,6 +1273,8 @@ void TestZumirTool::interruptedRead_data() {
     QTest::addColumn<int>("code");
     QTest::newRow("SIGINT") << SIGINT << 130;
     QTest::newRow("SIGTERM") << SIGTERM << 143;
+    // The terminal's session ended: the same, not an abrupt end with the port left exclusive.
+    QTest::newRow("SIGHUP") << SIGHUP << 129;
 }
 
 void TestZumirTool::interruptedRead() {
@@ -1180,6 +1338,27 @@ void TestZumirTool::killedClientLeavesThePortFree() {
     QVERIFY2(ports.out.endsWith(QStringLiteral("\tоткрывается\n")), qPrintable(ports.out));
 }
 
+// A line that lets nothing out (a terminal whose output is stopped holds every byte back): the
+// write fails when its time is up, and the message and the log say why.
+void TestZumirTool::heldBackWriteNamesItsCause() {
+    Place place;
+    WriteFile(place.Work(QStringLiteral("new.zmr")), AsBytes(EditedSample()));
+    test::Pty pty;
+    QCOMPARE(::tcflow(pty.slave, TCOOFF), 0);
+    QVERIFY(QFile::link(pty.path, place.Ports() + QStringLiteral("/COM6")));
+    const QStringList arguments{QStringLiteral("write"), QStringLiteral("COM6"),
+                                QStringLiteral("new.zmr"), QStringLiteral("--no-backup")};
+    const ToolRun run = place.Run(arguments);
+    QCOMPARE(run.code, 1);
+    const QString cause = QStringLiteral("данные не ушли в линию за отведённое время: их держит "
+                                         "управление потоком или пульт их не принимает");
+    QCOMPARE(run.err, QStringLiteral("zumir: COM6: запись в пульт не удалась: %1\n").arg(cause));
+    const QStringList log = place.LogLines();
+    CheckRunStart(log, 0, arguments.join(u' '));
+    CheckLines(log.mid(3), {QStringLiteral("\\\\.\\COM6"), QStringLiteral("~ Ошибка записи"),
+                            cause.left(1).toUpper() + cause.mid(1)});
+}
+
 // A backups folder that is no folder: the real reason, not "permission denied"; and the log's
 // own failure has an exit code of its own, so that a script does not write the console again.
 void TestZumirTool::logNotWritten() {
@@ -1194,6 +1373,10 @@ void TestZumirTool::logNotWritten() {
     QCOMPARE(file.code, 1);
     QCOMPARE(file.err, QStringLiteral("zumir: COM2: резервная копия не сохранена («backups» — не "
                                       "каталог), пульт не записан\n"));
+    // The log says it too, the cause in the line after.
+    QCOMPARE(place.LogLines().mid(place.LogLines().size() - 2),
+             QStringList({QStringLiteral("Резервная копия не сохранена"),
+                          QStringLiteral("Каталог «backups» — не каталог")}));
     QVERIFY(QFile::remove(place.Work(QStringLiteral("backups"))));
     QVERIFY(
         QFile::link(place.Root() + QStringLiteral("/gone"), place.Work(QStringLiteral("backups"))));
@@ -1204,6 +1387,17 @@ void TestZumirTool::logNotWritten() {
              QStringLiteral("zumir: COM2: резервная копия не сохранена («backups» — ссылка на "
                             "несуществующий каталог «%1/gone»), пульт не записан\n")
                  .arg(place.Root()));
+    QVERIFY(QFile::remove(place.Work(QStringLiteral("backups"))));
+    // A link to itself: the system's own reason, not "permission denied".
+    QVERIFY(QFile::link(QStringLiteral("backups"), place.Work(QStringLiteral("backups"))));
+    const ToolRun loop =
+        place.Run({QStringLiteral("write"), QStringLiteral("COM2"), QStringLiteral("new.zmr")});
+    QCOMPARE(loop.code, 1);
+    QCOMPARE(loop.err, QStringLiteral("zumir: COM2: резервная копия не сохранена (%1), пульт не "
+                                      "записан\n")
+                           .arg(SystemErrorText(ELOOP)));
+    QCOMPARE(place.LogLines().last(),
+             QStringLiteral("Каталог «backups»: ") + SystemErrorText(ELOOP));
     QCOMPARE(sim->Count(QStringLiteral("write command")), 0);
     QVERIFY(QFile::remove(place.Work(QStringLiteral("backups"))));
 
@@ -1227,6 +1421,527 @@ void TestZumirTool::logNotWritten() {
     QCOMPARE(ReadFile(place.Work(QStringLiteral("log.txt"))), earlier);
     QCOMPARE(run.code, 3);
     QVERIFY2(run.err.contains(QStringLiteral("log.txt")), qPrintable(run.err));
+}
+
+namespace {
+
+// The sample's bytes cut to size, or followed by zeros up to it.
+QByteArray OfSize(qsizetype size) {
+    const QByteArray sample = AsBytes(sim::SampleImage());
+    return sample.left(size) + QByteArray(std::max<qsizetype>(0, size - sample.size()), '\0');
+}
+
+// The bytes a pseudo-terminal's other end got, once the program has ended.
+QByteArray Drained(int master) {
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    QByteArray got;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(master, buffer, sizeof buffer)) > 0)
+        got.append(buffer, n);
+    return got;
+}
+
+// Writes a file under a name given as bytes, which QFile could not spell.
+bool WriteRawName(const QByteArray& path, const QByteArray& bytes) {
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())) ==
+                         static_cast<ssize_t>(bytes.size());
+    return ::close(fd) == 0 && written;
+}
+
+QByteArray ReadRawName(const QByteArray& path) {
+    const int fd = ::open(path.constData(), O_RDONLY);
+    if (fd < 0)
+        return {};
+    QByteArray got;
+    char buffer[8192];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        got.append(buffer, n);
+    ::close(fd);
+    return got;
+}
+
+} // namespace
+
+// A settings file of any other size than 7000 bytes is no configuration: every command that
+// reads one refuses it, naming its size, before it writes a file or talks to a console.
+void TestZumirTool::wrongSizeRefusedByEveryCommand_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("fromInput"); // b.zmr on standard input
+    auto row = [](const char* name, const QStringList& arguments, int code, bool input = false) {
+        QTest::newRow(name) << arguments << code << input;
+    };
+    row("show", {"show", "b.zmr"}, 1);
+    row("show --csv", {"show", "b.zmr", "--csv"}, 1);
+    row("show from standard input", {"show", "-"}, 1, true);
+    row("convert", {"convert", "b.zmr", "out.csv"}, 1);
+    row("diff", {"diff", "a.zmr", "b.zmr"}, 2);
+    row("diff with a console", {"diff", "b.zmr", "COM2"}, 2);
+    row("show over a base", {"show", "t.csv", "--base", "b.zmr"}, 1);
+    row("convert over a base", {"convert", "t.csv", "out.zmr", "--base", "b.zmr"}, 1);
+    row("write over a base", {"write", "COM2", "t.csv", "--base", "b.zmr"}, 1);
+    row("write", {"write", "COM2", "b.zmr"}, 1);
+    row("write from standard input", {"write", "COM2", "-"}, 1, true);
+}
+
+void TestZumirTool::wrongSizeRefusedByEveryCommand() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, code);
+    QFETCH(bool, fromInput);
+    Place place;
+    WriteFile(place.Work(QStringLiteral("a.zmr")), AsBytes(sim::SampleImage()));
+    WriteFile(place.Work(QStringLiteral("t.csv")), CsvFromImage(sim::SampleImage()));
+    auto sim = place.Sim(2);
+    QVERIFY(sim->Ready());
+    const std::pair<qsizetype, const char*> sizes[] = {
+        {0, "0 байт"},       {1, "1 байт"},       {2, "2 байта"},       {3000, "3000 байт"},
+        {6999, "6999 байт"}, {7001, "7001 байт"}, {7002, "7002 байта"}, {14000, "14000 байт"}};
+    for (const auto& [size, count] : sizes) {
+        WriteFile(place.Work(QStringLiteral("b.zmr")), OfSize(size));
+        QProcess tool;
+        if (fromInput)
+            tool.setStandardInputFile(place.Work(QStringLiteral("b.zmr")));
+        place.Start(tool, arguments);
+        const ToolRun run = Place::Finish(tool);
+        const QString name =
+            fromInput ? QStringLiteral("стандартный ввод") : QStringLiteral("«b.zmr»");
+        QCOMPARE(run.code, code);
+        QCOMPARE(run.out, QString());
+        QCOMPARE(run.err, QStringLiteral("zumir: %1 — не файл настроек: в нём %2, а в файле "
+                                         "настроек ровно 7000\n")
+                              .arg(name, QString::fromUtf8(count)));
+    }
+    QVERIFY(!QFileInfo::exists(place.Work(QStringLiteral("out.csv"))));
+    QVERIFY(!QFileInfo::exists(place.Work(QStringLiteral("out.zmr"))));
+    // No console was talked to.
+    QVERIFY(!QFileInfo::exists(place.Work(QStringLiteral("log.txt"))));
+    QCOMPARE(sim->Received(), QByteArray());
+}
+
+// Results that cannot be written (a full disk, a closed standard output) make the run fail
+// with "ошибка записи", whatever it did besides: a script must not take it for a success.
+void TestZumirTool::outputThatCannotBeWritten_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("code");
+    auto row = [](const char* name, const QStringList& arguments, int code) {
+        QTest::newRow(name) << arguments << code;
+    };
+    row("help", {"--help"}, 1);
+    row("version", {"--version"}, 1);
+    row("ports", {"ports"}, 1);
+    row("ports --json", {"ports", "--json"}, 1);
+    row("show", {"show", "a.zmr"}, 1);
+    row("show --csv", {"show", "a.zmr", "--csv"}, 1);
+    row("show --json", {"show", "a.zmr", "--json"}, 1);
+    // For diff 1 means "different": trouble is 2.
+    row("diff", {"diff", "a.zmr", "c.zmr"}, 2);
+    row("read", {"read", "COM1", "-o", "x.zmr"}, 1);
+    row("read --json", {"read", "COM1", "-d", "out", "--json"}, 1);
+    row("read to standard output", {"read", "COM1", "-o", "-"}, 1);
+}
+
+void TestZumirTool::outputThatCannotBeWritten() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, code);
+    Place place;
+    WriteFile(place.Work(QStringLiteral("a.zmr")), AsBytes(sim::SampleImage()));
+    WriteFile(place.Work(QStringLiteral("c.zmr")), AsBytes(EditedSample()));
+    auto sim = place.Sim(1);
+    QVERIFY(sim->Ready());
+    const bool reads = arguments[0] == QStringLiteral("read");
+    for (const bool closed : {false, true}) {
+        QProcess tool;
+        if (closed)
+            tool.setChildProcessModifier([] { ::close(STDOUT_FILENO); });
+        else
+            tool.setStandardOutputFile(QStringLiteral("/dev/full"));
+        place.Start(tool, arguments);
+        const ToolRun run = Place::Finish(tool);
+        QCOMPARE(run.code, code);
+        const QString said = QStringLiteral("zumir: ошибка записи в стандартный вывод: ");
+        if (closed)
+            QCOMPARE(run.err, said + QStringLiteral("он закрыт\n"));
+        else
+            QCOMPARE(run.err, said + QStringLiteral("недостаточно места на диске\n"));
+    }
+    if (reads) {
+        // The exchanges themselves were done, and logged, both times.
+        const QStringList log = place.LogLines();
+        QCOMPARE(log.count(QStringLiteral("\\\\.\\COM1")), 2);
+        if (arguments.contains(QStringLiteral("x.zmr")))
+            QCOMPARE(ReadFile(place.Work(QStringLiteral("x.zmr"))), AsBytes(sim::SampleImage()));
+        // A closed standard output did not pass its number on to the port or a file: the
+        // console got the read commands alone.
+        QCOMPARE(sim->Received(), kRead + kRead);
+    }
+}
+
+// A reader that goes away while one console is still being read: the tool does not die of it
+// (SIGPIPE) with the other port left exclusive and its lines unlogged; it ends the exchange,
+// keeps the file and says what went wrong.
+void TestZumirTool::brokenPipeLetsTheExchangeEnd() {
+    Place place;
+    auto quick = place.Sim(1);
+    QVERIFY(quick->Ready());
+    auto slow = place.Sim(2, {QStringLiteral("--pieces"), QStringLiteral("3500"),
+                              QStringLiteral("--pause"), QStringLiteral("1500")});
+    QVERIFY(slow->Ready());
+    QProcess tool;
+    tool.setChildProcessModifier([] {
+        int ends[2] = {-1, -1};
+        if (::pipe(ends) != 0)
+            ::_exit(99);
+        ::dup2(ends[1], STDOUT_FILENO);
+        ::close(ends[0]);
+        ::close(ends[1]);
+    });
+    place.Start(tool, {QStringLiteral("read"), QStringLiteral("COM1"), QStringLiteral("COM2"),
+                       QStringLiteral("-d"), QStringLiteral("out")});
+    const ToolRun run = Place::Finish(tool);
+    QCOMPARE(run.code, 1);
+    QCOMPARE(run.err, QStringLiteral("zumir: ошибка записи в стандартный вывод: читавшая его "
+                                     "программа завершилась\n"));
+    const QStringList files = QDir(place.Work(QStringLiteral("out"))).entryList(QDir::Files);
+    QCOMPARE(files.size(), 2);
+    for (const QString& file : files)
+        QCOMPARE(ReadFile(place.Work(QStringLiteral("out/") + file)), AsBytes(sim::SampleImage()));
+    CheckLines(place.LogLines().mid(3),
+               {QStringLiteral("\\\\.\\COM1"), QStringLiteral("~ Прочитано"),
+                QStringLiteral("\\\\.\\COM2"), QStringLiteral("~ Прочитано")});
+}
+
+// Three consoles read at once on a terminal of 80 columns: no drawing of the line reaches the
+// last column, so none wraps and leaves a stale part behind; a wide terminal gets every word.
+void TestZumirTool::progressFitsTheTerminal() {
+    Place place;
+    std::vector<std::unique_ptr<ConsoleSim>> sims;
+    for (int port = 1; port <= 3; ++port) {
+        sims.push_back(place.Sim(port, {QStringLiteral("--pieces"), QStringLiteral("3500"),
+                                        QStringLiteral("--pause"), QStringLiteral("1200")}));
+        QVERIFY(sims.back()->Ready());
+    }
+    for (const int columns : {80, 240}) {
+        int master = -1;
+        int slave = -1;
+        winsize size{};
+        size.ws_col = static_cast<unsigned short>(columns);
+        size.ws_row = 24;
+        QCOMPARE(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+        QProcess tool;
+        tool.setChildProcessModifier([slave] { ::dup2(slave, STDERR_FILENO); });
+        place.Start(tool, {QStringLiteral("read"), QStringLiteral("COM1"), QStringLiteral("COM2"),
+                           QStringLiteral("COM3"), QStringLiteral("-d"), QStringLiteral("out")});
+        const ToolRun run = Place::Finish(tool);
+        QCOMPARE(run.code, 0);
+        const QString terminal = QString::fromUtf8(Drained(master));
+        ::close(slave);
+        ::close(master);
+        QVERIFY2(!terminal.contains(u'\n'), qPrintable(terminal));
+        qsizetype allThree = 0;
+        for (QString drawn : terminal.split(u'\r', Qt::SkipEmptyParts)) {
+            QVERIFY2(drawn.endsWith(QStringLiteral("\x1b[K")), qPrintable(drawn));
+            drawn.chop(3);
+            QVERIFY2(drawn.size() < columns, qPrintable(drawn));
+            if (drawn.contains(QStringLiteral("COM1")) && drawn.contains(QStringLiteral("COM3")))
+                ++allThree;
+        }
+        QVERIFY2(allThree > 0, qPrintable(terminal));
+        if (columns == 80) {
+            static const QRegularExpression least(
+                QStringLiteral("COM1 \\d+%  COM2 \\d+%  COM3 \\d+%"));
+            QVERIFY2(terminal.contains(least), qPrintable(terminal));
+        } else {
+            QVERIFY2(terminal.contains(
+                         QStringLiteral("COM3: чтение, попытка 1 из 5, 3500 из 7000 байт")),
+                     qPrintable(terminal));
+        }
+    }
+}
+
+void TestZumirTool::progressFitted_data() {
+    using Parts = cli::ProgressLine::Parts;
+    QTest::addColumn<int>("consoles");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QString>("line");
+    const Parts one{
+        QStringLiteral("COM12: чтение, попытка 2 из 5, 3500 из 7000 байт, ещё 1 мин 9 с"),
+        QStringLiteral("COM12: чтение 2/5, 3500/7000, 1 мин 9 с"), QStringLiteral("COM12 50%")};
+    QTest::newRow("one in full") << 1 << 80 << one.full;
+    QTest::newRow("one, narrow: brief") << 1 << 50 << one.brief;
+    QTest::newRow("one in the full width less a column")
+        << 1 << int(one.full.size()) + 1 << one.full;
+    QTest::newRow("one in the full width: brief") << 1 << int(one.full.size()) << one.brief;
+    QTest::newRow("two brief") << 2 << 100 << one.brief + QStringLiteral("; ") + one.brief;
+    QTest::newRow("three least") << 3 << 80 << QStringLiteral("COM12 50%  COM12 50%  COM12 50%");
+    QTest::newRow("width unknown: 80")
+        << 3 << 0 << QStringLiteral("COM12 50%  COM12 50%  COM12 50%");
+    QTest::newRow("cut") << 3 << 16 << QStringLiteral("COM12 50%  COM…");
+    QTest::newRow("one column") << 2 << 1 << QStringLiteral("…");
+}
+
+void TestZumirTool::progressFitted() {
+    QFETCH(int, consoles);
+    QFETCH(int, columns);
+    QFETCH(QString, line);
+    const cli::ProgressLine::Parts one{
+        QStringLiteral("COM12: чтение, попытка 2 из 5, 3500 из 7000 байт, ещё 1 мин 9 с"),
+        QStringLiteral("COM12: чтение 2/5, 3500/7000, 1 мин 9 с"), QStringLiteral("COM12 50%")};
+    const std::vector<cli::ProgressLine::Parts> parts(static_cast<std::size_t>(consoles), one);
+    const QString fitted = cli::ProgressLine::Fitted(parts, columns);
+    QCOMPARE(fitted, line);
+    QVERIFY(fitted.size() < std::max(columns, 2) || columns == 0);
+}
+
+// "-" is standard input for a settings file that is read and standard output for the one
+// "read -o" writes; neither is ever a terminal.
+void TestZumirTool::standardStreams() {
+    Place place;
+    WriteFile(place.Work(QStringLiteral("a.zmr")), AsBytes(sim::SampleImage()));
+    WriteFile(place.Work(QStringLiteral("c.zmr")), AsBytes(EditedSample()));
+    auto sim = place.Sim(1);
+    QVERIFY(sim->Ready());
+
+    QProcess toOutput;
+    place.Start(toOutput, {QStringLiteral("read"), QStringLiteral("COM1"), QStringLiteral("-o"),
+                           QStringLiteral("-")});
+    QVERIFY(toOutput.waitForFinished(60000));
+    QCOMPARE(toOutput.exitCode(), 0);
+    QCOMPARE(toOutput.readAllStandardError(), QByteArray());
+    QCOMPARE(toOutput.readAllStandardOutput(), AsBytes(sim::SampleImage()));
+    QCOMPARE(
+        QDir(place.Work()).entryList(QDir::Files),
+        (QStringList{QStringLiteral("a.zmr"), QStringLiteral("c.zmr"), QStringLiteral("log.txt")}));
+    CheckLines(place.LogLines().mid(3),
+               {QStringLiteral("\\\\.\\COM1"), QStringLiteral("~ Прочитано")});
+
+    // Standard input as a redirected file and as a pipe: what the file itself shows.
+    const ToolRun file = place.Run({QStringLiteral("show"), QStringLiteral("a.zmr")});
+    QProcess redirected;
+    redirected.setStandardInputFile(place.Work(QStringLiteral("a.zmr")));
+    place.Start(redirected, {QStringLiteral("show"), QStringLiteral("-")});
+    const ToolRun fromFile = Place::Finish(redirected);
+    QCOMPARE(fromFile.code, 0);
+    QCOMPARE(fromFile.out, file.out);
+    QProcess piped;
+    place.Start(piped, {QStringLiteral("diff"), QStringLiteral("-"), QStringLiteral("c.zmr")});
+    piped.write(AsBytes(sim::SampleImage()));
+    piped.closeWriteChannel();
+    const ToolRun fromPipe = Place::Finish(piped);
+    const ToolRun files =
+        place.Run({QStringLiteral("diff"), QStringLiteral("a.zmr"), QStringLiteral("c.zmr")});
+    QCOMPARE(fromPipe.code, 1);
+    QCOMPARE(fromPipe.out, files.out);
+    QVERIFY(!fromPipe.out.isEmpty());
+
+    // A terminal on either side is refused before anything is done.
+    int master = -1;
+    int slave = -1;
+    QCOMPARE(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const qsizetype logged = place.LogLines().size();
+    QProcess onTerminal;
+    onTerminal.setChildProcessModifier([slave] { ::dup2(slave, STDOUT_FILENO); });
+    place.Start(onTerminal, {QStringLiteral("read"), QStringLiteral("COM1"), QStringLiteral("-o"),
+                             QStringLiteral("-")});
+    const ToolRun refusedOut = Place::Finish(onTerminal);
+    QProcess fromTerminal;
+    fromTerminal.setChildProcessModifier([slave] { ::dup2(slave, STDIN_FILENO); });
+    place.Start(fromTerminal, {QStringLiteral("show"), QStringLiteral("-")});
+    const ToolRun refusedIn = Place::Finish(fromTerminal);
+    ::close(slave);
+    QCOMPARE(Drained(master), QByteArray());
+    ::close(master);
+    QCOMPARE(refusedOut.code, 1);
+    QVERIFY2(refusedOut.err.startsWith(QStringLiteral("zumir: стандартный вывод — терминал")),
+             qPrintable(refusedOut.err));
+    QCOMPARE(refusedIn.code, 1);
+    QVERIFY2(refusedIn.err.startsWith(QStringLiteral("zumir: стандартный ввод — терминал")),
+             qPrintable(refusedIn.err));
+    QCOMPARE(place.LogLines().size(), logged);
+    QCOMPARE(sim->Received(), kRead);
+}
+
+// "read -o FILE" finds out before the exchange whether FILE can be written: a console is not
+// read for a file that then cannot be kept.
+void TestZumirTool::outputFileCheckedBeforeTheExchange_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing folder") << "missing/x.zmr"
+                                    << "файл или папка не найдены";
+    QTest::newRow("a file for a folder") << "plain/x.zmr"
+                                         << "часть пути не является папкой";
+    QTest::newRow("a folder") << "folder"
+                              << "это папка";
+    QTest::newRow("a device") << "/dev/null"
+                              << "это не обычный файл";
+    QTest::newRow("a full device") << "/dev/full"
+                                   << "это не обычный файл";
+}
+
+void TestZumirTool::outputFileCheckedBeforeTheExchange() {
+    QFETCH(QString, target);
+    QFETCH(QString, reason);
+    Place place;
+    WriteFile(place.Work(QStringLiteral("plain")), QByteArray("a file"));
+    QVERIFY(QDir(place.Work()).mkdir(QStringLiteral("folder")));
+    QVERIFY(QDir(place.Work()).mkdir(QStringLiteral("sub")));
+    auto sim = place.Sim(1);
+    QVERIFY(sim->Ready());
+
+    const ToolRun run =
+        place.Run({QStringLiteral("read"), QStringLiteral("COM1"), QStringLiteral("-o"), target});
+    QCOMPARE(run.code, 1);
+    QCOMPARE(run.out, QString());
+    QVERIFY2(
+        run.err.startsWith(QStringLiteral("zumir: не удаётся записать файл «%1»: ").arg(target)),
+        qPrintable(run.err));
+    QVERIFY2(run.err.contains(reason), qPrintable(run.err));
+    QCOMPARE(sim->Received(), QByteArray());
+    QVERIFY(!QFileInfo::exists(place.Work(QStringLiteral("log.txt"))));
+
+    // Where it can be written, the check leaves nothing behind but the file.
+    const ToolRun good = place.Run({QStringLiteral("read"), QStringLiteral("COM1"),
+                                    QStringLiteral("-o"), QStringLiteral("sub/x.zmr")});
+    QCOMPARE(good.code, 0);
+    QCOMPARE(QDir(place.Work(QStringLiteral("sub")))
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("x.zmr")});
+}
+
+// A file name that is no UTF-8 (an old disk's Windows-1251 name) reaches that very file, and a
+// file the tool writes gets those very bytes; a message shows the odd byte escaped.
+void TestZumirTool::fileNamesByteForByte() {
+    Place place;
+    auto sim = place.Sim(1);
+    QVERIFY(sim->Ready());
+    const QByteArray work = QFile::encodeName(place.Work());
+    QVERIFY(WriteRawName(work + "/a\xff.zmr", AsBytes(sim::SampleImage())));
+    const auto shell = [&](const QString& script) {
+        QProcess process;
+        place.Prepare(process);
+        QProcessEnvironment environment = process.processEnvironment();
+        environment.insert(QStringLiteral("ZUMIR"), QStringLiteral(ZUMIR_TOOL));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
+        process.waitForFinished(60000);
+        return std::tuple{process.exitCode(), process.readAllStandardOutput(),
+                          QString::fromUtf8(process.readAllStandardError())};
+    };
+
+    const auto [shown, table, shownErr] =
+        shell(QStringLiteral("\"$ZUMIR\" show \"$(printf 'a\\377.zmr')\""));
+    QCOMPARE(shownErr, QString());
+    QCOMPARE(shown, 0);
+    QCOMPARE(QString::fromUtf8(table),
+             place.Run({QStringLiteral("show"), QStringLiteral("com1")}).out);
+
+    const auto [read, name, readErr] =
+        shell(QStringLiteral("\"$ZUMIR\" read COM1 -o \"$(printf 'b\\376.zmr')\""));
+    QCOMPARE(readErr, QString());
+    QCOMPARE(read, 0);
+    QCOMPARE(name, QByteArray("b\xfe.zmr\n"));
+    QCOMPARE(ReadRawName(work + "/b\xfe.zmr"), AsBytes(sim::SampleImage()));
+
+    const auto [missing, nothing, missingErr] =
+        shell(QStringLiteral("\"$ZUMIR\" show \"$(printf 'c\\377.zmr')\""));
+    QCOMPARE(missing, 1);
+    QCOMPARE(nothing, QByteArray());
+    QVERIFY2(
+        missingErr.startsWith(QStringLiteral("zumir: не удаётся прочитать файл «c\\xff.zmr»: ")),
+        qPrintable(missingErr));
+    // The temporary folder's own removal cannot spell these names.
+    for (const QByteArray& made : {QByteArray("/a\xff.zmr"), QByteArray("/b\xfe.zmr")})
+        QCOMPARE(::unlink((work + made).constData()), 0);
+}
+
+// A mistyped command or option is answered with the one it most likely meant.
+void TestZumirTool::nearestCommandSuggested_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("suggested"); // empty: no suggestion
+    auto row = [](const char* name, const QStringList& arguments, const char* suggested) {
+        QTest::newRow(name) << arguments << QString::fromUtf8(suggested);
+    };
+    row("swapped letters", {"raed", "COM1"}, "возможно, имелась в виду «read»");
+    row("swapped at the end", {"shwo", "a.zmr"}, "возможно, имелась в виду «show»");
+    row("a letter left out", {"writ", "COM1", "a.zmr"}, "возможно, имелась в виду «write»");
+    row("a letter added", {"diffs", "a.zmr", "b.zmr"}, "возможно, имелась в виду «diff»");
+    row("a letter changed", {"porzs"}, "возможно, имелась в виду «ports»");
+    row("capitals", {"READ", "COM1"}, "возможно, имелась в виду «read»");
+    row("the start of one", {"conv", "a.zmr", "a.csv"}, "возможно, имелась в виду «convert»");
+    row("help mistyped", {"hlep"}, "возможно, имелась в виду «help»");
+    row("help's topic mistyped", {"help", "raed"}, "возможно, имелась в виду «read»");
+    row("an option", {"show", "a.zmr", "--jsno"}, "возможно, имелся в виду «--json»");
+    row("nothing near", {"frobnicate"}, "");
+    row("one letter", {"x"}, "");
+}
+
+void TestZumirTool::nearestCommandSuggested() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, suggested);
+    Place place;
+    const ToolRun run = place.Run(arguments);
+    QCOMPARE(run.code, 2);
+    if (suggested.isEmpty())
+        QVERIFY2(!run.err.contains(QStringLiteral("возможно")), qPrintable(run.err));
+    else
+        QVERIFY2(run.err.contains(QStringLiteral("; ") + suggested + QStringLiteral(" (справка")),
+                 qPrintable(run.err));
+}
+
+// A file's name, an option's text or a table's field from outside holds breaks and a terminal's
+// escape sequences: each message on standard error is one line that shows them escaped, and the
+// command line in "log.txt" is one line too, while the file itself gets its name byte for byte.
+void TestZumirTool::namesFromOutsideStayOneLine() {
+    Place place;
+    const QString forged = QStringLiteral("a\r\n01:31:00 Записано\x1b[2J");
+    const QString shown = QStringLiteral("a\\x0d\\x0a01:31:00 Записано\\x1b[2J");
+
+    const ToolRun missing = place.Run({QStringLiteral("show"), forged + QStringLiteral(".zmr")});
+    QCOMPARE(missing.code, 1);
+    QCOMPARE(missing.err, QStringLiteral("zumir: не удаётся прочитать файл «%1.zmr»: файл или "
+                                         "папка не найдены\n")
+                              .arg(shown));
+
+    const ToolRun option = place.Run({QStringLiteral("show"), QStringLiteral("--") + forged});
+    QCOMPARE(option.code, 2);
+    QCOMPARE(Lines(option.err).size(), 1);
+    QVERIFY2(option.err.contains(QStringLiteral("неизвестный параметр «--%1»").arg(shown)),
+             qPrintable(option.err));
+
+    WriteFile(place.Work(QStringLiteral("t.csv")),
+              (QStringLiteral("1;\"") + forged + QStringLiteral("\";1;1;Вход\r\n")).toUtf8());
+    const ToolRun table = place.Run({QStringLiteral("show"), QStringLiteral("t.csv")});
+    QCOMPARE(table.code, 1);
+    QCOMPARE(Lines(table.err).size(), 1);
+    QVERIFY2(table.err.startsWith(QStringLiteral("zumir: «t.csv»: Ошибка в строке 1 файла CSV: "
+                                                 "неизвестный тип «%1»")
+                                      .arg(shown)),
+             qPrintable(table.err));
+    QVERIFY(!QFileInfo::exists(place.Work(QStringLiteral("log.txt"))));
+
+    // What a save and a backup killed here left goes at the start of a run that logs.
+    const QString dead = QString::number(test::DeadPid());
+    const QStringList stale = {QStringLiteral(".a.zmr.%1-0").arg(dead),
+                               QStringLiteral("backups/.b_COM1.zmr.%1-0").arg(dead)};
+    QVERIFY(QDir(place.Work()).mkdir(QStringLiteral("backups")));
+    for (const QString& name : stale)
+        WriteFile(place.Work(name), QByteArray(10, 'x'));
+
+    auto sim = place.Sim(1);
+    QVERIFY(sim->Ready());
+    const ToolRun read = place.Run({QStringLiteral("read"), QStringLiteral("COM1"),
+                                    QStringLiteral("-o"), forged + QStringLiteral(".zmr")});
+    QCOMPARE(read.code, 0);
+    for (const QString& name : stale)
+        QVERIFY2(!QFileInfo::exists(place.Work(name)), qPrintable(name));
+    QCOMPARE(ReadFile(place.Work(forged + QStringLiteral(".zmr"))), AsBytes(sim::SampleImage()));
+    const QStringList log = place.LogLines();
+    CheckRunStart(log, 0, QStringLiteral("read COM1 -o %1.zmr").arg(shown));
+    CheckLines(log.mid(3), {QStringLiteral("\\\\.\\COM1"), QStringLiteral("~ Прочитано")});
 }
 
 QTEST_GUILESS_MAIN(TestZumirTool)

@@ -243,8 +243,10 @@ private slots:
                                                << "9" << 0x00 << "";
         QTest::newRow("type 2 out of range not read") << 2 << "999"
                                                       << "9" << 0x00 << "";
-        QTest::newRow("type 200 not read") << 200 << "x"
-                                           << "9" << 0x00 << "";
+        // What a type the program does not know keeps there stays as the image held it.
+        QTest::newRow("type 200 not read, its byte kept")
+            << 200 << "x"
+            << "9" << int(Pattern()[LineCodeOffset(9)]) << "";
     }
     void encodeLine() {
         QFETCH(int, type);

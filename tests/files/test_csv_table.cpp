@@ -5,6 +5,8 @@
 #include "model/ConfigDocument.h"
 #include "model/ImageConversions.h"
 #include "model/NameCharacters.h"
+#include "model/PrintableText.h"
+#include "platform/AnsiCodePage.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -286,6 +288,128 @@ private slots:
         QCOMPARE(table.rows, rows);
     }
 
+    // A table from a spreadsheet in any encoding it saves: UTF-8 with or without the mark,
+    // Windows-1251 without one (Russian Windows' default), UTF-16 of either order with its mark.
+    // The same rows come out of each.
+    void encodings_data() {
+        QTest::addColumn<QByteArray>("text");
+        const QString table = QStringLiteral("Кнопка;Тип;Адрес;Линия;Имя\r\n1;Блок связи;5;7;"
+                                             "Пост №1\r\n2;Цифр. АУ;31;;Ёлка «ё»\r\n");
+        const auto utf16 = [&](bool little) {
+            QByteArray bytes = little ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+            for (const QChar c : table) {
+                const char high = static_cast<char>(c.unicode() >> 8);
+                const char low = static_cast<char>(c.unicode() & 0xFF);
+                bytes += little ? low : high;
+                bytes += little ? high : low;
+            }
+            return bytes;
+        };
+        QTest::newRow("UTF-8 with its mark") << kBom + Utf8(table);
+        QTest::newRow("UTF-8") << Utf8(table);
+        QTest::newRow("Windows-1251") << ToAnsi(table);
+        QTest::newRow("Windows-1251, no line break at the end") << ToAnsi(table.chopped(2));
+        QTest::newRow("UTF-16 little-endian") << utf16(true);
+        QTest::newRow("UTF-16 big-endian") << utf16(false);
+    }
+    void encodings() {
+        QFETCH(QByteArray, text);
+        const CsvTable table = Parse(text);
+        QVERIFY2(table.Ok(), qPrintable(CsvFaultText(table.fault)));
+        QCOMPARE(table.rows, (std::vector<CsvRow>{Row(0, 5, 7, QStringLiteral("Пост №1")),
+                                                  Row(2, 31, 0, QStringLiteral("Ёлка «ё»"))}));
+    }
+
+    // Every byte a Windows-1251 name may hold, in names of a table without a mark: each comes
+    // back as its character (the quote, ";" and "," in a quoted field).
+    void everyWindows1251NameByte() {
+        QByteArray all;
+        for (int byte = 0x20; byte <= 0xFF; ++byte)
+            if (IsNameByte(static_cast<std::uint8_t>(byte)))
+                all += static_cast<char>(byte);
+        QByteArray text = ToAnsi(u"Кнопка;Тип;Адрес;Линия;Имя\r\n");
+        std::vector<CsvRow> expected;
+        for (qsizetype at = 0, row = 1; at < all.size(); at += kNameLimit, ++row) {
+            const QByteArray name = all.mid(at, kNameLimit);
+            QByteArray quoted = name;
+            quoted.replace('"', "\"\"");
+            text += QByteArray::number(row) + ToAnsi(u";Код 9;1;;\"") + quoted + "\"\r\n";
+            expected.push_back(Row(9, 1, 0, FromAnsi(name)));
+        }
+        const CsvTable table = Parse(text);
+        QVERIFY2(table.Ok(), qPrintable(CsvFaultText(table.fault)));
+        QCOMPARE(table.rows, expected);
+    }
+
+    // A character cut in the middle, or not valid, refuses the table at its line: UTF-8 with its
+    // mark is never taken for Windows-1251, a text that is UTF-8 but for one place is not
+    // either, and UTF-16 after its mark must be whole pairs of bytes and of surrogates.
+    void cutCharacters_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<CsvFaultKind>("kind");
+        QTest::addColumn<int>("line");
+        const QByteArray good = Utf8(QStringLiteral("1;Блок связи;5;7;Один\r\n"));
+        const auto le = [](const QString& text) {
+            QByteArray bytes("\xFF\xFE");
+            for (const QChar c : text) {
+                bytes += static_cast<char>(c.unicode() & 0xFF);
+                bytes += static_cast<char>(c.unicode() >> 8);
+            }
+            return bytes;
+        };
+        QTest::newRow("UTF-8 cut at the end of the file")
+            << kHeader + good + Utf8(QStringLiteral("2;Цифр. АУ;31;;Пос")) + "\xD1"
+            << CsvFaultKind::NotUtf8 << 3;
+        QTest::newRow("UTF-8 cut before a separator")
+            << kHeader + good + Utf8(QStringLiteral("2;Цифр. АУ;31;;Пос")) + "\xD1;\r\n"
+            << CsvFaultKind::NotUtf8 << 3;
+        QTest::newRow("UTF-8, a three-byte character cut after two")
+            << kHeader + good + Utf8(QStringLiteral("2;Цифр. АУ;31;;a")) + "\xE2\x84\r\n"
+            << CsvFaultKind::NotUtf8 << 3;
+        QTest::newRow("UTF-8 with its mark, a Windows-1251 name")
+            << kBom + Utf8(QStringLiteral("1;Цифр. АУ;31;;")) + ToAnsi(u"Пост") + "\r\n"
+            << CsvFaultKind::NotUtf8 << 1;
+        QTest::newRow("UTF-8 with a surrogate's bytes")
+            << kHeader + good + Utf8(QStringLiteral("2;Цифр. АУ;31;;a")) + "\xED\xA0\x80\r\n"
+            << CsvFaultKind::NotUtf8 << 3;
+        QTest::newRow("UTF-16, an odd byte at the end")
+            << le(QStringLiteral("1;Блок связи;5;7;Один\r\n2;Цифр. АУ;31;;Два")) + "\x41"
+            << CsvFaultKind::NotUtf16 << 2;
+        QTest::newRow("UTF-16, a high surrogate at the end")
+            << le(QStringLiteral("1;Блок связи;5;7;Один\r\n\r\n3;Цифр. АУ;31;;A") + QChar(0xD83D))
+            << CsvFaultKind::NotUtf16 << 3;
+        QTest::newRow("UTF-16, a high surrogate before a letter")
+            << le(QStringLiteral("1;Блок связи;5;7;A") + QChar(0xD83D) + QStringLiteral("B\r\n"))
+            << CsvFaultKind::NotUtf16 << 1;
+        QTest::newRow("UTF-16, a low surrogate alone")
+            << le(QStringLiteral("1;Блок связи;5;7;Один\r\n2;Цифр. АУ;31;;") + QChar(0xDE00))
+            << CsvFaultKind::NotUtf16 << 2;
+    }
+    void cutCharacters() {
+        QFETCH(QByteArray, text);
+        QFETCH(CsvFaultKind, kind);
+        QFETCH(int, line);
+        const CsvTable table = Parse(text);
+        QCOMPARE(table.fault.kind, kind);
+        QCOMPARE(table.fault.line, line);
+        QVERIFY(table.rows.empty());
+        QVERIFY2(CsvFaultText(table.fault).contains(QStringLiteral("символ обрезан или искажён")),
+                 qPrintable(CsvFaultText(table.fault)));
+    }
+
+    // A whole character beyond 16 bits in UTF-16 is read as one, and refused as a name's
+    // character (not as a cut one).
+    void utf16PairIsOneCharacter() {
+        QByteArray bytes("\xFE\xFF");
+        for (const QChar c : QStringLiteral("1;Блок связи;5;7;A\U0001F600\r\n")) {
+            bytes += static_cast<char>(c.unicode() >> 8);
+            bytes += static_cast<char>(c.unicode() & 0xFF);
+        }
+        const CsvTable table = Parse(bytes);
+        QCOMPARE(table.fault.kind, CsvFaultKind::NameCharacter);
+        QCOMPARE(table.fault.value, QStringLiteral("A\U0001F600"));
+    }
+
     // The first faulty line is reported with its number and the faulty field; no rows are given.
     void faultyLines_data() {
         QTest::addColumn<QByteArray>("text");
@@ -407,8 +531,11 @@ private slots:
         QVERIFY(!message.isEmpty());
         if (line > 0)
             QVERIFY2(message.contains(QStringLiteral("строке %1 ").arg(line)), qPrintable(message));
+        // A field's control codes are shown escaped: the text stays one line whatever it holds.
         if (!value.isEmpty() && kind != CsvFaultKind::FieldCount)
-            QVERIFY2(message.contains(u'«' + value + u'»'), qPrintable(message));
+            QVERIFY2(message.contains(u'«' + Printable(value) + u'»'), qPrintable(message));
+        for (const QChar c : message)
+            QVERIFY2(c.category() != QChar::Other_Control, qPrintable(message));
     }
 
     // The whole texts of a few faults, as the error box and the command line show them.
@@ -420,8 +547,12 @@ private slots:
                  QStringLiteral("Ошибка в строке 3 файла CSV: в имени «Пульт☺» есть символ «☺», "
                                 "которого нет в кодировке Windows-1251"));
         QCOMPARE(CsvFaultText(CsvFault{CsvFaultKind::NameCharacter, 3, "a\tb", "\t"}),
-                 QStringLiteral("Ошибка в строке 3 файла CSV: в имени «a\tb» есть символ U+0009 "
-                                "(управляющий)"));
+                 QStringLiteral("Ошибка в строке 3 файла CSV: в имени «a\\x09b» есть символ "
+                                "U+0009 (управляющий)"));
+        QCOMPARE(CsvFaultText(CsvFault{CsvFaultKind::Type, 2, "x\r\n01:31:00 Записано", {}}),
+                 QStringLiteral("Ошибка в строке 2 файла CSV: неизвестный тип "
+                                "«x\\x0d\\x0a01:31:00 Записано»; допустимы «Блок связи», «Блок "
+                                "усиления», «Цифр. АУ», «--» и «Код N» (N от 0 до 255)"));
         QCOMPARE(CsvFaultText(CsvFault{CsvFaultKind::ButtonNumber, 4, "7", "3"}),
                  QStringLiteral("Ошибка в строке 4 файла CSV: номер кнопки «7», а по порядку "
                                 "должен быть 3"));

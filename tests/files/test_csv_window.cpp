@@ -9,6 +9,7 @@
 #include "model/ConfigImage.h"
 #include "model/RowTypes.h"
 #include "model/RunState.h"
+#include "platform/AnsiCodePage.h"
 #include "platform/ExclusiveFile.h"
 #include "tests/support/FormFixture.h"
 #include "tests/support/WindowInput.h"
@@ -220,7 +221,7 @@ private slots:
                          .toUtf8());
         QCOMPARE(test::LogLines().size(), linesBefore + 1);
         QVERIFY(test::IsTimedLine(test::LogLines().last(),
-                                  QStringLiteral("Сохранено в файл table.csv")));
+                                  QStringLiteral(" Сохранено в файл table.csv")));
     }
 
     // A table that cannot be written is logged as a settings file is, and leaves any earlier
@@ -259,8 +260,16 @@ private slots:
 
     // Loading a table sets the count and the shown rows with their types; the check boxes, the
     // button count, the image and the rows beyond stay. A table from a spreadsheet (",", no mark)
-    // loads too. Nothing is logged.
+    // loads too, in each encoding a spreadsheet saves: UTF-8, Windows-1251 (Russian Windows'
+    // default), UTF-16 with its mark. Only the load's line is logged.
+    void loadFillsTable_data() {
+        QTest::addColumn<QString>("encoding");
+        QTest::newRow("UTF-8") << "UTF-8";
+        QTest::newRow("Windows-1251") << "Windows-1251";
+        QTest::newRow("UTF-16 little-endian") << "UTF-16LE";
+    }
     void loadFillsTable() {
+        QFETCH(QString, encoding);
         FormFixture fx;
         fx.form->Document().SetAddressCountValue(40);
         QTest::mouseClick(fx.form->CheckBox2, Qt::LeftButton);
@@ -269,11 +278,23 @@ private slots:
         fx.state.Table.Image().fill(0x5A);
         const ImageBytes imageBefore = fx.state.Table.Image();
         const test::ShownConfiguration before = test::Snapshot(*fx.form);
-        WriteFile(fx.workDir.File("sheet.csv"), QStringLiteral("Кнопка,Тип,Адрес,Линия,Имя\r\n"
-                                                               "1,Блок усиления,10,5,Пост 1\r\n"
-                                                               "2,Цифр. АУ,0x20,,\"a,b\"\r\n"
-                                                               "3,Код 9,255,,\r\n")
-                                                    .toUtf8());
+        const QString sheet = QStringLiteral("Кнопка,Тип,Адрес,Линия,Имя\r\n"
+                                             "1,Блок усиления,10,5,Пост 1\r\n"
+                                             "2,Цифр. АУ,0x20,,\"a,b\"\r\n"
+                                             "3,Код 9,255,,\r\n");
+        QByteArray bytes;
+        if (encoding == u"UTF-8") {
+            bytes = sheet.toUtf8();
+        } else if (encoding == u"Windows-1251") {
+            bytes = ToAnsi(sheet);
+        } else {
+            bytes = QByteArray("\xFF\xFE");
+            for (const QChar c : sheet) {
+                bytes += static_cast<char>(c.unicode() & 0xFF);
+                bytes += static_cast<char>(c.unicode() >> 8);
+            }
+        }
+        WriteFile(fx.workDir.File("sheet.csv"), bytes);
         const qsizetype linesBefore = test::LogLines().size();
 
         ClickAndRespond(fx.form->Button3,
@@ -294,7 +315,7 @@ private slots:
         QVERIFY(fx.state.Table.Image() == imageBefore);
         QCOMPARE(test::LogLines().size(), linesBefore + 1);
         QVERIFY(test::IsTimedLine(test::LogLines().last(),
-                                  QStringLiteral("Загружено из файла sheet.csv")));
+                                  QStringLiteral(" Загружено из файла sheet.csv")));
     }
 
     // A faulty table shows its first faulty line in the error box and changes nothing: not the
@@ -322,7 +343,7 @@ private slots:
                "кодировке Windows-1251";
         QTest::newRow("name with a tab")
             << kHeader + good + QStringLiteral("2;Цифр. АУ;3;;a\tb\r\n").toUtf8()
-            << "Ошибка в строке 3 файла CSV: в имени «a\tb» есть символ U+0009 (управляющий)";
+            << "Ошибка в строке 3 файла CSV: в имени «a\\x09b» есть символ U+0009 (управляющий)";
     }
     void faultyTableLeavesWindow() {
         QFETCH(QByteArray, text);

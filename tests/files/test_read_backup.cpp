@@ -2,10 +2,12 @@
 #include "files/ReadBackup.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTest>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 using namespace zumir;
@@ -54,6 +56,12 @@ private slots:
         QCOMPARE(written,
                  QStringList({"2024-03-07_09-05-02_COM4.zmr", "2024-03-07_09-05-02_COM4-2.zmr",
                               "2024-03-07_09-05-02_COM4-3.zmr"}));
+        // The temporaries they were written under are gone: the backups alone are there.
+        QStringList sorted = written;
+        sorted.sort();
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                                        QDir::Name),
+                 sorted);
         QCOMPARE(ReadFile(QDir(folder).filePath(written[0])), AsBytes(Pattern(1)));
         // Another port or second has names of its own.
         QCOMPARE(QFileInfo(WriteReadBackup(folder, Pattern(9), 5, kAt).Value()).fileName(),
@@ -76,6 +84,57 @@ private slots:
         QVERIFY(kept);
         QCOMPARE(QFileInfo(kept.Value()).fileName(), BackupFileName(kAt, 1, 3));
         QVERIFY(!QFile::exists(target));
+    }
+
+    // A write that falls short (a full disk) leaves neither a backup nor its temporary, and
+    // takes no name: the next backup gets the first one.
+    void shortWriteLeavesNothing() {
+        if (!test::ScopedFileSizeLimit::Supported())
+            QSKIP("no file size limit on this system");
+        ScopedWorkDir dir;
+        const QString folder = dir.File(QStringLiteral("backups"));
+        Outcome<QString> kept = Failure{EIO, QString()};
+        {
+            test::ScopedFileSizeLimit limit(kImageSize - 1);
+            kept = WriteReadBackup(folder, Pattern(3), 2, kAt);
+        }
+        QVERIFY(!kept);
+        QCOMPARE(kept.Error(), EFBIG);
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
+        const Outcome<QString> next = WriteReadBackup(folder, Pattern(4), 2, kAt);
+        QVERIFY(next);
+        QCOMPARE(QFileInfo(next.Value()).fileName(), BackupFileName(kAt, 2));
+        QCOMPARE(ReadFile(next.Value()), AsBytes(Pattern(4)));
+    }
+
+    // What a killed backup leaves (its hidden temporary) is removed by the next backup into the
+    // folder; a temporary of a process that runs, and every other file, stay.
+    void killedBackupsLeaveNothingForLong() {
+        ScopedWorkDir dir;
+        const QString folder = dir.File(QStringLiteral("backups"));
+        QVERIFY(QDir().mkdir(folder));
+        const QString dead = QString::number(test::DeadPid());
+        const QString living = QString::number(QCoreApplication::applicationPid());
+        const QStringList stale = {
+            QStringLiteral(".2024-03-07_09-05-01_COM3.zmr.%1-0").arg(dead),
+            QStringLiteral(".pult.CSV.%1-2").arg(dead),
+        };
+        const QStringList kept = {
+            QStringLiteral(".2024-03-07_09-05-01_COM4.zmr.%1-0").arg(living),
+            QStringLiteral(".log.txt.%1-0").arg(dead),
+            QStringLiteral("pult.zmr.%1-0").arg(dead),
+            QStringLiteral(".pult.zmr.%1").arg(dead),
+            QStringLiteral(".pult.zmr"),
+        };
+        for (const QString& name : stale + kept)
+            test::WriteFile(QDir(folder).filePath(name), QByteArray(10, 'x'));
+        const Outcome<QString> backup = WriteReadBackup(folder, Pattern(5), 1, kAt);
+        QVERIFY(backup);
+        for (const QString& name : stale)
+            QVERIFY2(!QFile::exists(QDir(folder).filePath(name)), qPrintable(name));
+        for (const QString& name : kept)
+            QVERIFY2(QFile::exists(QDir(folder).filePath(name)), qPrintable(name));
     }
 
     // Where no file can be made, the outcome says so and nothing is left behind.

@@ -4,8 +4,10 @@
 #include "app/StringGrid.h"
 #include "app/Unit1.h"
 #include "log/EventLog.h"
+#include "log/LogCodec.h"
 #include "model/CellStore.h"
 #include "model/ConfigImage.h"
+#include "model/ImageCheck.h"
 #include "model/RowTypes.h"
 #include "model/RunState.h"
 #include "platform/AnsiCodePage.h"
@@ -25,13 +27,16 @@
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 
 #include <fcntl.h>
 #include <optional>
+#include <vector>
 
 using namespace zumir;
 using zumir::test::ActivateWindow;
@@ -119,7 +124,7 @@ private slots:
         // The load says which file it took.
         QCOMPARE(test::LogLines().size(), linesBefore + 1);
         QVERIFY(test::IsTimedLine(test::LogLines().last(),
-                                  QStringLiteral("Загружено из файла pult.zmr")));
+                                  QStringLiteral(" Загружено из файла pult.zmr")));
     }
 
     void savedFileIsTheEncodedImage() {
@@ -146,8 +151,105 @@ private slots:
             QCOMPARE(quint8(file[i]), quint8(i));
         // The save says which file it wrote.
         QCOMPARE(test::LogLines().size(), linesBefore + 1);
-        QVERIFY(
-            test::IsTimedLine(test::LogLines().last(), QStringLiteral("Сохранено в файл old.zmr")));
+        QVERIFY(test::IsTimedLine(test::LogLines().last(),
+                                  QStringLiteral(" Сохранено в файл old.zmr")));
+    }
+
+    // A name from outside holds whatever the file system allows: line breaks, a terminal's
+    // escape sequences, Unicode's separators and direction controls. Every line the save and the
+    // load log stays one line, in the view (one paragraph each) and in "log.txt", with those
+    // characters written escaped, so that no name forges a line such as "01:31:00 Записано".
+    void namesFromOutsideStayOneLine_data() {
+        QTest::addColumn<QString>("command");      // "save" or "load"
+        QTest::addColumn<QString>("typed");        // the path in the working folder
+        QTest::addColumn<bool>("exists");          // a settings file of that name is there first
+        QTest::addColumn<QStringList>("expected"); // "~message": a timed line
+        const QString forged = QStringLiteral("pult\r\n01:31:00 Записано");
+        const QString shownForged = QStringLiteral("pult\\x0d\\x0a01:31:00 Записано");
+        // Every character the rule writes escaped, each spelled out here on its own.
+        QString every = QStringLiteral("all");
+        QString shownEvery = every;
+        std::vector<char16_t> escaped;
+        for (int c = 1; c < 0x20; ++c)
+            escaped.push_back(static_cast<char16_t>(c));
+        for (int c = 0x7F; c <= 0x9F; ++c)
+            escaped.push_back(static_cast<char16_t>(c));
+        for (const char16_t c : {u'\u2028', u'\u2029', u'\u202A', u'\u202B', u'\u202C', u'\u202D',
+                                 u'\u202E', u'\u2066', u'\u2067', u'\u2068', u'\u2069'})
+            escaped.push_back(c);
+        for (const char16_t c : escaped) {
+            if (c == u'/')
+                continue;
+            every += QChar(c);
+            shownEvery += c < 0x100 ? QString::asprintf("\\x%02x", unsigned(c))
+                                    : QString::asprintf("\\u%04x", unsigned(c));
+        }
+        const QString dir = QStringLiteral("%DIR%/");
+        QTest::newRow("saved") << "save" << forged + ".zmr" << false
+                               << QStringList{"~ Сохранено в файл " + shownForged + ".zmr"};
+        QTest::newRow("saved, every escaped character")
+            << "save" << every + ".zmr" << false
+            << QStringList{"~ Сохранено в файл " + shownEvery + ".zmr"};
+        QTest::newRow("saved as a table")
+            << "save" << forged + ".csv" << false
+            << QStringList{"~ Сохранено в файл " + shownForged + ".csv"};
+        QTest::newRow("loaded") << "load" << forged + ".zmr" << true
+                                << QStringList{"~ Загружено из файла " + shownForged + ".zmr"};
+        QTest::newRow("loaded, every escaped character")
+            << "load" << every + ".zmr" << true
+            << QStringList{"~ Загружено из файла " + shownEvery + ".zmr"};
+        QTest::newRow("not opened")
+            << "load" << forged + ".zmr" << false
+            << QStringList{"~->Ошибка открытия", "Нет файла " + dir + shownForged + ".zmr"};
+        QTest::newRow("not saved")
+            << "save" << forged + "/pult.zmr" << false
+            << QStringList{"~->Ошибка записи",
+                           "Нет папки для файла " + dir + shownForged + "/pult.zmr"};
+    }
+    void namesFromOutsideStayOneLine() {
+        QFETCH(QString, command);
+        QFETCH(QString, typed);
+        QFETCH(bool, exists);
+        QFETCH(QStringList, expected);
+        if (!test::IsUnixFileSystem())
+            QSKIP("no file name holds control codes on this file system");
+        FormFixture fx;
+        FillValidTable(fx.form->Document());
+        const QString path = fx.workDir.File(typed);
+        if (exists) {
+            ImageBytes image{};
+            image[0] = 3;
+            image[kControlByteOffset] = 0x34;
+            WriteFile(path, AsBytes(image));
+        }
+        for (QString& line : expected)
+            line.replace(QStringLiteral("%DIR%"), fx.workDir.Path());
+        const QStringList viewBefore = test::LogLines();
+        const int paragraphsBefore = fx.form->Memo1->document()->blockCount();
+
+        ClickAndRespond(command == u"save" ? fx.form->Button4 : fx.form->Button3, ChooseFile(path));
+
+        if (command == u"save" && expected.size() == 1)
+            QVERIFY(QFileInfo(path).isFile()); // the name itself, byte for byte
+        if (exists)
+            QCOMPARE(fx.form->SpinEdit1->Text(), QStringLiteral("3"));
+        const QStringList view = test::LogLines();
+        QCOMPARE(view.mid(0, viewBefore.size()), viewBefore);
+        const QStringList added = view.mid(viewBefore.size());
+        QVERIFY2(added.size() == expected.size(), qPrintable(added.join(u'|')));
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            if (expected[i].startsWith(u'~'))
+                QVERIFY2(test::IsTimedLine(added[i], expected[i].mid(1)), qPrintable(added[i]));
+            else
+                QCOMPARE(added[i], expected[i]);
+        }
+        // The view shows each line as one paragraph; the file holds the same lines.
+        QCOMPARE(fx.form->Memo1->document()->blockCount(),
+                 paragraphsBefore + static_cast<int>(expected.size()));
+        const QStringList filed =
+            test::SplitLogLines(DecodeLog(ReadFile(fx.workDir.File("log.txt"))).text);
+        QCOMPARE(filed.mid(filed.size() - added.size()), added);
+        QCOMPARE(filed, view);
     }
 
     // A short file replaces the start of the image only, and the window shows the mixture.
@@ -169,13 +271,16 @@ private slots:
         // The log says what was loaded, that the file was short, and that the rest of the image
         // is no configuration a console holds; the window shows it all the same.
         const QStringList added = test::LogLines().mid(linesBefore);
-        QCOMPARE(added.size(), 3);
-        QVERIFY(test::IsTimedLine(added[0], QStringLiteral("Загружено из файла short.zmr")));
+        QVERIFY(added.size() >= 3);
+        QVERIFY(test::IsTimedLine(added[0], QStringLiteral(" Загружено из файла short.zmr")));
         QCOMPARE(added[1], QStringLiteral("Размер файла %1 — 100 байт, а не 7000: остальные "
                                           "байты образа остались прежними")
                                .arg(QDir::toNativeSeparators(fx.workDir.File("short.zmr"))));
         QVERIFY2(added[2].startsWith(QStringLiteral("Файл настроек не годится для пульта: ")),
                  qPrintable(added[2]));
+        // Then what of it the program would not have made itself, as a read names it.
+        QCOMPARE(added.mid(3), UnusualValueLines(FindUnusualValues(fx.state.Table.Image()),
+                                                 kUnusualValueLogLines));
 
         QCOMPARE(AsBytes(fx.state.Table.Image()).left(100), content);
         QCOMPARE(AsBytes(fx.state.Table.Image()).mid(100), AsBytes(before).mid(100));
@@ -190,7 +295,7 @@ private slots:
 
     // A loaded file is shown as it is: a control byte other than 0x34 or a control code in a
     // name loads, and only the first 7000 bytes of a longer file count. What "Записать" would
-    // refuse in it is named in a plain log line.
+    // refuse in it, and what the program would not have made itself, is named in plain lines.
     void loadFileAsItIs_data() {
         QTest::addColumn<int>("length");
         QTest::addColumn<int>("controlByte");
@@ -202,8 +307,7 @@ private slots:
         QTest::newRow("control byte 0x35")
             << 7000 << 0x35 << 0x41 << unfit + "контрольный байт 0x35, а должен быть 0x34";
         QTest::newRow("a TAB in a name")
-            << 7000 << 0x34 << 0x09
-            << unfit + "строка 2: в имени байт 0x09, не буква кодовой страницы 1251";
+            << 7000 << 0x34 << 0x09 << QStringLiteral("строка 2: в имени байт 0x09");
         QTest::newRow("longer file") << 7500 << 0x34 << 0x41 << QString();
     }
     void loadFileAsItIs() {
@@ -235,7 +339,7 @@ private slots:
             expected << logged;
         const QStringList added = test::LogLines().mid(linesBefore);
         QVERIFY(!added.isEmpty());
-        QVERIFY(test::IsTimedLine(added[0], QStringLiteral("Загружено из файла any.zmr")));
+        QVERIFY(test::IsTimedLine(added[0], QStringLiteral(" Загружено из файла any.zmr")));
         QCOMPARE(added.mid(1), expected);
 
         QCOMPARE(AsBytes(fx.state.Table.Image()), content.left(kImageSize));

@@ -14,6 +14,9 @@ ConsoleSim::ConsoleSim(const QString& portsDir, int port, const QString& dir,
                         QStringLiteral("--record"),    recordPath_,
                         QStringLiteral("--save"),      savePath_};
     args += options;
+    // The simulator appends to its record: what an earlier one of this port left is no part of
+    // this one's.
+    QFile::remove(recordPath_);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start(QStringLiteral(ZUMIR_CONSOLE_SIM), args);
     ready_ = process_.waitForStarted(5000) && WaitFor(QStringLiteral("ready"));

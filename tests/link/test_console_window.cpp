@@ -3,15 +3,19 @@
 // would cost minutes of real time-outs).
 #include "files/ReadBackup.h"
 #include "link/ConsoleExchange.h"
+#include "link/ExchangeLogLines.h"
 #include "link/SerialPort.h"
 #include "log/EventLog.h"
 #include "model/AddressTable.h"
 #include "model/CellStore.h"
 #include "model/ConfigImage.h"
+#include "model/ImageCheck.h"
 #include "model/RowTypes.h"
 #include "model/RunState.h"
+#include "platform/AnsiCodePage.h"
 #include "platform/ExclusiveFile.h"
 #include "platform/SerialLinux.h"
+#include "platform/SystemErrorText.h"
 #include "tests/link/ConsoleSim.h"
 #include "tests/support/FormFixture.h"
 #include "tests/support/SerialFake.h"
@@ -280,6 +284,47 @@ const QString kNoPermission = QStringLiteral(
 
 const QByteArray kRead(1, char(kReadCommand));
 const QByteArray kWrite(1, char(kWriteCommand));
+
+// What the question boxes that opened showed.
+struct QuestionSeen {
+    int count = 0;
+    QString title;
+    QString text;
+    QStringList buttons;
+    QString defaultButton;
+};
+
+QAbstractButton* ButtonOf(QMessageBox* box, const QString& text) {
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
+
+// Runs action; each question box that opens meanwhile (the cancel window aside) is recorded in
+// seen and handed to answer, which must close it.
+void AnswerQuestions(const std::function<void()>& action, QuestionSeen& seen,
+                     const std::function<void(QMessageBox*)>& answer) {
+    QTimer timer;
+    QMessageBox* last = nullptr;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box == last || !box->isVisible())
+            return;
+        last = box;
+        ++seen.count;
+        seen.title = box->windowTitle();
+        seen.text = box->text();
+        seen.buttons.clear();
+        for (QAbstractButton* button : box->buttons())
+            seen.buttons << button->text();
+        seen.buttons.sort();
+        seen.defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+        answer(box);
+    });
+    timer.start(10);
+    action();
+}
 
 } // namespace
 
@@ -750,7 +795,7 @@ private slots:
         QCOMPARE(int(quint8(saved[kButtonCountOffset])), sim::kSampleButtonCount);
         QCOMPARE(NewLines(lines).size(), 1);
         QVERIFY(
-            test::IsTimedLine(NewLines(lines)[0], QStringLiteral("Сохранено в файл pult3.zmr")));
+            test::IsTimedLine(NewLines(lines)[0], QStringLiteral(" Сохранено в файл pult3.zmr")));
         QCOMPARE(test::ShownTitle(form), caption + QStringLiteral(" — COM3 — pult3.zmr"));
 
         // An edit shows at once; undone, the "*" goes.
@@ -768,7 +813,7 @@ private slots:
         QCOMPARE(test::Snapshot(form), read);
         QCOMPARE(NewLines(lines).size(), 1);
         QVERIFY(
-            test::IsTimedLine(NewLines(lines)[0], QStringLiteral("Загружено из файла pult3.zmr")));
+            test::IsTimedLine(NewLines(lines)[0], QStringLiteral(" Загружено из файла pult3.zmr")));
         QCOMPARE(test::ShownTitle(form), caption + QStringLiteral(" — COM3 — pult3.zmr"));
 
         // "Отключить": the port leaves the title, the file stays.
@@ -845,11 +890,12 @@ private slots:
     }
 
     // A backup that cannot be written fails nothing: the read shows, the port stays open, and
-    // the log has the one plain line more.
+    // the log has two plain lines more: that the backup is missing, and why.
     void backupThatCannotBeWrittenIsNoted_data() {
         QTest::addColumn<QString>("obstacle");
         QTest::newRow("read-only folder") << "read-only";
         QTest::newRow("a file named backups") << "file";
+        QTest::newRow("a link to nothing named backups") << "dangling";
     }
     void backupThatCannotBeWrittenIsNoted() {
         QFETCH(QString, obstacle);
@@ -860,6 +906,8 @@ private slots:
         const QString backups = fx.workDir.File(QStringLiteral("backups"));
         if (obstacle == "file") {
             WriteFile(backups, "not a folder");
+        } else if (obstacle == "dangling") {
+            QVERIFY(QFile::link(fx.workDir.File(QStringLiteral("gone")), backups));
         } else {
             QVERIFY(QDir().mkdir(backups));
             QVERIFY(QFile::setPermissions(backups, QFile::ReadOwner | QFile::ExeOwner |
@@ -874,13 +922,23 @@ private slots:
         QFile::setPermissions(backups, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
         const QStringList added = NewLines(lines);
-        QCOMPARE(added.size(), 3);
+        QCOMPARE(added.size(), 4);
         QCOMPARE(added[0], QStringLiteral("\\\\.\\COM1"));
         QVERIFY(test::IsTimedLine(added[1], QStringLiteral(" Прочитано")));
         QCOMPARE(added[2], QStringLiteral("Резервная копия не сохранена"));
+        const QString shown = QDir::toNativeSeparators(QFileInfo(backups).absoluteFilePath());
+        if (obstacle == "file")
+            QCOMPARE(added[3], shown + QStringLiteral(" — не папка"));
+        else if (obstacle == "dangling")
+            QCOMPARE(added[3], shown + QStringLiteral(" — ссылка на несуществующую папку"));
+        else
+            QVERIFY2(added[3].startsWith(QStringLiteral("Файл ") + shown) &&
+                         added[3].endsWith(QStringLiteral("_COM1.zmr не записан: ") +
+                                           SystemErrorText(EACCES)),
+                     qPrintable(added[3]));
         QVERIFY(fx.form->Port().PortIsOpen());
         QCOMPARE(fx.form->SpinEdit1->Text(), QString::number(sim::kSampleAddressCount));
-        if (obstacle != "file")
+        if (obstacle == "read-only")
             QCOMPARE(
                 QDir(backups).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                 QStringList());
@@ -1043,8 +1101,9 @@ private slots:
         recorder.shows = 0;
         QTest::mouseClick(form.Button1, Qt::LeftButton);
         const QStringList again = NewLines(lines + 2);
-        QCOMPARE(again.size(), 1);
+        QCOMPARE(again.size(), 2);
         QVERIFY(test::IsTimedLine(again[0], QStringLiteral(" Ошибка записи")));
+        QCOMPARE(again[1], WriteFaultText({WriteFailure::PortClosed, 0}));
         QCOMPARE(ShownCells(form), kept);
         QVERIFY(form.HasUnsavedEdits()); // a failed write keeps nothing
         QCOMPARE(recorder.shows, 0);
@@ -1058,16 +1117,24 @@ private slots:
     // A name with a control code encodes to bytes the console cannot take: "Записать" refuses
     // the image with the command line's text before anything is sent, and the table, the port and
     // the console stay as they were.
-    void controlCodeInANameSendsNothing_data() {
+    // A value the program never makes itself, which the console does not hold now (a control
+    // code in a name, as a file or another program may bring), is named in a question before
+    // anything is sent: "Нет", the default (Enter) and Escape send nothing and keep the table and
+    // the port; "Да" sends it as it stands.
+    void unusualValueTheConsoleLacksIsAsked_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("byte");
-        QTest::newRow("TAB") << QStringLiteral("А\tБ") << QStringLiteral("09");
-        QTest::newRow("01 02 1B") << QStringLiteral("\x01\x02\x1B") << QStringLiteral("01");
-        QTest::newRow("CR") << QStringLiteral("А\rБ") << QStringLiteral("0D");
+        QTest::addColumn<int>("answer"); // a key, or 0 for a click on "Да"
+        QTest::newRow("TAB, Enter")
+            << QStringLiteral("А\tБ") << QStringLiteral("09") << int(Qt::Key_Return);
+        QTest::newRow("01 02 1B, Escape")
+            << QStringLiteral("\x01\x02\x1B") << QStringLiteral("01") << int(Qt::Key_Escape);
+        QTest::newRow("CR, Да") << QStringLiteral("А\rБ") << QStringLiteral("0D") << 0;
     }
-    void controlCodeInANameSendsNothing() {
+    void unusualValueTheConsoleLacksIsAsked() {
         QFETCH(QString, name);
         QFETCH(QString, byte);
+        QFETCH(int, answer);
         ConsoleAndWindow run(1);
         ConsoleSim& sim = run.sim;
         TForm1& form = *run.fx.form;
@@ -1078,16 +1145,111 @@ private slots:
         const QList<QStringList> cells = ShownCells(form);
         const qsizetype lines = test::LogLines().size();
 
-        const QString message =
-            CaptureErrorBox([&] { QTest::mouseClick(form.Button1, Qt::LeftButton); });
+        QuestionSeen seen;
+        AnswerQuestions([&] { QTest::mouseClick(form.Button1, Qt::LeftButton); }, seen,
+                        [&](QMessageBox* box) {
+                            if (answer != 0)
+                                QTest::keyClick(box, Qt::Key(answer));
+                            else
+                                QTest::mouseClick(ButtonOf(box, QStringLiteral("&Да")),
+                                                  Qt::LeftButton);
+                        });
 
-        QCOMPARE(message, QStringLiteral("Конфигурация не записана в пульт: строка 3: в имени байт "
-                                         "0x%1, не буква кодовой страницы 1251.")
-                              .arg(byte));
-        QCOMPARE(sim.Received(), kRead);
-        QVERIFY(NewLines(lines).isEmpty());
-        QCOMPARE(ShownCells(form), cells);
+        QCOMPARE(seen.count, 1);
+        QCOMPARE(seen.title, QStringLiteral("Настройка пульта ЗУМИР"));
+        QVERIFY2(seen.text.contains(QStringLiteral("строка 3: в имени байт 0x%1").arg(byte)),
+                 qPrintable(seen.text));
+        QCOMPARE(seen.buttons, (QStringList{QStringLiteral("&Да"), QStringLiteral("&Нет")}));
+        QCOMPARE(seen.defaultButton, QStringLiteral("&Нет"));
+        if (answer != 0) {
+            QCOMPARE(sim.Received(), kRead);
+            QVERIFY(NewLines(lines).isEmpty());
+            QCOMPARE(ShownCells(form), cells);
+            QVERIFY(form.Port().PortIsOpen());
+            return;
+        }
+        QVERIFY(sim.WaitFor(QStringLiteral("received image")));
+        QByteArray expected = SampleEncoded();
+        const QByteArray bytes = ToAnsi(name);
+        expected.replace(NameOffset(3), kNameSize,
+                         bytes + QByteArray(kNameSize - bytes.size(), '\0'));
+        QCOMPARE(sim.SavedImage(), expected);
+        QVERIFY(!form.Port().PortIsOpen());
+    }
+
+    // A console holding what the program never makes itself (codes above 2, a line byte of
+    // «Цифр. АУ», control codes and 0x98 in names, flags other than 0 and 1, more than ten of
+    // them) is read as it is: named after " Прочитано", shown, kept byte for byte as a backup,
+    // and "Записать" gives it back without a question.
+    void unusualConsoleIsReadKeptAndWrittenBack() {
+        ImageBytes image = sim::SampleImage();
+        const int count = 14;
+        image[kAddressCountOffset] = count;
+        image[TypeCodeOffset(2)] = 3;
+        image[LineCodeOffset(2)] = 40;
+        image[LineCodeOffset(3)] = 77; // row 3 is «Цифр. АУ»
+        image[static_cast<std::size_t>(NameOffset(4))] = 0x09;
+        image[static_cast<std::size_t>(NameOffset(5)) + 2] = 0x98;
+        for (int row = 6; row <= count; ++row) {
+            image[TypeCodeOffset(row)] = static_cast<std::uint8_t>(240 + row);
+            image[LineCodeOffset(row)] = static_cast<std::uint8_t>(row);
+        }
+        image[TypeCodeOffset(count + 1)] = 200; // beyond the count: not named
+        image[kSecondConsolePresentOffset] = 7;
+        ScopedPortsFolder ports;
+        zumir::test::ScopedWorkDir simDir;
+        const QString imageFile = simDir.File(QStringLiteral("console.zmr"));
+        WriteFile(imageFile, AsBytes(image));
+        ConsoleSim sim(ports.Path(), 1, simDir.Path(), {QStringLiteral("--image"), imageFile});
+        QVERIFY(sim.Ready());
+        FormFixture fx;
+        TForm1& form = *fx.form;
+        const qsizetype lines = test::LogLines().size();
+
+        Connect(form, 0);
+
         QVERIFY(form.Port().PortIsOpen());
+        const QStringList added = NewLines(lines);
+        const QStringList named = {
+            QStringLiteral("строка 2: код типа 3"),
+            QStringLiteral("строка 3: у типа «Цифр. АУ» байт линии 77"),
+            QStringLiteral("строка 4: в имени байт 0x09"),
+            QStringLiteral("строка 5: в имени байт 0x98"),
+            QStringLiteral("строка 6: код типа 246"),
+            QStringLiteral("строка 7: код типа 247"),
+            QStringLiteral("строка 8: код типа 248"),
+            QStringLiteral("строка 9: код типа 249"),
+            QStringLiteral("строка 10: код типа 250"),
+            QStringLiteral("строка 11: код типа 251"),
+            QStringLiteral("… и ещё 3"),
+        };
+        QCOMPARE(added.size(), 2 + named.size());
+        QVERIFY(test::IsTimedLine(added[1], QStringLiteral(" Прочитано")));
+        QCOMPARE(added.mid(2), named);
+        QCOMPARE(fx.state.Table.Cells().Text(kTypeColumn, 2), QStringLiteral("Код 3"));
+        QCOMPARE(fx.state.Table.Cells().Text(kLineColumn, 2), QString());
+        QCOMPARE(fx.state.Table.Cells().Text(kNameColumn, 4),
+                 QStringLiteral("\t") + QString::fromUtf16(sim::kSampleRows[3].name).mid(1));
+        QCOMPARE(form.SpinEdit1->Text(), QString::number(count));
+        QVERIFY(form.CheckBox2->isChecked());
+        const QStringList backups = QDir(QStringLiteral("backups")).entryList(QDir::Files);
+        QCOMPARE(backups.size(), 1);
+        QCOMPARE(ReadFile(QStringLiteral("backups/") + backups[0]), AsBytes(image));
+
+        QuestionSeen seen;
+        AnswerQuestions([&] { QTest::mouseClick(form.Button1, Qt::LeftButton); }, seen,
+                        [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
+
+        QCOMPARE(seen.count, 0);
+        QVERIFY(sim.WaitFor(QStringLiteral("received image")));
+        // As the console gave it, but for what the window always writes itself: no button
+        // count, the flags as 0 or 1, the line byte of «Цифр. АУ» as 0. The codes above 2 keep
+        // their line bytes, which only the console knows the meaning of.
+        ImageBytes expected = image;
+        expected[kButtonCountOffset] = 0;
+        expected[kSecondConsolePresentOffset] = 1;
+        expected[LineCodeOffset(3)] = 0;
+        QCOMPARE(sim.SavedImage(), AsBytes(expected));
     }
 
     void letterInAnAddressCellSendsNothing() {
@@ -1264,9 +1426,11 @@ private slots:
 
         QTest::mouseClick(form.Button1, Qt::LeftButton);
 
+        // The cause follows: the line has hung up, the port's other end is gone.
         const QStringList added = NewLines(lines);
-        QCOMPARE(added.size(), 1);
+        QCOMPARE(added.size(), 2);
         QVERIFY(test::IsTimedLine(added[0], QStringLiteral(" Ошибка записи")));
+        QCOMPARE(added[1], WriteFaultText({WriteFailure::HungUp, 0}));
         QCOMPARE(ShownCells(form), cells);
         QVERIFY(!fx.form->Port().PortIsOpen());
     }
@@ -1322,10 +1486,12 @@ private slots:
                        ChooseFile(QStringLiteral("short.zmr"))); // hidden button
 
         const QStringList added = NewLines(lines);
-        QCOMPARE(added.size(), 1);
+        QCOMPARE(added.size(), connected ? 1 : 2);
         QVERIFY2(test::IsTimedLine(added[0], connected ? QStringLiteral(" Записано")
                                                        : QStringLiteral(" Ошибка записи")),
                  qPrintable(added[0]));
+        if (!connected)
+            QCOMPARE(added[1], WriteFaultText({WriteFailure::PortClosed, 0}));
         QByteArray expected = AsBytes(before);
         expected.replace(0, file.size(), file);
         expected[kThisConsoleSecondOffset] = 1;
@@ -1503,8 +1669,9 @@ private slots:
         QTest::mouseClick(form.Button1, Qt::LeftButton);
 
         const QStringList added = NewLines(lines);
-        QCOMPARE(added.size(), 1);
+        QCOMPARE(added.size(), 2);
         QVERIFY(test::IsTimedLine(added[0], QStringLiteral(" Ошибка записи")));
+        QCOMPARE(added[1], WriteFaultText({WriteFailure::TimedOut, 0}));
         QCOMPARE(line.NowMs() - start, qint64(WriteTimeLimitMs(kImageSize + 1)));
         QCOMPARE(line.written, kRead);
         QVERIFY(!line.IsOpen());
@@ -1559,38 +1726,33 @@ private slots:
         QVERIFY(!form.ProgressBar1->isVisible());
     }
 
-    // An answer the count and the control byte cannot tell from a good one: shifted by a stray
-    // byte before it (the byte after the 7000th shows it), followed by a byte of its own, or one
-    // whose image the check of "Записать" refuses. Each is a packet error: the read tries again
-    // (cancelled here: nothing more comes), the cause follows "Ошибка пакета", and nothing is
-    // shown or kept as a backup.
-    void refusedAnswerIsNoRead_data() {
+    // A whole answer of the wrong form: shifted by a stray byte before it (the byte after the
+    // 7000th shows it), followed by a byte of its own, or with a wrong control byte. Each is
+    // final: the console answers a command once, so the read ends at once with its cause instead
+    // of waiting out four more attempts (70 s each), and nothing is shown or kept as a backup.
+    void refusedWholeAnswerEndsTheRead_data() {
         QTest::addColumn<QStringList>("options");
-        QTest::addColumn<int>("nameByte"); // put at row 1's name, 0: none
-        QTest::addColumn<QString>("cause");
-        const QString shifted =
-            QStringLiteral("Ответ пульта длиннее 7000 байт: его начало сдвинуто");
+        QTest::addColumn<QStringList>("causes");
+        const QStringList shifted = {
+            QStringLiteral("Ошибка пакета"),
+            QStringLiteral("Ответ пульта длиннее 7000 байт: его начало сдвинуто")};
         QTest::newRow("a stray byte before, the byte before the control byte 0x34")
-            << QStringList{QStringLiteral("--stray"), QStringLiteral("1")} << 0 << shifted;
+            << QStringList{QStringLiteral("--stray"), QStringLiteral("1")} << shifted;
         QTest::newRow("three stray bytes before")
-            << QStringList{QStringLiteral("--stray"), QStringLiteral("3")} << 0 << shifted;
+            << QStringList{QStringLiteral("--stray"), QStringLiteral("3")} << shifted;
         QTest::newRow("a byte after the answer")
-            << QStringList{QStringLiteral("--extra"), QStringLiteral("1")} << 0 << shifted;
-        QTest::newRow("a TAB in a name")
-            << QStringList{} << 0x09
-            << QStringLiteral("Ответ пульта не принят: строка 1: в имени байт 0x09, не буква "
-                              "кодовой страницы 1251");
+            << QStringList{QStringLiteral("--extra"), QStringLiteral("1")} << shifted;
+        QTest::newRow("a wrong control byte")
+            << QStringList{QStringLiteral("--bad-control")}
+            << QStringList{QStringLiteral("Ошибка контрольного байта")};
     }
-    void refusedAnswerIsNoRead() {
+    void refusedWholeAnswerEndsTheRead() {
         QFETCH(QStringList, options);
-        QFETCH(int, nameByte);
-        QFETCH(QString, cause);
+        QFETCH(QStringList, causes);
         ScopedPortsFolder ports;
         zumir::test::ScopedWorkDir simDir;
         ImageBytes image = sim::SampleImage();
         image[kControlByteOffset - 1] = kControlByteValue;
-        if (nameByte != 0)
-            image[static_cast<std::size_t>(NameOffset(1))] = static_cast<std::uint8_t>(nameByte);
         const QString imageFile = simDir.File(QStringLiteral("answer.zmr"));
         WriteFile(imageFile, AsBytes(image));
         ConsoleSim sim(ports.Path(), 1, simDir.Path(),
@@ -1600,25 +1762,18 @@ private slots:
         TForm1& form = *fx.form;
         const test::ShownConfiguration before = test::Snapshot(form);
         const qsizetype lines = test::LogLines().size();
-        QString shown;
 
-        DuringExchange script;
-        script.onCancelWindow = [&](QDialog* window, qint64) {
-            shown = CancelWindowText(window);
-            QTest::mouseClick(CancelButton(window), Qt::LeftButton);
-        };
-        RunExchange(
-            form, [&] { Connect(form, 0); }, script);
+        QElapsedTimer took;
+        took.start();
+        Connect(form, 0);
 
-        // Cancelled while the second attempt waited: the first one's answer was refused.
-        QVERIFY2(shown.contains(QStringLiteral("попытка 2 из 5")), qPrintable(shown));
+        // The answer takes 0.61 s on the line; a second attempt alone would wait 70 s.
+        QVERIFY2(took.elapsed() < 20000, qPrintable(QString::number(took.elapsed())));
         const QStringList added = NewLines(lines);
-        QCOMPARE(added.size(), 5);
+        QCOMPARE(added.size(), causes.size() + 2);
         QCOMPARE(added[0], QStringLiteral("\\\\.\\COM1"));
-        QCOMPARE(added[1], QStringLiteral("Ошибка пакета"));
-        QCOMPARE(added[2], cause);
-        QVERIFY(test::IsTimedLine(added[3], QStringLiteral(" Ошибка чтения")));
-        QCOMPARE(added[4], QStringLiteral("Отменено оператором"));
+        QCOMPARE(added.mid(1, causes.size()), causes);
+        QVERIFY(test::IsTimedLine(added.last(), QStringLiteral(" Ошибка чтения")));
         QVERIFY(test::Snapshot(form) == before);
         QVERIFY(!form.CheckBox1->isVisible());
         QVERIFY(!QDir(QStringLiteral("backups")).exists());

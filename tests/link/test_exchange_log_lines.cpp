@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <cerrno>
+
 using namespace zumir;
 
 namespace {
@@ -107,6 +109,37 @@ private slots:
         QTest::newRow("write cancelled") << ExchangeReport::Written(Step::WriteFile, false, true)
                                          << QStringList{QStringLiteral("~ Ошибка записи"),
                                                         QStringLiteral("Отменено оператором")};
+        // Each cause of a failed write in the plain line after " Ошибка записи"; a cancel has
+        // its own line instead.
+        QTest::newRow("write timed out")
+            << ExchangeReport::Written(Step::WriteTable, false, false, {WriteFailure::TimedOut, 0})
+            << QStringList{QStringLiteral("~ Ошибка записи"),
+                           QStringLiteral("Данные не ушли в линию за отведённое время: их держит "
+                                          "управление потоком или пульт их не принимает")};
+        QTest::newRow("device error")
+            << ExchangeReport::Written(Step::WriteFile, false, false,
+                                       {WriteFailure::DeviceError, EIO})
+            << QStringList{QStringLiteral("~ Ошибка записи"),
+                           QStringLiteral("Система не записала в порт: ") + PortErrorText(EIO)};
+        QTest::newRow("hung up") << ExchangeReport::Written(Step::WriteTable, false, false,
+                                                            {WriteFailure::HungUp, 0})
+                                 << QStringList{QStringLiteral("~ Ошибка записи"),
+                                                QStringLiteral("Связь с портом разорвана: "
+                                                               "устройство отключено")};
+        QTest::newRow("no port") << ExchangeReport::Written(Step::WriteTable, false, false,
+                                                            {WriteFailure::PortClosed, 0})
+                                 << QStringList{QStringLiteral("~ Ошибка записи"),
+                                                QStringLiteral("Порт не открыт")};
+        QTest::newRow("cancelled, no cause line")
+            << ExchangeReport::Written(Step::WriteTable, false, true, {WriteFailure::Cancelled, 0})
+            << QStringList{QStringLiteral("~ Ошибка записи"),
+                           QStringLiteral("Отменено оператором")};
+        QTest::newRow("cause unknown")
+            << ExchangeReport::Written(Step::WriteTable, false, false, WriteFault{})
+            << QStringList{QStringLiteral("~ Ошибка записи")};
+        QTest::newRow("no cause after success")
+            << ExchangeReport::Written(Step::WriteTable, true, false, {WriteFailure::HungUp, 0})
+            << QStringList{QStringLiteral("~ Передано"), QStringLiteral("~ Записано")};
     }
     void linesOfEachOutcome() {
         QFETCH(ExchangeReport, report);

@@ -9,6 +9,8 @@
 
 #include <QTest>
 
+#include <cerrno>
+
 #include <cstring>
 
 #include <thread>
@@ -64,6 +66,7 @@ Q_DECLARE_METATYPE(std::optional<std::int64_t>)
 Q_DECLARE_METATYPE(zumir::ReadOutcome)
 Q_DECLARE_METATYPE(zumir::ConnectResult)
 Q_DECLARE_METATYPE(zumir::OpenFailure)
+Q_DECLARE_METATYPE(zumir::WriteFailure)
 
 class LinkExchangeTest : public QObject {
     Q_OBJECT
@@ -243,7 +246,7 @@ private slots:
         QTest::addColumn<ReadOutcome>("outcome");
         QTest::addColumn<QByteArray>("after");    // the image afterwards
         QTest::addColumn<QByteArray>("leftover"); // arrived before the read command
-        QTest::addColumn<QString>("refused");     // why the last whole answer was: overrun, image
+        QTest::addColumn<QString>("refused");     // why a whole answer was: "overrun"
 
         const QByteArray sample = AsBytes(sim::SampleImage());
         const ReadOutcome received = ReadOutcome::Received;
@@ -282,25 +285,27 @@ private slots:
             << sample.left(3000) + sample << QList<Piece>{{1, 3000}, {80000, 7000}} << none << 0u
             << QList<int>{3000, 7000} << QList<qint64>{70000, 10000} << received
             << QByteArray(sample) << QByteArray() << QString();
-        // A byte right after the 7000th: the answer is not where the read began. The next
-        // attempt reads what is left of it.
-        QTest::newRow("bytes beyond 7000 make a packet error")
-            << sample + "XYZ" << QList<Piece>{{1, 7003}} << none << 0u
-            << QList<int>{7000, 2, 0, 0, 0} << QList<qint64>{1, 70000, 70000, 70000, 70000}
-            << packet << QByteArray("YZ" + sample.mid(2)) << QByteArray()
+        // A byte right after the 7000th: the answer is not where the read began. A whole answer
+        // of the wrong form is final: the console answers once, so no further attempt waits.
+        QTest::newRow("bytes beyond 7000 end the read at once")
+            << sample + "XYZ" << QList<Piece>{{1, 7003}} << none << 0u << QList<int>{7000}
+            << QList<qint64>{1} << packet << QByteArray(sample) << QByteArray()
             << QStringLiteral("overrun");
-        QTest::newRow("a byte after the 7000th, then a whole answer")
+        QTest::newRow("a byte after the 7000th: a repeated answer is not waited for")
             << sample + "X" + sample << QList<Piece>{{1, 7001}, {30000, 7000}} << none << 0u
-            << QList<int>{7000, 7000} << QList<qint64>{1, 29999} << received << QByteArray(sample)
-            << QByteArray() << QString();
+            << QList<int>{7000} << QList<qint64>{1} << packet << QByteArray(sample) << QByteArray()
+            << QStringLiteral("overrun");
         QTest::newRow("wrong control byte")
             << badControl << QList<Piece>{{1, 7000}} << none << 0u << QList<int>{7000}
             << QList<qint64>{1} << control << QByteArray(badControl) << QByteArray() << QString();
+        QTest::newRow("wrong control byte: a repeated answer is not waited for")
+            << badControl + sample << QList<Piece>{{1, 7000}, {30000, 7000}} << none << 0u
+            << QList<int>{7000} << QList<qint64>{1} << control << QByteArray(badControl)
+            << QByteArray() << QString();
         const QByteArray strayThree = QByteArray(3, '\xA5') + sample;
         QTest::newRow("stray bytes before the answer")
-            << strayThree << QList<Piece>{{1, 7003}} << none << 0u << QList<int>{7000, 2, 0, 0, 0}
-            << QList<qint64>{1, 70000, 70000, 70000, 70000} << packet
-            << QByteArray(strayThree.mid(7001) + strayThree.mid(2, 6998)) << QByteArray()
+            << strayThree << QList<Piece>{{1, 7003}} << none << 0u << QList<int>{7000}
+            << QList<qint64>{1} << packet << QByteArray(strayThree.left(7000)) << QByteArray()
             << QStringLiteral("overrun");
         QTest::newRow("hang-up in the middle")
             << sample << QList<Piece>{{1, 100}} << std::optional<std::int64_t>(500) << 0u
@@ -314,20 +319,28 @@ private slots:
         const QByteArray shifted = (QByteArray(1, '\xA5') + sample).left(kImageSize);
         QTest::newRow("a stray byte at once after the command counts")
             << QByteArray(1, '\xA5') + sample << QList<Piece>{{0, 7001}} << none << 0u
-            << QList<int>{7000, 0, 0, 0, 0} << QList<qint64>{0, 70000, 70000, 70000, 70000}
-            << packet << shifted << QByteArray() << QStringLiteral("overrun");
-        // Whole and on time, but no configuration a console holds: refused as a packet, and
-        // read again.
+            << QList<int>{7000} << QList<qint64>{0} << packet << shifted << QByteArray()
+            << QStringLiteral("overrun");
+        // Whole and of the right form: the console's own configuration, whatever it holds.
         QByteArray noAddresses = sample;
         noAddresses[kAddressCountOffset] = 0;
         noAddresses[kAddressCountOffset + 1] = 0;
-        QTest::newRow("an answer the image check refuses")
-            << noAddresses << QList<Piece>{{1, 7000}} << none << 0u << QList<int>{7000, 0, 0, 0, 0}
-            << QList<qint64>{1, 70000, 70000, 70000, 70000} << packet << noAddresses << QByteArray()
-            << QStringLiteral("image");
-        QTest::newRow("a refused answer, then a good one")
-            << noAddresses + sample << QList<Piece>{{1, 7000}, {30000, 7000}} << none << 0u
-            << QList<int>{7000, 7000} << QList<qint64>{1, 29998} << received << QByteArray(sample)
+        QTest::newRow("an answer with no addresses")
+            << noAddresses << QList<Piece>{{1, 7000}} << none << 0u << QList<int>{7000}
+            << QList<qint64>{1} << received << noAddresses << QByteArray() << QString();
+        QByteArray unusual = sample;
+        for (int row = 1; row <= kRowCount; ++row) {
+            unusual[TypeCodeOffset(row)] = char(row % 256);
+            unusual[LineCodeOffset(row)] = char(255 - row % 256);
+            unusual[NameOffset(row)] = char(row % 32);
+        }
+        QTest::newRow("an answer of unusual values in every row")
+            << unusual << QList<Piece>{{1, 7000}} << none << 0u << QList<int>{7000}
+            << QList<qint64>{1} << received << unusual << QByteArray() << QString();
+        // A short answer is waited for again: a later read may get the whole of it.
+        QTest::newRow("a short answer, then a whole one")
+            << sample.left(10) + sample << QList<Piece>{{1, 10}, {71000, 7000}} << none << 0u
+            << QList<int>{10, 7000} << QList<qint64>{70000, 1000} << received << QByteArray(sample)
             << QByteArray() << QString();
     }
     void readExchange() {
@@ -376,9 +389,6 @@ private slots:
         QCOMPARE(qsizetype(line.reads.size()), next);
         // A refused whole answer says why; a received one, or none that came whole, nothing.
         QCOMPARE(fault.overrun, refused == QStringLiteral("overrun"));
-        QCOMPARE(fault.image.has_value(), refused == QStringLiteral("image"));
-        if (fault.image)
-            QCOMPARE(int(fault.image->kind), int(ImageFault::Kind::AddressCount));
         // Every read wrote from the first byte; what no read reached kept its content.
         QCOMPARE(AsBytes(image), after);
         QVERIFY(fx.port.PortIsOpen()); // closing is the caller's decision
@@ -391,17 +401,28 @@ private slots:
         QTest::addColumn<unsigned>("pause");
         QTest::addColumn<int>("sent");
         QTest::addColumn<qint64>("endMs"); // on the fake clock
+        // Why a failed write failed, as SendImage reports it; the device's error for a write
+        // that fails at once.
+        QTest::addColumn<WriteFailure>("cause");
+        QTest::addColumn<int>("systemError");
         // Twice the wire time of the command and the block, plus a second.
         const qint64 limit = 2216;
-        QTest::newRow("command and block") << true << -1 << -1 << 0u << 7001 << qint64(0);
+        using F = WriteFailure;
+        QTest::newRow("command and block")
+            << true << -1 << -1 << 0u << 7001 << qint64(0) << F::None << 0;
         QTest::newRow("with the pause of the file command")
-            << true << -1 << -1 << 1u << 7001 << qint64(0);
-        QTest::newRow("no port") << false << -1 << -1 << 0u << 0 << qint64(0);
-        QTest::newRow("command fails") << true << 0 << -1 << 0u << 0 << qint64(0);
-        QTest::newRow("block falls short") << true << 3000 << -1 << 0u << 3000 << qint64(0);
-        QTest::newRow("the line takes nothing") << true << -1 << 0 << 0u << 0 << limit;
-        QTest::newRow("the line holds the block back") << true << -1 << 3001 << 0u << 3001 << limit;
-        QTest::newRow("held back, with the pause") << true << -1 << 3001 << 1u << 3001 << limit;
+            << true << -1 << -1 << 1u << 7001 << qint64(0) << F::None << 0;
+        QTest::newRow("no port") << false << -1 << -1 << 0u << 0 << qint64(0) << F::PortClosed << 0;
+        QTest::newRow("command fails")
+            << true << 0 << -1 << 0u << 0 << qint64(0) << F::DeviceError << EIO;
+        QTest::newRow("block falls short")
+            << true << 3000 << -1 << 0u << 3000 << qint64(0) << F::DeviceError << ENXIO;
+        QTest::newRow("the line takes nothing")
+            << true << -1 << 0 << 0u << 0 << limit << F::TimedOut << 0;
+        QTest::newRow("the line holds the block back")
+            << true << -1 << 3001 << 0u << 3001 << limit << F::TimedOut << 0;
+        QTest::newRow("held back, with the pause")
+            << true << -1 << 3001 << 1u << 3001 << limit << F::TimedOut << 0;
     }
     void writeExchange() {
         QFETCH(bool, connected);
@@ -410,10 +431,14 @@ private slots:
         QFETCH(unsigned, pause);
         QFETCH(int, sent);
         QFETCH(qint64, endMs);
+        QFETCH(WriteFailure, cause);
+        QFETCH(int, systemError);
         LinkFixture fx;
         FakeSerialLine& line = fx.fake.Line(1);
         if (connected)
             QVERIFY(fx.port.ConnectPort(0).Opened());
+        if (systemError != 0)
+            line.writeError = systemError;
         if (writeLimit >= 0)
             line.writeLimit = size_t(writeLimit);
         if (drainLimit >= 0)
@@ -421,9 +446,11 @@ private slots:
         const ImageBytes image = sim::SampleImage();
         ExchangeProgress progress;
 
-        const bool ok = SendImage(fx.port, image, pause, &progress);
+        WriteFault fault{WriteFailure::Cancelled, -1};
+        const bool ok = SendImage(fx.port, image, pause, &progress, &fault);
 
         QCOMPARE(ok, sent == kImageSize + 1);
+        QCOMPARE(fault, (WriteFault{cause, systemError}));
         QCOMPARE(line.written, (QByteArray(1, char(kWriteCommand)) + AsBytes(image)).left(sent));
         // A failed write leaves no port held.
         QCOMPARE(fx.port.PortIsOpen(), ok);
@@ -462,9 +489,10 @@ private slots:
         ExchangeProgress progress;
         std::optional<ReadOutcome> read;
         std::optional<bool> written;
+        WriteFault fault;
         std::thread exchange([&] {
             if (write)
-                written = SendImage(fx.port, image, 0, &progress);
+                written = SendImage(fx.port, image, 0, &progress, &fault);
             else
                 read = ReceiveImage(fx.port, image, &progress);
         });
@@ -475,6 +503,7 @@ private slots:
         QVERIFY(fx.port.Cancelled());
         if (write) {
             QCOMPARE(written, std::optional<bool>(false));
+            QCOMPARE(fault, (WriteFault{WriteFailure::Cancelled, 0}));
             QVERIFY(!fx.port.PortIsOpen());
             QCOMPARE(line.written, QByteArray(1, char(kWriteCommand)));
             QVERIFY(line.NowMs() < qint64(WriteTimeLimitMs(kImageSize + 1)));

@@ -579,6 +579,7 @@ private slots:
         QVERIFY(count <= 123);
         QVERIFY2(timer.elapsed() < 5000, "the read waited for its deadline after the hang-up");
         QVERIFY(!Write(*device, buffer.data(), 1));
+        QCOMPARE(device->LastWriteFault(), (WriteFault{WriteFailure::HungUp, 0}));
     }
 
     void immediateReadTakesWhatIsThere() {
@@ -696,6 +697,8 @@ private slots:
             QVERIFY2(elapsed >= 300, qPrintable(QString::number(elapsed)));
             QCOMPARE(timeLeftMs, std::uint64_t(0));
         }
+        QCOMPARE(device->LastWriteFault(),
+                 (WriteFault{cancel ? WriteFailure::Cancelled : WriteFailure::TimedOut, 0}));
         device->Close();
         QVERIFY(system.OpenDevice(pty.path));
     }
@@ -727,6 +730,7 @@ private slots:
         std::uint8_t byte = 0;
         QVERIFY(!device->GetLineSettings(s));
         QVERIFY(!Write(*device, &byte, 1));
+        QCOMPARE(device->LastWriteFault(), (WriteFault{WriteFailure::PortClosed, 0}));
         QCOMPARE(Read(*device, &byte, 1), size_t(0));
         QVERIFY(system.OpenDevice(pty.path)); // the lock went with the close
     }

@@ -1,6 +1,7 @@
 // The descriptor loops and the new-file names of platform/FileAccess, on every system: a read at
 // an offset to the end, a whole write, and a new name that never replaces a file.
 #include "platform/FileAccess.h"
+#include "platform/NativePath.h"
 #include "platform/WriteAll.h"
 #include "tests/support/TestSupport.h"
 
@@ -34,6 +35,40 @@ class TestFileAccess : public QObject {
     Q_OBJECT
 
 private slots:
+    // A name's bytes come back from its text unchanged, whatever they are: every byte value
+    // alone and after a letter, valid UTF-8 of every length, and what is no UTF-8 (a sequence
+    // cut short, an overlong form, an encoded surrogate, a value past U+10FFFF, Windows-1251).
+    void namesKeepTheirBytes() {
+        QList<QByteArray> names;
+        for (int b = 1; b < 256; ++b) {
+            names << QByteArray(1, static_cast<char>(b));
+            names << "a" + QByteArray(1, static_cast<char>(b)) + ".zmr";
+        }
+        names << QStringLiteral("пульт №3 😀.zmr").toUtf8() << QByteArray("\xd0") << "\xe2\x82"
+              << "\xf0\x9f\x98"
+              << "\xc0\xaf"
+              << "\xe0\x80\xaf"
+              << "\xed\xa0\x80"
+              << "\xf4\x90\x80\x80"
+              << "\xf8\x88\x80\x80\x80"
+              << "\xcf\xf3\xeb\xfc\xf2"
+              << "\xd0\xd0\x9f"
+              << "\xff\xfe\xfd";
+        for (const QByteArray& name : names) {
+            const QString text = PathFromNativeBytes(name);
+            QCOMPARE(NativePathBytes(text), name);
+            // Valid UTF-8 is read as UTF-8; no byte of it is escaped.
+            if (QString::fromUtf8(name).toUtf8() == name &&
+                !QString::fromUtf8(name).contains(QChar::ReplacementCharacter))
+                QCOMPARE(text, QString::fromUtf8(name));
+        }
+        QCOMPARE(PathFromNativeBytes("a\xff"), QStringLiteral("a") + QChar(char16_t(0xDCFF)));
+        QVERIFY(IsEscapedByte(PathFromNativeBytes("\x80")[0]));
+        QCOMPARE(EscapedByte(PathFromNativeBytes("\x80")[0]), 0x80);
+        // A character beyond U+FFFF is two UTF-16 units, neither of them an escaped byte.
+        QCOMPARE(NativePathBytes(QStringLiteral("😀")), QByteArray("\xf0\x9f\x98\x80"));
+    }
+
     // A whole buffer goes out through as many writes as it takes; reads at an offset get every
     // byte up to the end of the file and stop there.
     void writeAllThenReadAtOffsets_data() {

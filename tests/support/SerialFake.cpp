@@ -45,8 +45,15 @@ public:
     }
     bool Write(const std::uint8_t* data, std::size_t n, std::uint64_t& timeLeftMs,
                TransferControl& control) override {
-        return line_ && line_->Write(data, n, timeLeftMs, control);
+        if (!line_) {
+            fault_ = {WriteFailure::PortClosed, 0};
+            return false;
+        }
+        const bool sent = line_->Write(data, n, timeLeftMs, control);
+        fault_ = line_->writeFault_;
+        return sent;
     }
+    WriteFault LastWriteFault() const override { return fault_; }
     void DiscardInput() override {
         if (line_)
             line_->DiscardInput();
@@ -58,6 +65,7 @@ public:
     }
 
 private:
+    WriteFault fault_;
     FakeSerialLine* line_;
 };
 
@@ -144,7 +152,9 @@ bool FakeSerialLine::Write(const std::uint8_t* data, std::size_t n, std::uint64_
     record.limitMs = timeLeftMs;
     record.startMs = nowMs_;
     control.SetProgress(0);
+    writeFault_ = {};
     if (HungUp() || control.Cancelled()) {
+        writeFault_ = {control.Cancelled() ? WriteFailure::Cancelled : WriteFailure::HungUp, 0};
         record.endMs = nowMs_;
         writes.push_back(record);
         return false;
@@ -179,6 +189,12 @@ bool FakeSerialLine::Write(const std::uint8_t* data, std::size_t n, std::uint64_
     record.left = accepted;
     record.endMs = nowMs_;
     writes.push_back(record);
+    if (control.Cancelled() && accepted < n)
+        writeFault_ = {WriteFailure::Cancelled, 0};
+    else if (held)
+        writeFault_ = {WriteFailure::TimedOut, 0};
+    else if (accepted < n)
+        writeFault_ = {WriteFailure::DeviceError, writeError};
     return accepted == n;
 }
 

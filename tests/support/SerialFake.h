@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 
+#include <cerrno>
 #include <deque>
 #include <functional>
 #include <map>
@@ -49,7 +50,8 @@ public:
     // The time-outs a fresh open reports, and those in force.
     CommTimeouts timeoutsAtOpen;
     CommTimeouts timeouts;
-    // Writes fail at once when they would take this many bytes in all.
+    // Writes fail at once when they would take this many bytes in all, with the system's error
+    // writeError.
     std::optional<std::size_t> writeLimit;
     // The line lets out this many bytes in all and holds back the rest for ever (flow control
     // that never lets go, a console that takes nothing): a write waits out the time it was
@@ -61,6 +63,7 @@ public:
     // Called after each write with the bytes it accepted: the fake console answers through it.
     std::function<void(FakeSerialLine&, const QByteArray&)> onWrite;
 
+    int writeError = EIO;
     int opens = 0;
     int settingsChanges = 0;
     // How often the bytes that had arrived and not been read were dropped.
@@ -88,6 +91,8 @@ private:
     std::int64_t nowMs_ = 0;
     std::optional<std::int64_t> hangUpMs_;
     std::deque<Arrival> arrivals_;
+    // Why the last write failed.
+    WriteFault writeFault_;
     bool open_ = false;
 };
 

@@ -146,6 +146,7 @@ class TableEditTest : public QObject {
 private slots:
     void UndoAndRedoEveryChange_data();
     void UndoAndRedoEveryChange();
+    void HistoryKeepsTheNewestSteps();
     void CopiedRangePastesAsTheSameCells();
     void FaultyPasteChangesNothing_data();
     void FaultyPasteChangesNothing();
@@ -199,6 +200,32 @@ void TableEditTest::UndoAndRedoEveryChange() {
     // What a read or a load brought is what was kept: no edits to lose.
     if (change == Change::Load || change == Change::Read)
         QVERIFY(!w.form.HasUnsavedEdits());
+}
+
+// The history keeps TableUndo::kMostSteps steps: past them the oldest go. Undo goes back as far
+// as the oldest kept step, not to the table before it; the saved state went with the steps, so
+// the edits stay unsaved; redo comes forward to the newest.
+void TableEditTest::HistoryKeepsTheNewestSteps() {
+    Window w;
+    w.SetCount(2);
+    const int first = w.Steps();
+    const int made = TableUndo::kMostSteps + 7 - first;
+    for (int i = 1; i <= made; ++i)
+        test::TypeIntoCell(w.form, kNameColumn, 1 + i % 2, QStringLiteral("Имя%1").arg(i));
+    QCOMPARE(w.form.TableHistory().Stack().count(), TableUndo::kMostSteps);
+    QCOMPARE(w.Steps(), TableUndo::kMostSteps);
+    for (int i = 0; i < TableUndo::kMostSteps + 3; ++i)
+        w.Key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(w.Steps(), 0);
+    // The oldest kept step is the edit made - kMostSteps + 1; the two before it stay.
+    const int oldest = made - TableUndo::kMostSteps + 1;
+    QCOMPARE(w.Text(kNameColumn, 1 + (oldest - 1) % 2), QStringLiteral("Имя%1").arg(oldest - 1));
+    QCOMPARE(w.Text(kNameColumn, 1 + oldest % 2), QStringLiteral("Имя%1").arg(oldest - 2));
+    QVERIFY(w.form.HasUnsavedEdits());
+    for (int i = 0; i < TableUndo::kMostSteps; ++i)
+        w.Key(Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(w.Text(kNameColumn, 1 + made % 2), QStringLiteral("Имя%1").arg(made));
+    QCOMPARE(w.Text(kNameColumn, 1 + (made - 1) % 2), QStringLiteral("Имя%1").arg(made - 1));
 }
 
 // A marked range copies as a spreadsheet's cells (types by their names, tabs, CR LF); pasted at

@@ -1,5 +1,6 @@
 // The address table in the real window: the grid and the count field driven by real mouse and
 // key events under the offscreen platform.
+#include "app/CellDelegate.h"
 #include "app/SpinEdit.h"
 #include "app/StringGrid.h"
 #include "model/AddressTable.h"
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -135,6 +137,8 @@ private slots:
     void EditorClosesOnFocusLoss_data();
     void EditorClosesOnFocusLoss();
     void DragMarksRangeFromPressedCell();
+    void MarkedRangeFollowsShrinkingCount();
+    void MovesThroughTheViewAreOffered();
     void RangeMarkedWithShiftAndDrag();
     void SystemWriteUnderOpenEditor();
     void DoubleClickInsideEditor();
@@ -159,6 +163,7 @@ private slots:
     void RightArrowOutOfLineEditor();
     void LongNameStaysUntilTheOperatorShortensIt();
     void WritesReachGridThatOutlivesAnother();
+    void DelegateEditsInAPlainView();
 
     void FaultyCellMarkedWhenTheEditEnds();
     void MarkFollowsCountAndType();
@@ -736,7 +741,10 @@ void TableWindowTest::EditorClosesOnFocusLoss() {
     QWidget* focus = Window::Focus();
     QVERIFY(focus && focus != &w.grid && !w.grid.isAncestorOf(focus));
     QVERIFY(!w.grid.EditorMode());
-    QVERIFY(!w.grid.Editor()->isVisible());
+    // No editor is left on screen.
+    QVERIFY(!w.grid.Editor());
+    for (const QLineEdit* editor : w.grid.viewport()->findChildren<QLineEdit*>())
+        QVERIFY(!editor->isVisible());
     QCOMPARE(log.entries, QStringList({"edit 4,1 Пост"}));
     QCOMPARE(w.Text(kNameColumn, 1), QStringLiteral("Пост"));
     QCOMPARE(keys.count(), 0); // Tab types nothing
@@ -763,6 +771,56 @@ void TableWindowTest::DragMarksRangeFromPressedCell() {
     w.Type(QStringLiteral("Пост"));
     w.Key(Qt::Key_Return);
     QCOMPARE(w.Text(kNameColumn, 5), QStringLiteral("Пост"));
+}
+
+// A count that takes the marked range's far corner away leaves the current cell marked alone; one
+// that keeps it keeps the range.
+void TableWindowTest::MarkedRangeFollowsShrinkingCount() {
+    Window w;
+    w.SetCount(QStringLiteral("10"));
+    w.Click(2, 3);
+    QTest::mouseClick(w.grid.viewport(), Qt::LeftButton, Qt::ShiftModifier, w.At(3, 8));
+    QCOMPARE(w.grid.MarkedRange(), QRect(QPoint(2, 3), QPoint(3, 8)));
+    w.form.Document().SetAddressCountValue(9);
+    QCOMPARE(w.grid.MarkedRange(), QRect(QPoint(2, 3), QPoint(3, 8)));
+    w.form.Document().SetAddressCountValue(6);
+    QCOMPARE(w.grid.MarkedRange(), QRect(2, 3, 1, 1));
+    QCOMPARE(QPoint(w.grid.Col(), w.grid.Row()), QPoint(2, 3));
+    // Shift and a key carry the far corner from the current cell again.
+    w.Key(Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(w.grid.MarkedRange(), QRect(QPoint(2, 3), QPoint(2, 4)));
+}
+
+// A move asked of the view itself, as any of the toolkit's code may ask it, is the grid's move
+// like a click's: offered first; allowed, the window's record and the editing option follow and
+// an open edit ends with its text kept; refused, the current cell and the range stay.
+void TableWindowTest::MovesThroughTheViewAreOffered() {
+    Window w;
+    w.SetCount(QStringLiteral("5"));
+    w.Click(4, 2);
+    w.Type(QStringLiteral("Пост"));
+    QVERIFY(w.grid.EditorMode());
+    ReportLog log(w.grid);
+    w.grid.setCurrentIndex(w.form.Document().Cells().index(4, kAddressColumn));
+    QCOMPARE(log.entries, QStringList({"select 2,4", QStringLiteral("edit 4,2 Пост")}));
+    QCOMPARE(QPoint(w.grid.Col(), w.grid.Row()), QPoint(2, 4));
+    QCOMPARE(w.state.Selection.SelectedCol, 2);
+    QCOMPARE(w.state.Selection.SelectedRow, 4);
+    QVERIFY(w.grid.EditingOption());
+    QVERIFY(!w.grid.EditorMode());
+    QCOMPARE(w.Text(kNameColumn, 2), QStringLiteral("Пост"));
+    QCOMPARE(w.grid.MarkedRange(), QRect(2, 4, 1, 1));
+    // Into the type column: the window's rule switches editing off.
+    w.grid.setCurrentIndex(w.form.Document().Cells().index(3, kTypeColumn));
+    QCOMPARE(QPoint(w.grid.Col(), w.grid.Row()), QPoint(1, 3));
+    QVERIFY(!w.grid.EditingOption());
+
+    connect(&w.grid, &StringGrid::SelectCellReport, this,
+            [](int, int, bool* canSelect) { *canSelect = false; });
+    w.grid.setCurrentIndex(w.form.Document().Cells().index(5, kAddressColumn));
+    QCOMPARE(log.entries.last(), QStringLiteral("select 2,5"));
+    QCOMPARE(w.grid.currentIndex(), w.form.Document().Cells().index(3, kTypeColumn));
+    QCOMPARE(w.grid.MarkedRange(), QRect(1, 3, 1, 1));
 }
 
 // Dragging and Shift mark a range in every column: the current cell stays, nothing is reported,
@@ -1227,6 +1285,43 @@ void TableWindowTest::WritesReachGridThatOutlivesAnother() {
     QVERIFY(grid.EditorMode());
     cells.SetText(1, 1, QStringLiteral("новый"));
     QCOMPARE(grid.Editor()->text(), QStringLiteral("новый"));
+}
+
+// The cell delegate edits in any view of the table model: its editor opens on the cell's text
+// all selected, every change typed is in the model at once (a name keeps out what it cannot hold
+// and stops at ten), and another writer's write of the cell reaches the open editor.
+void TableWindowTest::DelegateEditsInAPlainView() {
+    CellStore store;
+    AddressTableModel cells(store);
+    cells.SetText(kNameColumn, 1, QStringLiteral("Пост"));
+    QObject noRules; // the editor's keys and focus as the line edit takes them
+    CellDelegate delegate(&noRules, nullptr);
+    QTableView view;
+    view.setModel(&cells);
+    view.setItemDelegate(&delegate);
+    view.resize(400, 200);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowActive(&view));
+    const QModelIndex name = cells.index(1, kNameColumn);
+    view.setCurrentIndex(name);
+    view.edit(name);
+    CellEditor* editor = delegate.OpenEditor();
+    QVERIFY(editor);
+    QCOMPARE(editor->selectedText(), QStringLiteral("Пост"));
+    QStringList stored;
+    for (const QChar ch : QStringLiteral("Зал Ω12345678")) {
+        QTest::sendKeyEvent(QTest::Click, editor, Qt::Key(ch.toUpper().unicode()), QString(ch),
+                            Qt::NoModifier);
+        stored << store.Text(kNameColumn, 1);
+    }
+    QCOMPARE(stored.first(), QStringLiteral("З"));
+    QCOMPARE(stored.at(5), QStringLiteral("Зал 1")); // the Ω before it refused
+    QCOMPARE(stored.last(), QStringLiteral("Зал 123456"));
+    QCOMPARE(editor->text(), QStringLiteral("Зал 123456"));
+
+    cells.SetText(kNameColumn, 1, QStringLiteral("Склад"));
+    QCOMPARE(editor->text(), QStringLiteral("Склад"));
+    QCOMPARE(editor->selectedText(), QStringLiteral("Склад"));
 }
 
 // Assistive technology reads the table: the cells' texts as the operator types them, and the

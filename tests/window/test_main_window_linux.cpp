@@ -10,17 +10,24 @@
 #include "platform/SerialLinux.h"
 #include "tests/log/EventLogTestText.h"
 #include "tests/support/FormFixture.h"
+#include "tests/support/SerialFake.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 #include <QWindow>
+
+#include <memory>
+#include <optional>
 
 using namespace zumir;
 using zumir::test::ExitLines;
@@ -158,6 +165,134 @@ private slots:
                             QStringLiteral("------------\r\n")));
         QCOMPARE(ExitLines(QString(text).remove(u'\r')), 1);
         QVERIFY(text.endsWith(kExitWord + QStringLiteral("\r\n")));
+    }
+
+    // A log that cannot be appended to at the start is said at once, as a plain line of the view
+    // after the start lines, with the cause; the lines stay in the view and reach the file once
+    // it takes them. The log held by another program gets its box instead (test_main_window).
+    void logThatTakesNoLineIsSaidAtTheStart_data() {
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("a folder named log.txt") << "folder"
+                                                << "это папка, а не файл";
+        QTest::newRow("a link to /dev/full") << "full"
+                                             << "недостаточно места на диске";
+        QTest::newRow("a read-only folder") << "read-only folder"
+                                            << "отказано в доступе";
+        QTest::newRow("a read-only log.txt") << "read-only file"
+                                             << "отказано в доступе";
+        QTest::newRow("no room left for the file") << "size limit"
+                                                   << "файл слишком велик";
+    }
+    void logThatTakesNoLineIsSaidAtTheStart() {
+        QFETCH(QString, obstacle);
+        QFETCH(QString, cause);
+        test::ScopedPortsFolder ports;
+        test::ScopedWorkDir dir;
+        const QString log = dir.File(QStringLiteral("log.txt"));
+        const QByteArray earlier("earlier\r\n");
+        if (obstacle == u"folder")
+            QVERIFY(QDir().mkdir(log));
+        if (obstacle == u"full")
+            QVERIFY(QFile::link(QStringLiteral("/dev/full"), log));
+        if (obstacle == u"read-only file" || obstacle == u"size limit")
+            test::WriteFile(log, earlier);
+        if (obstacle == u"read-only file")
+            QVERIFY(QFile::setPermissions(log, QFileDevice::ReadOwner));
+        if (obstacle == u"read-only folder")
+            QVERIFY(
+                QFile::setPermissions(dir.Path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        std::optional<test::ScopedFilePermissions> obeyed;
+        if (obstacle.startsWith(QStringLiteral("read-only"))) {
+            obeyed.emplace();
+            if (!obeyed->Active())
+                QSKIP("file permissions cannot be made to bind here");
+        }
+        std::optional<test::ScopedFileSizeLimit> limit;
+        if (obstacle == u"size limit") {
+            if (!test::ScopedFileSizeLimit::Supported())
+                QSKIP("no file size limit on this system");
+            limit.emplace(earlier.size());
+        }
+
+        RunState state;
+        FakeSerialSystem serial; // no ports: the start lines alone
+        std::unique_ptr<TForm1> form;
+        const QString box =
+            test::CaptureErrorBox([&] { form = std::make_unique<TForm1>(state, serial); });
+        QVERIFY2(box.isNull(), qPrintable(box));
+        const QStringList lines = test::SplitLogLines(form->Log().View().Text());
+        const qsizetype start =
+            obstacle.contains(QStringLiteral("file")) || obstacle == u"size limit" ? 1 : 0;
+        QVERIFY2(lines.size() == start + 4, qPrintable(lines.join(u'|')));
+        QCOMPARE(lines[start], QStringLiteral("------------"));
+        QVERIFY(test::IsTimedLine(lines[start + 2], QStringLiteral(" Вход в программу")));
+        QCOMPARE(lines[start + 3],
+                 QStringLiteral("Журнал не записывается в файл %1: %2").arg(log, cause));
+        // The view shows it as the window's last paragraph.
+        QCOMPARE(form->Memo1->document()->lastBlock().previous().text(), lines.last());
+        QVERIFY(form->Log().HasUnwrittenLines());
+
+        // Once the obstacle is gone, the lines (the notice too) reach the file, after what it held.
+        limit.reset();
+        obeyed.reset();
+        if (obstacle == u"folder")
+            QVERIFY(QDir().rmdir(log));
+        if (obstacle == u"full")
+            QVERIFY(QFile::remove(log));
+        if (obstacle == u"read-only file")
+            QVERIFY(QFile::setPermissions(log, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        if (obstacle == u"read-only folder")
+            QVERIFY(QFile::setPermissions(dir.Path(), QFileDevice::ReadOwner |
+                                                          QFileDevice::WriteOwner |
+                                                          QFileDevice::ExeOwner));
+        QTRY_VERIFY(!form->Log().HasUnwrittenLines());
+        QCOMPARE(form->Log().UnwrittenError(), 0);
+        QCOMPARE(test::SplitLogLines(FromAnsi(ReadFile(log))), lines);
+    }
+
+    // A log that takes its lines says nothing of the kind.
+    void writableLogGetsNoNotice() {
+        test::ScopedPortsFolder ports;
+        test::ScopedWorkDir dir;
+        RunState state;
+        FakeSerialSystem serial;
+        TForm1 form(state, serial);
+        QCOMPARE(form.Log().UnwrittenError(), 0);
+        const QStringList lines = test::SplitLogLines(form.Log().View().Text());
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(test::IsTimedLine(lines.last(), QStringLiteral(" Вход в программу")));
+    }
+
+    // The hidden temporaries that saves and backups killed before they ended left in the working
+    // folder and in "backups" are removed by the next start, as the log's are; those of a
+    // process that runs and every other file stay.
+    void startRemovesWhatKilledSavesLeft() {
+        test::ScopedPortsFolder ports;
+        test::ScopedWorkDir dir;
+        QVERIFY(QDir().mkdir(dir.File(QStringLiteral("backups"))));
+        const QString dead = QString::number(test::DeadPid());
+        const QString living = QString::number(QCoreApplication::applicationPid());
+        const QStringList stale = {
+            QStringLiteral(".pult.zmr.%1-0").arg(dead),
+            QStringLiteral(".таблица.csv.%1-0").arg(dead),
+            QStringLiteral("backups/.2024-03-07_09-05-02_COM3.zmr.%1-0").arg(dead),
+        };
+        const QStringList kept = {
+            QStringLiteral(".pult.zmr.%1-0").arg(living),
+            QStringLiteral("pult.zmr"),
+            QStringLiteral(".notes.txt.%1-0").arg(dead),
+            QStringLiteral("backups/2024-03-07_09-05-02_COM3.zmr"),
+        };
+        for (const QString& name : stale + kept)
+            test::WriteFile(dir.File(name), QByteArray(7000, 'x'));
+        RunState state;
+        FakeSerialSystem serial;
+        TForm1 form(state, serial);
+        for (const QString& name : stale)
+            QVERIFY2(!QFile::exists(dir.File(name)), qPrintable(name));
+        for (const QString& name : kept)
+            QVERIFY2(QFile::exists(dir.File(name)), qPrintable(name));
     }
 };
 

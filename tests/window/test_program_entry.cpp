@@ -22,6 +22,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace zumir;
 using zumir::test::FormFixture;
@@ -167,7 +168,7 @@ private slots:
         // A load says which file it took.
         QCOMPARE(static_cast<int>(LogLines().size()), linesBefore + 1);
         QVERIFY2(
-            test::IsTimedLine(LogLines().last(), QStringLiteral("Загружено из файла пульт.zmr")),
+            test::IsTimedLine(LogLines().last(), QStringLiteral(" Загружено из файла пульт.zmr")),
             qPrintable(LogLines().last()));
     }
 
@@ -258,6 +259,115 @@ private slots:
         const QStringList lines = FileLogLines(work.File(QStringLiteral("log.txt")));
         QVERIFY2(test::IsTimedLine(lines.last(), QStringLiteral(">>ВЫХОД")),
                  qPrintable(lines.join(u'|')));
+    }
+
+    // A settings file that is no regular file is left alone: the start goes on to the port probe
+    // with a plain line that names it, and a kill is acted on as at any start. The open of a FIFO
+    // would wait for a writer for ever: the time bounds fail a start that hangs in it.
+    void settingsFileThatIsNoFileIsIgnored_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << QStringLiteral("fifo");
+        QTest::newRow("folder") << QStringLiteral("folder");
+    }
+    void settingsFileThatIsNoFileIsIgnored() {
+        QFETCH(QString, kind);
+        zumir::test::ScopedWorkDir work;
+        const QString config = work.File(QStringLiteral("config"));
+        // A ports folder with no port: the probe stays off the machine's own serial ports.
+        QVERIFY(QDir().mkpath(config + QStringLiteral("/zumir/ports")));
+        test::WriteFile(config + QStringLiteral("/zumir/ports/placeholder"), {});
+        const QString settings = config + QStringLiteral("/zumir/zumir-setup.conf");
+        if (kind == u"fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(settings).constData(), 0600), 0);
+        else
+            QVERIFY(QDir().mkdir(settings));
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(work.Path());
+        program.start(QStringLiteral(ZUMIR_SETUP_PROGRAM), QStringList());
+        QVERIFY(program.waitForStarted());
+        const QString line = QStringLiteral("Файл настроек %1 — не обычный файл: не читается, "
+                                            "последний порт не запоминается")
+                                 .arg(settings);
+        const auto logged = [&] {
+            return FileLogLines(work.File(QStringLiteral("log.txt"))).contains(line);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(logged(), 20000);
+        QCOMPARE(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+        const bool ended = program.waitForFinished(20000);
+        if (!ended) {
+            program.kill();
+            program.waitForFinished();
+        }
+        QVERIFY(ended);
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        const QStringList lines = FileLogLines(work.File(QStringLiteral("log.txt")));
+        QVERIFY2(test::IsTimedLine(lines.last(), QStringLiteral(">>ВЫХОД")),
+                 qPrintable(lines.join(u'|')));
+        // What was there is there still, and of its kind.
+        const QFileInfo after(settings);
+        QVERIFY(after.exists());
+        QCOMPARE(after.isDir(), kind == u"folder");
+        QVERIFY(!after.isFile());
+    }
+
+    // The program started by hand as in a shell, zumir-setup "$(printf 'pult\r\n01:31:00 ...')":
+    // the file's name reaches "log.txt" as one line with its breaks escaped, and no line of a
+    // write that never happened appears.
+    void startedWithANameThatForgesLines_data() {
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<QStringList>("expected"); // after the start lines; "~message": timed
+        const QString shown = QStringLiteral("pult\\x0d\\x0a01:31:00 Записано");
+        QTest::newRow("a file of that name")
+            << true << QStringList{QStringLiteral("~ Загружено из файла ") + shown};
+        QTest::newRow("no such file") << false
+                                      << QStringList{QStringLiteral("~->Ошибка открытия"),
+                                                     QStringLiteral("Нет файла %DIR%/") + shown};
+    }
+    void startedWithANameThatForgesLines() {
+        QFETCH(bool, exists);
+        QFETCH(QStringList, expected);
+        zumir::test::ScopedWorkDir work;
+        const QString name = QStringLiteral("pult\r\n01:31:00 Записано");
+        if (exists)
+            WriteSample(work.File(name));
+        for (QString& line : expected)
+            line.replace(QStringLiteral("%DIR%"), work.Path());
+        // A ports folder without ports (an empty one would count as none): the machine's own
+        // ports add no lines.
+        QVERIFY(QDir().mkpath(work.File(QStringLiteral("config/zumir/ports"))));
+        test::WriteFile(work.File(QStringLiteral("config/zumir/ports/placeholder")), QByteArray());
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), work.File(QStringLiteral("config")));
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(work.Path());
+        program.start(QStringLiteral(ZUMIR_SETUP_PROGRAM), {name});
+        QVERIFY(program.waitForStarted());
+        const QString log = work.File(QStringLiteral("log.txt"));
+        const auto size = static_cast<qsizetype>(3 + expected.size());
+        QTRY_VERIFY_WITH_TIMEOUT(FileLogLines(log).size() >= size, 20000);
+        QCOMPARE(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitCode(), 0);
+
+        const QStringList lines = FileLogLines(log);
+        // The start lines, the file's lines, the exit line: nothing else.
+        QVERIFY2(lines.size() == size + 1, qPrintable(lines.join(u'|')));
+        QVERIFY(test::IsTimedLine(lines[2], QStringLiteral(" Вход в программу")));
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            const QString& line = lines[3 + i];
+            if (expected[i].startsWith(u'~'))
+                QVERIFY2(test::IsTimedLine(line, expected[i].mid(1)), qPrintable(line));
+            else
+                QCOMPARE(line, expected[i]);
+        }
+        QVERIFY(test::IsTimedLine(lines.last(), QStringLiteral(">>ВЫХОД")));
     }
 #endif
 

@@ -5,16 +5,20 @@
 #include "app/SpinEdit.h"
 #include "link/ConsoleExchange.h"
 #include "link/SerialPort.h"
+#include "model/CellStore.h"
 #include "model/ConfigImage.h"
+#include "model/RunState.h"
 #include "platform/SerialWindows.h"
 #include "tests/support/FormFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tools/zumir-console-sim/SampleImage.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -31,6 +35,7 @@ constexpr int kAnswers = 11;
 constexpr int kSilent = 12;
 constexpr int kBadControl = 13;
 constexpr int kStray = 14;
+constexpr int kUnusual = 15;
 
 // The simulators' folder as this Windows program sees it: Wine shows the Unix root as Z:.
 QString SimFile(int port, const QString& name) {
@@ -155,26 +160,76 @@ private slots:
     }
 
     // A wrong control byte is told as such; stray bytes before the answer leave one more byte
-    // after its 7000th, which makes the read a packet error (read again, at a fiftieth of the
-    // time: 1.4 s instead of 70 s a read).
+    // after its 7000th, which makes the read a packet error. Both are final: with real time-outs
+    // (70 s a read) the read ends as soon as the answer has come.
     void faultyAnswers_data() {
         QTest::addColumn<int>("com");
-        QTest::addColumn<int>("unitMicroseconds");
         QTest::addColumn<ReadOutcome>("outcome");
-        QTest::newRow("wrong control byte") << kBadControl << 1000 << ReadOutcome::ControlByteError;
-        QTest::newRow("stray bytes before the answer") << kStray << 20 << ReadOutcome::PacketError;
+        QTest::newRow("wrong control byte") << kBadControl << ReadOutcome::ControlByteError;
+        QTest::newRow("stray bytes before the answer") << kStray << ReadOutcome::PacketError;
     }
     void faultyAnswers() {
         QFETCH(int, com);
-        QFETCH(int, unitMicroseconds);
         QFETCH(ReadOutcome, outcome);
-        WindowsSerialSystem system{std::chrono::microseconds(unitMicroseconds)};
+        WindowsSerialSystem system;
         ConsolePort port(system);
         QCOMPARE(port.ConnectPort(ItemOf(com)).result, ConnectResult::Opened);
         ImageBytes image{};
+        QElapsedTimer took;
+        took.start();
         QCOMPARE(ReceiveImage(port, image), outcome);
+        qInfo("the read ended after %lld ms", took.elapsed());
+        QVERIFY(took.elapsed() < 20000);
         QCOMPARE(FileBytes(SimFile(com, QStringLiteral("record.bin"))),
                  QByteArray(1, char(kReadCommand)));
+    }
+
+    // A console holding values the program never makes itself, through the window: read, named
+    // after " Прочитано", shown, kept as a backup byte for byte, and written back by "Записать"
+    // without a question.
+    void unusualConsoleIsReadAndWrittenBack() {
+        WindowsSerialSystem system;
+        test::FormFixture fx(system);
+        TForm1& form = *fx.form;
+        while (form.ComboBox1->currentIndex() < ItemOf(kUnusual))
+            QTest::keyClick(form.ComboBox1, Qt::Key_Down);
+        QCOMPARE(form.ComboBox1->currentIndex(), ItemOf(kUnusual));
+        const qsizetype before = test::LogLines().size();
+
+        QTest::mouseClick(form.Button5, Qt::LeftButton);
+
+        const QStringList added = test::LogLines().mid(before);
+        QCOMPARE(added.size(), 5);
+        QVERIFY(test::IsTimedLine(added[1], QStringLiteral(" Прочитано")));
+        QCOMPARE(added.mid(2),
+                 (QStringList{QStringLiteral("строка 1: код типа 3"),
+                              QStringLiteral("строка 2: у типа «Цифр. АУ» байт линии 77"),
+                              QStringLiteral("строка 3: в имени байт 0x09")}));
+        QCOMPARE(fx.state.TableCellStore.Text(kTypeColumn, 1), QStringLiteral("Код 3"));
+        QCOMPARE(fx.state.TableCellStore.Text(kNameColumn, 3), QStringLiteral("\tC"));
+        const ImageBytes console = fx.state.ConfigImage;
+        const QStringList backups = QDir(QStringLiteral("backups")).entryList(QDir::Files);
+        QCOMPARE(backups.size(), 1);
+        QCOMPARE(FileBytes(QStringLiteral("backups/") + backups[0]), test::AsBytes(console));
+
+        bool asked = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                asked = true;
+                box->reject();
+            }
+        });
+        watch.start(10);
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        watch.stop();
+
+        QVERIFY(!asked);
+        // As the console gave it, but for the line byte of «Цифр. АУ», which the window writes 0.
+        ImageBytes expected = console;
+        expected[LineCodeOffset(2)] = 0;
+        QTRY_COMPARE_WITH_TIMEOUT(FileBytes(SimFile(kUnusual, QStringLiteral("received.zmr"))),
+                                  test::AsBytes(expected), 10000);
     }
 
     void missingPortIsNoDevice() {

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <limits>
 #include <poll.h>
 #include <pty.h>
 #include <sys/file.h>
@@ -137,9 +138,10 @@ public:
         }
         if (!options_.record.isEmpty()) {
             record_ = ::open(QFile::encodeName(options_.record).constData(),
-                             O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                             O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
             if (record_ < 0) {
-                std::perror("record file");
+                std::fprintf(stderr, "zumir-console-sim: cannot open --record %s: %s\n",
+                             qPrintable(options_.record), std::strerror(errno));
                 return false;
             }
         }
@@ -365,10 +367,12 @@ private:
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("zumir-console-sim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZUMIR_VERSION));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Stands in for a ZUMIR console on a pseudo-terminal linked as COMn in the ports folder."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption port(QStringLiteral("port"),
                                   QStringLiteral("COM number, 1 to 30 (1)."), QStringLiteral("n"),
                                   QStringLiteral("1"));
@@ -416,16 +420,30 @@ int main(int argc, char* argv[]) {
     parser.process(app);
 
     Options options;
-    bool ok = true;
-    auto number = [&](const QCommandLineOption& option, int fallback) {
+    // A value that is no whole number in its range is refused, naming the option it was given
+    // to.
+    QString refused;
+    auto number = [&](const QCommandLineOption& option, int fallback, int least = 0,
+                      int most = std::numeric_limits<int>::max()) {
         if (!parser.isSet(option) && option.defaultValues().isEmpty())
             return fallback;
         bool good = false;
-        const int value = parser.value(option).toInt(&good);
-        ok = ok && good && value >= 0;
+        const QString text = parser.value(option);
+        const int value = text.toInt(&good);
+        if ((!good || value < least || value > most) && refused.isEmpty())
+            refused = most == std::numeric_limits<int>::max()
+                          ? QStringLiteral("bad value '%1' for --%2: a whole number from %3 "
+                                           "is expected")
+                                .arg(text, option.names().front())
+                                .arg(least)
+                          : QStringLiteral("bad value '%1' for --%2: a whole number from %3 to "
+                                           "%4 is expected")
+                                .arg(text, option.names().front())
+                                .arg(least)
+                                .arg(most);
         return value;
     };
-    options.port = number(port, 1);
+    options.port = number(port, 1, 1, 30);
     options.portsDir = parser.value(portsDir);
     options.save = QFileInfo(parser.value(save)).absoluteFilePath();
     if (parser.isSet(record))
@@ -440,8 +458,8 @@ int main(int argc, char* argv[]) {
     options.hangUpAfter = number(hangUp, -1);
     options.hold = parser.isSet(hold);
     options.fast = parser.isSet(fast);
-    if (!ok || options.port < 1 || options.port > 30) {
-        std::fprintf(stderr, "bad option value\n");
+    if (!refused.isEmpty()) {
+        std::fprintf(stderr, "zumir-console-sim: %s\n", qPrintable(refused));
         return 2;
     }
 
@@ -449,7 +467,8 @@ int main(int argc, char* argv[]) {
     if (parser.isSet(image)) {
         QFile file(parser.value(image));
         if (!file.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "cannot read %s\n", qPrintable(file.fileName()));
+            std::fprintf(stderr, "zumir-console-sim: cannot read --image %s: %s\n",
+                         qPrintable(file.fileName()), qPrintable(file.errorString()));
             return 2;
         }
         answer.fill(0);
@@ -462,6 +481,9 @@ int main(int argc, char* argv[]) {
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGHUP, &action, nullptr);
+    // Standard output may be a pipe whose reader has gone (Ctrl+C ends a "sim | tee" together):
+    // a line printed then must fail, not end the simulator before it has removed its link.
+    ::signal(SIGPIPE, SIG_IGN);
 
     Console console(options, answer);
     if (!console.Start())

@@ -2,11 +2,13 @@
 
 #include "files/CsvTable.h"
 #include "link/SerialPort.h"
+#include "model/PrintableText.h"
 
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace zumir::cli {
 namespace {
@@ -22,7 +24,7 @@ constexpr CommandName kCommands[] = {
 };
 
 // The options that take a value, and those that are switches.
-enum class Option { Output, Dir, Base, Second, NoBackup, Csv, Json };
+enum class Option { Output, Dir, Base, Second, NoBackup, Force, Csv, Json };
 
 struct OptionName {
     const char* longName;
@@ -35,7 +37,7 @@ constexpr OptionName kOptions[] = {
     {"--output", "-o", Option::Output, true},          {"--dir", "-d", Option::Dir, true},
     {"--base", nullptr, Option::Base, true},           {"--second", nullptr, Option::Second, false},
     {"--no-backup", nullptr, Option::NoBackup, false}, {"--csv", nullptr, Option::Csv, false},
-    {"--json", nullptr, Option::Json, false},
+    {"--json", nullptr, Option::Json, false},          {"--force", nullptr, Option::Force, false},
 };
 
 const OptionName* FindOption(const QString& name) {
@@ -54,7 +56,8 @@ bool Accepts(CommandKind command, Option option) {
     case CommandKind::Read:
         return option == Option::Output || option == Option::Dir || option == Option::Json;
     case CommandKind::Write:
-        return option == Option::Second || option == Option::NoBackup || option == Option::Base;
+        return option == Option::Second || option == Option::NoBackup || option == Option::Base ||
+               option == Option::Force;
     case CommandKind::Show:
         return option == Option::Csv || option == Option::Json || option == Option::Base;
     case CommandKind::Diff:
@@ -67,7 +70,7 @@ bool Accepts(CommandKind command, Option option) {
 }
 
 QString Quoted(const QString& text) {
-    return QStringLiteral("«%1»").arg(text);
+    return QStringLiteral("«%1»").arg(Printable(text));
 }
 
 QString NotAPort(const QString& text) {
@@ -78,6 +81,47 @@ QString NotAPort(const QString& text) {
 
 ParsedArguments Usage(const QString& error) {
     return {Command{}, error};
+}
+
+QStringList OptionNames() {
+    QStringList names;
+    for (const OptionName& option : kOptions)
+        names << QString::fromLatin1(option.longName);
+    return names;
+}
+
+// The message of a word that is no command, with the command it most likely meant.
+QString UnknownCommand(const QString& typed) {
+    QString message = QStringLiteral("неизвестная команда %1").arg(Quoted(typed));
+    QStringList names = CommandNames();
+    names << QStringLiteral("help");
+    if (const QString near = NearestName(typed, names); !near.isEmpty())
+        message += QStringLiteral("; возможно, имелась в виду %1").arg(Quoted(near));
+    return message;
+}
+
+// The edits that make one text the other: a character left out, added, changed, or two
+// neighbours swapped (the optimal string alignment distance).
+qsizetype EditDistance(const QString& a, const QString& b) {
+    std::vector<std::vector<qsizetype>> d(
+        static_cast<std::size_t>(a.size() + 1),
+        std::vector<qsizetype>(static_cast<std::size_t>(b.size() + 1)));
+    const auto at = [&d](qsizetype i, qsizetype j) -> qsizetype& {
+        return d[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+    };
+    for (qsizetype i = 0; i <= a.size(); ++i)
+        at(i, 0) = i;
+    for (qsizetype j = 0; j <= b.size(); ++j)
+        at(0, j) = j;
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        for (qsizetype j = 1; j <= b.size(); ++j) {
+            const qsizetype changed = a[i - 1] == b[j - 1] ? 0 : 1;
+            at(i, j) = std::min({at(i - 1, j) + 1, at(i, j - 1) + 1, at(i - 1, j - 1) + changed});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                at(i, j) = std::min(at(i, j), at(i - 2, j - 2) + 1);
+        }
+    }
+    return at(a.size(), b.size());
 }
 
 } // namespace
@@ -119,6 +163,37 @@ QStringList CommandNames() {
     return names;
 }
 
+QString NearestName(const QString& typed, const QStringList& names) {
+    const QString word = typed.toLower();
+    // Within one edit in four letters, at most two: "raed", "shwo", "conevrt".
+    const qsizetype allowed = std::clamp<qsizetype>(word.size() / 4, 1, 2);
+    QString nearest;
+    qsizetype best = allowed + 1;
+    bool tie = false;
+    for (const QString& name : names) {
+        const qsizetype distance = EditDistance(word, name);
+        if (distance < best) {
+            best = distance;
+            nearest = name;
+            tie = false;
+        } else if (distance == best) {
+            tie = true;
+        }
+    }
+    if (!nearest.isEmpty() && !tie)
+        return nearest;
+    // The start of exactly one name: "conv", "--js".
+    QString started;
+    for (const QString& name : names) {
+        if (word.size() < 2 || !name.startsWith(word))
+            continue;
+        if (!started.isEmpty())
+            return {};
+        started = name;
+    }
+    return started;
+}
+
 ParsedArguments ParseArguments(const QStringList& arguments) {
     // --help and --version answer whatever else is given; --help after a command gives that
     // command's help, as does "help COMMAND".
@@ -131,7 +206,9 @@ ParsedArguments ParseArguments(const QStringList& arguments) {
             for (const QString& word : arguments) {
                 if (word.startsWith(u'-'))
                     continue;
-                if (const std::optional<CommandKind> topic = CommandByName(word))
+                if (word == QStringLiteral("help"))
+                    answer.command.helpTopic = CommandKind::Help;
+                else if (const std::optional<CommandKind> topic = CommandByName(word))
                     answer.command.helpTopic = *topic;
                 break;
             }
@@ -148,9 +225,11 @@ ParsedArguments ParseArguments(const QStringList& arguments) {
         if (arguments.size() > 2)
             return Usage(QStringLiteral("команде «help» нужна одна команда"));
         if (arguments.size() == 2) {
-            const std::optional<CommandKind> topic = CommandByName(arguments[1]);
+            const std::optional<CommandKind> topic = arguments[1] == QStringLiteral("help")
+                                                         ? CommandKind::Help
+                                                         : CommandByName(arguments[1]);
             if (!topic)
-                return Usage(QStringLiteral("неизвестная команда %1").arg(Quoted(arguments[1])));
+                return Usage(UnknownCommand(arguments[1]));
             answer.command.helpTopic = *topic;
         }
         return answer;
@@ -178,8 +257,12 @@ ParsedArguments ParseArguments(const QStringList& arguments) {
         }
         const QString name = argument.section(u'=', 0, 0);
         const OptionName* option = FindOption(name);
-        if (!option)
-            return Usage(QStringLiteral("неизвестный параметр %1").arg(Quoted(argument)));
+        if (!option) {
+            QString message = QStringLiteral("неизвестный параметр %1").arg(Quoted(argument));
+            if (const QString near = NearestName(name, OptionNames()); !near.isEmpty())
+                message += QStringLiteral("; возможно, имелся в виду %1").arg(Quoted(near));
+            return Usage(message);
+        }
         if (!option->takesValue) {
             if (name.size() != argument.size())
                 return Usage(QStringLiteral("параметр %1 не принимает значения").arg(Quoted(name)));
@@ -196,6 +279,10 @@ ParsedArguments ParseArguments(const QStringList& arguments) {
         }
         if (value.isEmpty())
             return Usage(QStringLiteral("параметру %1 нужно значение").arg(Quoted(name)));
+        // A second value would silently win over the first: the script has a mistake.
+        for (const auto& [given, typed] : options)
+            if (given == option->option)
+                return Usage(QStringLiteral("параметр %1 указан дважды").arg(Quoted(name)));
         options.emplace_back(option->option, name);
         switch (option->option) {
         case Option::Output:
@@ -216,7 +303,7 @@ ParsedArguments ParseArguments(const QStringList& arguments) {
         return Usage(QStringLiteral("не указана команда"));
     const std::optional<CommandKind> known = CommandByName(*commandName);
     if (!known)
-        return Usage(QStringLiteral("неизвестная команда %1").arg(Quoted(*commandName)));
+        return Usage(UnknownCommand(*commandName));
     command.kind = *known;
     for (const auto& [option, typed] : options) {
         if (!Accepts(command.kind, option))
@@ -224,6 +311,7 @@ ParsedArguments ParseArguments(const QStringList& arguments) {
                              .arg(Quoted(typed), Quoted(*commandName)));
         command.second = command.second || option == Option::Second;
         command.noBackup = command.noBackup || option == Option::NoBackup;
+        command.force = command.force || option == Option::Force;
         command.csv = command.csv || option == Option::Csv;
         command.json = command.json || option == Option::Json;
     }
@@ -254,6 +342,9 @@ ParsedArguments ParseArguments(const QStringList& arguments) {
         if (!command.file.isEmpty() && command.ports.size() > 1)
             return Usage(QStringLiteral(
                 "«-o» — для одного порта; для нескольких укажите каталог параметром «-d»"));
+        if (IsStandardStream(command.file) && command.json)
+            return Usage(QStringLiteral("с «-o -» стандартный вывод занят файлом настроек: "
+                                        "«--json» не указывается"));
         break;
     case CommandKind::Write: {
         if (operands.size() != 2)
@@ -288,6 +379,8 @@ ParsedArguments ParseArguments(const QStringList& arguments) {
             command.sources[1].kind == Source::Kind::Port &&
             command.sources[0].port == command.sources[1].port)
             return Usage(QStringLiteral("порт COM%1 указан дважды").arg(command.sources[0].port));
+        if (IsStandardStream(command.sources[0].path) && IsStandardStream(command.sources[1].path))
+            return Usage(QStringLiteral("стандартный ввод «-» указан дважды"));
         break;
     case CommandKind::Convert:
         if (operands.size() != 2)
@@ -297,6 +390,9 @@ ParsedArguments ParseArguments(const QStringList& arguments) {
             if (source.kind == Source::Kind::Port)
                 return Usage(
                     QStringLiteral("«convert» работает с файлами; пульт читает команда «read»"));
+        if (IsStandardStream(command.sources[1].path))
+            return Usage(QStringLiteral("«convert» пишет в файл; на стандартный вывод таблицу "
+                                        "выводит «zumir show ФАЙЛ.zmr --csv»"));
         if (command.sources[0].kind == command.sources[1].kind)
             return Usage(QStringLiteral(
                 "«convert» преобразует файл настроек .zmr в таблицу .csv или таблицу в файл"));
@@ -315,8 +411,10 @@ namespace {
 const char* const kExitCodesHelp =
     "Коды выхода: 0 — успех; 1 — ошибка пульта или файла (для diff: источники различаются);\n"
     "2 — ошибка в командной строке (для diff: и любая ошибка пульта или файла);\n"
-    "3 — команда выполнена, но log.txt не записан; 130 и 143 — прервано сигналом\n"
-    "SIGINT (Ctrl+C) или SIGTERM: начатые файлы дописаны, порты закрыты.\n";
+    "3 — команда выполнена, но log.txt не записан; 130, 143 и 129 — прервано сигналом\n"
+    "SIGINT (Ctrl+C), SIGTERM или SIGHUP: начатые файлы дописаны, порты закрыты.\n"
+    "Результат, который не удалось вывести (диск заполнен, вывод закрыт), — код 1\n"
+    "(для diff — 2) и «ошибка записи» в стандартном потоке ошибок.\n";
 
 } // namespace
 
@@ -332,7 +430,7 @@ QString HelpText() {
                "                              прочитать конфигурацию пультов (нескольких сразу)\n"
                "                              в файлы настроек; имя по умолчанию —\n"
                "                              ГГГГ-ММ-ДД_ЧЧ-ММ-СС_COMn.zmr\n"
-               "  write ПОРТ ФАЙЛ [--second] [--no-backup] [--base ФАЙЛ.zmr]\n"
+               "  write ПОРТ ФАЙЛ [--second] [--no-backup] [--force] [--base ФАЙЛ.zmr]\n"
                "                              записать файл настроек или таблицу CSV в пульт;\n"
                "                              прежняя конфигурация сначала читается в каталог\n"
                "                              backups\n"
@@ -346,15 +444,20 @@ QString HelpText() {
                "  help [КОМАНДА]              справка по команде\n"
                "\n"
                "ПОРТ — COMn или n (1…30), как в списке портов окна zumir-setup.\n"
-               "ИСТОЧНИК — файл .zmr, таблица .csv или ПОРТ.\n"
+               "ИСТОЧНИК — файл .zmr, таблица .csv или ПОРТ; «-» — файл .zmr со стандартного\n"
+               "ввода (файл с именем «-» — «./-»). Файл настроек — ровно 7000 байт: файл\n"
+               "другого размера не принимается ни одной командой.\n"
                "В таблице CSV нет флагов («Наличие 2-ого пульта», «Данный пульт 2-й») и числа\n"
                "кнопок: они берутся из файла --base, а без него — как у пустой конфигурации\n"
                "(для write — из конфигурации самого пульта, прочитанной в backups).\n"
                "\n"
-               "  -o, --output ФАЙЛ    файл для прочитанной конфигурации\n"
+               "  -o, --output ФАЙЛ    файл для прочитанной конфигурации («-» — стандартный\n"
+               "                       вывод)\n"
                "  -d, --dir КАТАЛОГ    каталог для файлов прочитанных пультов\n"
                "  --second             отметить пульт как второй («Данный пульт 2-й»)\n"
                "  --no-backup          не читать пульт перед записью\n"
+               "  --force              записать и значения, которых программа сама не задаёт,\n"
+               "                       хотя их нет в пульте\n"
                "  --csv                вывести таблицу CSV\n"
                "  --json               вывести один документ JSON (см. man zumir)\n"
                "  --base ФАЙЛ.zmr      флаги и число кнопок для таблицы CSV\n"
@@ -368,9 +471,15 @@ QString HelpText() {
 QString CommandHelpText(CommandKind command) {
     QString text;
     switch (command) {
-    case CommandKind::Help:
     case CommandKind::Version:
         return HelpText();
+    case CommandKind::Help:
+        text = QStringLiteral(
+            "Использование: zumir help [КОМАНДА]\n"
+            "Без команды — справка по всему zumir (как «zumir --help»), с командой — по ней\n"
+            "(как «zumir КОМАНДА --help»): её параметры и коды выхода. Команды: ports, read,\n"
+            "write, show, diff, convert, help.\n");
+        break;
     case CommandKind::Ports:
         text = QStringLiteral(
             "Использование: zumir ports [--json]\n"
@@ -387,22 +496,31 @@ QString CommandHelpText(CommandKind command) {
             "Читает конфигурацию пультов (всех сразу) в файлы настроек и печатает имя\n"
             "каждого записанного файла. Имя по умолчанию — ГГГГ-ММ-ДД_ЧЧ-ММ-СС_COMn.zmr.\n"
             "\n"
-            "  -o, --output ФАЙЛ    файл для конфигурации (только для одного порта)\n"
+            "  -o, --output ФАЙЛ    файл для конфигурации (только для одного порта); можно ли\n"
+            "                       записать туда, проверяется до обмена с пультом; «-» —\n"
+            "                       стандартный вывод (не терминал), имя тогда не печатается\n"
             "  -d, --dir КАТАЛОГ    каталог для файлов (создаётся)\n"
             "  --json               один документ JSON: {\"files\": [{\"port\", \"file\"}],\n"
             "                       \"failed\": [{\"port\", \"message\"}]}\n");
         break;
     case CommandKind::Write:
         text = QStringLiteral(
-            "Использование: zumir write ПОРТ ФАЙЛ [--second] [--no-backup] [--base ФАЙЛ.zmr]\n"
+            "Использование: zumir write ПОРТ ФАЙЛ [--second] [--no-backup] [--force]\n"
+            "                       [--base ФАЙЛ.zmr]\n"
             "Записывает в пульт файл настроек .zmr или таблицу .csv. Сначала конфигурация\n"
             "пульта читается в каталог backups (её имя печатается); файл, который пульт не\n"
             "примет, не посылается.\n"
+            "Значения, которых программа сама не задаёт (код типа больше 2, байт линии у\n"
+            "типа без линии, управляющий байт в имени), посылаются, когда пульт держит их\n"
+            "там же сейчас; иначе запись отказывается и называет каждое, пока не указан\n"
+            "--force (с --no-backup о пульте ничего не известно: каждому нужен --force).\n"
             "Флаги и число кнопок для таблицы CSV берутся из --base, а без него — из\n"
             "прочитанной конфигурации пульта; с --no-backup таблице нужен --base.\n"
             "\n"
             "  --second             отметить пульт как второй («Данный пульт 2-й»)\n"
             "  --no-backup          не читать пульт перед записью\n"
+            "  --force              записать и значения, которых программа сама не задаёт,\n"
+            "                       хотя их нет в пульте\n"
             "  --base ФАЙЛ.zmr      флаги и число кнопок для таблицы CSV\n");
         break;
     case CommandKind::Show:

@@ -3,9 +3,18 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace zumir::cli {
 
 enum class CommandKind { Help, Version, Ports, Read, Write, Show, Diff, Convert };
+
+// "-" for a file: standard input for a settings file that is read, standard output for the one
+// "read -o" writes. A file of that name is "./-".
+inline const QString kStandardStream = QStringLiteral("-");
+inline bool IsStandardStream(const QString& path) {
+    return path == kStandardStream;
+}
 
 // Where a configuration comes from: a console, a settings file or a CSV table.
 struct Source {
@@ -33,10 +42,12 @@ struct Command {
     QString base;
     bool second = false;
     bool noBackup = false;
+    // write: values the program never makes itself go out even where the console lacks them.
+    bool force = false;
     bool csv = false;
     bool json = false;
-    // help: the command whose help is asked for; Help for the whole tool's.
-    CommandKind helpTopic = CommandKind::Help;
+    // help: the command whose help is asked for; none for the whole tool's.
+    std::optional<CommandKind> helpTopic;
     // The arguments after the program's name, for the log's line naming the command.
     QStringList arguments;
 };
@@ -60,11 +71,15 @@ ParsedArguments ParseArguments(const QStringList& arguments);
 // The text of --help.
 QString HelpText();
 
-// The help of one command: `zumir help COMMAND`, `zumir COMMAND --help`. The whole tool's for
-// Help and Version.
+// The help of one command: `zumir help COMMAND`, `zumir COMMAND --help`; Help's is that of
+// `zumir help` itself, Version's the whole tool's.
 QString CommandHelpText(CommandKind command);
 
 // The commands' names, as typed.
 QStringList CommandNames();
+
+// Of the names, the one a mistyped word most likely meant (a letter left out, added, changed or
+// two swapped, or the start of one name alone); empty when none is near enough.
+QString NearestName(const QString& typed, const QStringList& names);
 
 } // namespace zumir::cli

@@ -3,7 +3,10 @@
 #include "model/AddressTable.h"
 #include "model/ImageCheck.h"
 #include "model/ImageFields.h"
+#include "model/PrintableText.h"
 #include "model/RowTypes.h"
+#include "platform/AnsiCodePage.h"
+#include "platform/NativePath.h"
 
 #include <QJsonArray>
 
@@ -50,19 +53,6 @@ const QString kSecondLabel = QStringLiteral("Данный пульт 2-й");
 const QString kButtonsLabel = QStringLiteral("Количество кнопок");
 
 } // namespace
-
-QString Printable(const QString& text) {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || (u >= 0x7F && u <= 0x9F))
-            out += QStringLiteral("\\x%1").arg(static_cast<unsigned>(u), 2, 16, QChar(u'0'));
-        else
-            out += c;
-    }
-    return out;
-}
 
 QStringList ShowLines(const Configuration& configuration) {
     const ImageBytes& image = configuration.image;

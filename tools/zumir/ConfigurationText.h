@@ -41,8 +41,4 @@ std::vector<DiffChange> DiffChanges(const Configuration& a, const Configuration&
 // every row up to the larger count. A row beyond one side's count is "—" there.
 QStringList DiffLines(const Configuration& a, const Configuration& b);
 
-// The text with every control character written as \xHH, so that a name cannot steer the
-// terminal it is printed on.
-QString Printable(const QString& text);
-
 } // namespace zumir::cli

@@ -45,7 +45,8 @@ bool PortExchange::Read() {
     ReadFault fault;
     read_ = ReceiveImage(consolePort_, image_, &progress_, &fault);
     readAt_ = QDateTime::currentDateTime();
-    const ExchangeReport report = ExchangeReport::Read(*read_, consolePort_.Cancelled(), fault);
+    const ExchangeReport report =
+        ExchangeReport::Read(*read_, consolePort_.Cancelled(), fault, &image_);
     Log(report);
     if (!report.Succeeded())
         consolePort_.ClosePort();
@@ -54,9 +55,9 @@ bool PortExchange::Read() {
 
 bool PortExchange::Write(const ImageBytes& image, unsigned pauseMs) {
     Enter(Stage::Writing);
-    written_ = SendImage(consolePort_, image, pauseMs, &progress_);
+    written_ = SendImage(consolePort_, image, pauseMs, &progress_, &writeFault_);
     Log(ExchangeReport::Written(ExchangeReport::Step::WriteTable, *written_,
-                                consolePort_.Cancelled()));
+                                consolePort_.Cancelled(), writeFault_));
     consolePort_.ClosePort();
     return *written_;
 }

@@ -58,6 +58,8 @@ public:
     const std::optional<ReadOutcome>& ReadResult() const { return read_; }
     // Set by Write.
     const std::optional<bool>& Written() const { return written_; }
+    // Why the write failed, once Write has returned false.
+    const WriteFault& WriteFailed() const { return writeFault_; }
     // What the read received, and when it ended.
     const ImageBytes& Image() const { return image_; }
     const QDateTime& ReadAt() const { return readAt_; }
@@ -84,6 +86,7 @@ private:
     std::optional<ConnectOutcome> connected_;
     std::optional<ReadOutcome> read_;
     std::optional<bool> written_;
+    WriteFault writeFault_;
     ExchangeProgress progress_;
     ImageBytes image_{};
     QDateTime readAt_;

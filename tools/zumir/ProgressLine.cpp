@@ -45,24 +45,75 @@ QString ProgressLine::ExchangeText(const PortExchange& exchange) {
     return {};
 }
 
+ProgressLine::Parts ProgressLine::PartsOf(const PortExchange& exchange) {
+    using Stage = PortExchange::Stage;
+    const QString port = QStringLiteral("COM%1").arg(exchange.Port());
+    Parts parts;
+    parts.full = QStringLiteral("%1: %2").arg(port, ExchangeText(exchange));
+    const Stage stage = exchange.CurrentStage();
+    if (stage != Stage::Reading && stage != Stage::Writing) {
+        // A word alone: it is short already.
+        parts.brief = parts.full;
+        parts.least = QStringLiteral("%1 %2").arg(port, ExchangeText(exchange));
+        return parts;
+    }
+    const ExchangeProgress& progress = exchange.Progress();
+    const std::size_t bytes = std::min<std::size_t>(exchange.TransferredBytes(), kImageSize);
+    QStringList brief{QStringLiteral("%1: %2").arg(
+        port, stage == Stage::Reading ? QStringLiteral("чтение") : QStringLiteral("запись"))};
+    if (progress.Attempt() > 0)
+        brief[0] += QStringLiteral(" %1/%2").arg(progress.Attempt()).arg(kReadAttempts);
+    brief << QStringLiteral("%1/%2").arg(bytes).arg(kImageSize);
+    if (const auto giveUpAt = progress.GiveUpAt())
+        brief << TimeLeftText(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  *giveUpAt - ExchangeProgress::Clock::now())
+                                  .count());
+    parts.brief = brief.join(QStringLiteral(", "));
+    parts.least = QStringLiteral("%1 %2%").arg(port).arg(bytes * 100 / kImageSize);
+    return parts;
+}
+
+QString ProgressLine::Fitted(const std::vector<Parts>& parts, int columns) {
+    constexpr int kUnknownWidth = 80;
+    // The last column is left free: writing there wraps the line on many terminals.
+    const qsizetype room = std::max(1, (columns > 0 ? columns : kUnknownWidth) - 1);
+    const auto joined = [&](QString Parts::*part, const QString& between) {
+        QStringList texts;
+        for (const Parts& each : parts)
+            texts << each.*part;
+        return texts.join(between);
+    };
+    for (const auto& [part, between] : {std::pair{&Parts::full, QStringLiteral(";  ")},
+                                        std::pair{&Parts::brief, QStringLiteral("; ")},
+                                        std::pair{&Parts::least, QStringLiteral("  ")}}) {
+        QString line = joined(part, between);
+        if (line.size() <= room)
+            return line;
+    }
+    return joined(&Parts::least, QStringLiteral("  ")).left(room - 1) + u'…';
+}
+
 ProgressLine::ProgressLine(int fd) : fd_(fd), enabled_(IsTerminal(fd)) {}
 
 void ProgressLine::Draw(const std::vector<PortExchange*>& exchanges) {
     if (!enabled_)
         return;
-    QStringList parts;
+    std::vector<Parts> parts;
+    parts.reserve(exchanges.size());
     for (const PortExchange* exchange : exchanges)
-        parts << QStringLiteral("COM%1: %2").arg(exchange->Port()).arg(ExchangeText(*exchange));
+        parts.push_back(PartsOf(*exchange));
+    // The width is asked each time: the window may have been resized meanwhile.
+    const QString line = Fitted(parts, TerminalColumns(fd_));
     // Back to the start of the line, the text, then the rest of the line cleared. A terminal
     // that takes nothing more gets no progress; nothing is lost.
-    WriteConsoleText(fd_, u'\r' + parts.join(QStringLiteral(";  ")) + QStringLiteral("\x1b[K"));
+    (void)WriteConsoleText(fd_, u'\r' + line + QStringLiteral("\x1b[K"));
     shown_ = true;
 }
 
 void ProgressLine::Clear() {
     if (!shown_)
         return;
-    WriteConsoleText(fd_, QStringLiteral("\r\x1b[K"));
+    (void)WriteConsoleText(fd_, QStringLiteral("\r\x1b[K"));
     shown_ = false;
 }
 

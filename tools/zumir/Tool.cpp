@@ -13,11 +13,16 @@
 #include "link/ExchangeLogLines.h"
 #include "link/SerialPort.h"
 #include "model/ImageCheck.h"
+#include "model/PrintableText.h"
 #include "platform/ConsoleText.h"
 #include "platform/Error.h"
+#include "platform/FileAccess.h"
 #include "platform/MachineSerial.h"
+#include "platform/NativePath.h"
+#include "platform/SafeReplace.h"
 #include "platform/SystemErrorText.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -40,29 +45,38 @@ const QString kBackupFolder = QStringLiteral("backups");
 // The file-to-console command's pause between the write command and the block.
 constexpr unsigned kWritePauseMs = 1;
 
-void WriteLine(std::FILE* stream, const QString& line) {
-    WriteConsoleText(stream, line + u'\n');
-}
+// Standard output, where the results go, all of them through the one console writer. The first
+// write that fails (a full disk, a closed descriptor, a pipe nobody reads) is kept, so that the
+// run ends with "ошибка записи" and a failure's exit code, never with a success a script would
+// trust.
+class Output {
+public:
+    // A line of text.
+    void Line(const QString& line) { Keep(WriteConsoleText(stdout, line + u'\n')); }
+    // Text with its own line breaks (a table's CR LF stay as they are).
+    void Text(const QString& text) { Keep(WriteConsoleText(stdout, text)); }
+    // One JSON document.
+    void Json(const QJsonObject& object) {
+        Text(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented)));
+    }
+    // A configuration's bytes as they are.
+    void Bytes(const QByteArray& bytes) { Keep(WriteConsoleBytes(stdout, bytes)); }
+    // 0, or the errno value of the first write that failed.
+    int Failure() const { return failure_; }
 
-// A result, to standard output.
-void Print(const QString& line) {
-    WriteLine(stdout, line);
-}
+private:
+    void Keep(int error) {
+        if (failure_ == 0)
+            failure_ = error;
+    }
+    int failure_ = 0;
+};
 
-// Bytes as they are, to standard output.
-void PrintBytes(const QByteArray& bytes) {
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
-    std::fflush(stdout);
-}
-
-// One JSON document, to standard output.
-void PrintJson(const QJsonObject& object) {
-    PrintBytes(QJsonDocument(object).toJson(QJsonDocument::Indented));
-}
-
-// A message, to standard error.
+// A message, to standard error: one line whatever the texts from outside in it hold (a program's
+// name from the system, a device's), as the log has it. Where that fails there is nobody left to
+// tell.
 void Say(const QString& message) {
-    WriteLine(stderr, QStringLiteral("zumir: ") + message);
+    (void)WriteConsoleText(stderr, QStringLiteral("zumir: ") + Printable(message) + u'\n');
 }
 
 QString Quoted(const QString& text) {
@@ -71,6 +85,33 @@ QString Quoted(const QString& text) {
 
 QString PortName(int port) {
     return QStringLiteral("COM%1").arg(port);
+}
+
+// A source's name in a message: the file's in quotes, or standard input.
+QString SourceName(const QString& path) {
+    return IsStandardStream(path) ? QStringLiteral("стандартный ввод") : Quoted(path);
+}
+
+QByteArray ImageData(const ImageBytes& image) {
+    return {reinterpret_cast<const char*>(image.data()), static_cast<qsizetype>(image.size())};
+}
+
+// "1 байт", "3 байта", "7000 байт": after 2, 3 and 4 (but not 12, 13 and 14) the word is
+// "байта", after every other number "байт".
+QString ByteCount(qint64 count) {
+    const qint64 lastTwo = count % 100;
+    const qint64 last = count % 10;
+    const bool few = last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14);
+    return QStringLiteral("%1 %2").arg(count).arg(few ? QStringLiteral("байта")
+                                                      : QStringLiteral("байт"));
+}
+
+// A settings file of another size is no configuration: what it would give is part file, part
+// zeros.
+void SayWrongSize(const QString& path, const QString& size) {
+    Say(QStringLiteral("%1 — не файл настроек: в нём %2, а в файле настроек ровно %3")
+            .arg(SourceName(path), size)
+            .arg(kImageSize));
 }
 
 // A log line's cause as the rest of a message.
@@ -96,8 +137,11 @@ QString ExchangeFailure(const PortExchange& exchange) {
             .arg(port);
     if (exchange.ReadResult() == ReadOutcome::ControlByteError)
         return QStringLiteral("%1: в ответе пульта неверный контрольный байт").arg(port);
-    if (exchange.Written() == false)
-        return QStringLiteral("%1: запись в пульт не удалась").arg(port);
+    if (exchange.Written() == false) {
+        const QString failed = QStringLiteral("%1: запись в пульт не удалась").arg(port);
+        const QString cause = WriteFaultText(exchange.WriteFailed());
+        return cause.isNull() ? failed : failed + QStringLiteral(": ") + LowerFirst(cause);
+    }
     return {};
 }
 
@@ -118,28 +162,168 @@ void SayUnreadable(const QString& path, const Failure& failure) {
     Say(QStringLiteral("не удаётся прочитать файл %1: %2").arg(Quoted(path), reason));
 }
 
-// The message of a file that could not be written.
+// The message of a file that could not be written. A name that leads to something other than a
+// file (a device such as /dev/full, a pipe) is refused before anything is written to it, so the
+// system's error says nothing about it: what is there does.
 QString CannotWriteText(const QString& path, const Failure& failure) {
-    return QStringLiteral("не удаётся записать файл %1: %2")
-        .arg(Quoted(path), SystemErrorText(failure.error));
+    FileStatus status;
+    QString reason = SystemErrorText(failure.error);
+    if (StatusOfPath(path, status) == 0 && !status.regular)
+        reason = status.directory ? SystemErrorText(EISDIR) : QStringLiteral("это не обычный файл");
+    return QStringLiteral("не удаётся записать файл %1: %2").arg(Quoted(path), reason);
 }
 
-// Reads a settings file as the window's load does; false with a message when it cannot be read.
+// A settings file from standard input ("-"): a pipe or a redirected file, never the terminal a
+// person types at. False with a message when it cannot be had or is not 7000 bytes.
+bool LoadStandardInput(ImageBytes& image) {
+    constexpr int kStandardInput = 0;
+    if (IsTerminal(kStandardInput)) {
+        Say(QStringLiteral("стандартный ввод — терминал, а файл настроек подаётся из файла или "
+                           "канала: «zumir show - < файл.zmr»"));
+        return false;
+    }
+    // One byte more than an image tells a longer input, without reading an endless one to its end.
+    QByteArray bytes;
+    if (const int failed = ReadStandardInput(bytes, qsizetype{kImageSize} + 1); failed != 0) {
+        Say(QStringLiteral("не удаётся прочитать стандартный ввод: %1")
+                .arg(SystemErrorText(failed)));
+        return false;
+    }
+    if (bytes.size() < kImageSize) {
+        SayWrongSize(kStandardStream, ByteCount(bytes.size()));
+        return false;
+    }
+    if (bytes.size() > kImageSize) {
+        // A redirected file tells its size; a pipe only that it holds more.
+        FileStatus status;
+        if (StatusOfFile(kStandardInput, status) == 0 && status.regular)
+            SayWrongSize(kStandardStream, ByteCount(status.size));
+        else
+            SayWrongSize(kStandardStream, QStringLiteral("больше %1").arg(ByteCount(kImageSize)));
+        return false;
+    }
+    std::copy(bytes.begin(), bytes.end(), reinterpret_cast<char*>(image.data()));
+    return true;
+}
+
+// Reads a settings file as the window's load does, "-" standard input; false with a message when
+// it cannot be read or is not exactly 7000 bytes, whatever command it is for. (The window loads a
+// short file over what it showed; the tool would pass on a mixture nobody made.)
 bool LoadSettingsFile(const QString& path, ImageBytes& image) {
+    if (IsStandardStream(path))
+        return LoadStandardInput(image);
     const Outcome<qint64> read = ReadSettingsFile(path, image);
-    if (read)
+    if (!read) {
+        SayUnreadable(path, read.Fault());
+        return false;
+    }
+    if (read.Value() != kImageSize) {
+        SayWrongSize(path, ByteCount(read.Value()));
+        return false;
+    }
+    return true;
+}
+
+// A configuration's bytes go to a pipe or a file, never onto the terminal a person reads.
+bool CanSendBytesToOutput() {
+    constexpr int kStandardOutput = 1;
+    if (!IsTerminal(kStandardOutput))
         return true;
-    SayUnreadable(path, read.Fault());
+    Say(QStringLiteral("стандартный вывод — терминал, а файл настроек выводится в файл или канал: "
+                       "«zumir read COM1 -o - > файл.zmr»"));
     return false;
+}
+
+// Whether a settings file can be written at path, tried before any console is talked to: the
+// name is no folder or device, and its folder takes a new file (one is made and removed at once,
+// under the name of the save's own temporary, which a later save clears if this run is killed
+// in between). False with the message of a file that cannot be written.
+bool CanWriteAt(const QString& path) {
+    FileStatus status;
+    if (StatusOfPath(path, status) == 0 && !status.regular) {
+        Say(QStringLiteral("не удаётся записать файл %1: %2")
+                .arg(Quoted(path), status.directory ? SystemErrorText(EISDIR)
+                                                    : QStringLiteral("это не обычный файл")));
+        return false;
+    }
+    const QFileInfo info(path);
+    const std::string name = NativePathBytes(info.fileName()).toStdString();
+    const QString probe =
+        QDir(info.path())
+            .filePath(PathFromNativeBytes(QByteArray::fromStdString(TemporaryName(
+                name, static_cast<long>(QCoreApplication::applicationPid()), 0, 255))));
+    UniqueFd made = OpenFile(probe, O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (!made.IsOpen()) {
+        Say(CannotWriteText(path, Failure{errno, path}));
+        return false;
+    }
+    made.Reset();
+    (void)RemoveFile(probe);
+    return true;
+}
+
+// Makes the folder and those above it that are missing: 0, or the errno value of the step that
+// failed (ENOTDIR where something that is no folder is in the way).
+int MakeFolders(const QString& folder) {
+    FileStatus status;
+    const int found = StatusOfPath(folder, status);
+    if (found == 0)
+        return status.directory ? 0 : ENOTDIR;
+    if (found != ENOENT)
+        return found;
+    const QString parent = QFileInfo(folder).path();
+    if (parent != folder)
+        if (const int error = MakeFolders(parent); error != 0)
+            return error;
+    const int made = MakeFolder(folder);
+    if (made != EEXIST)
+        return made;
+    // Something came in the way: a folder made meanwhile will do, a link to nothing will not.
+    const int again = StatusOfPath(folder, status);
+    return again != 0 ? again : status.directory ? 0 : ENOTDIR;
 }
 
 // Keeps the image in a new file of its own in folder, named for the port and the time of the
 // read as the window names its backups; the value is its path.
 Outcome<QString> KeepImage(const QString& folder, int port, const QDateTime& readAt,
                            const ImageBytes& image) {
-    if (!QDir().mkpath(folder))
-        return Failure{EACCES, folder};
+    if (const int error = MakeFolders(folder); error != 0)
+        return Failure{error, folder};
     return WriteReadBackup(folder, image, port, readAt);
+}
+
+// A message of several lines, to standard error: the first as Say gives it, the others (indented
+// by their maker) after it. Each is shown escaped on its own, so only the maker's breaks count.
+void SayLines(const QString& message) {
+    const QStringList lines = message.split(u'\n');
+    Say(lines.first());
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        (void)WriteConsoleText(stderr, Printable(lines[i]) + u'\n');
+}
+
+// The values of a console's answer that the program would not have made itself, on standard
+// error in the log's lines.
+void SayUnusualValues(int port, const ImageBytes& image) {
+    for (const QString& line : UnusualValueLines(FindUnusualValues(image), kUnusualValueLogLines))
+        Say(QStringLiteral("%1: %2").arg(PortName(port), line));
+}
+
+// The refusal of a write whose file holds values the program never makes itself that the console
+// does not hold now (or, without a backup read, may not hold): each named, on lines of their own.
+QString UnusualValuesRefusal(const QString& file, int port, bool consoleKnown,
+                             const std::vector<UnusualValue>& values) {
+    QString text =
+        consoleKnown
+            ? QStringLiteral("файл %1 не записан в пульт: в нём значения, которых программа сама "
+                             "не задаёт и которых нет в пульте %2 (записать их: --force):")
+                  .arg(Quoted(file), PortName(port))
+            : QStringLiteral("файл %1 не записан в пульт: в нём значения, которых программа сама "
+                             "не задаёт, а без чтения пульта неизвестно, есть ли они в нём "
+                             "(записать их: --force):")
+                  .arg(Quoted(file));
+    for (const QString& line : UnusualValueLines(values))
+        text += QStringLiteral("\n  ") + line;
+    return text;
 }
 
 bool OpenLog(ToolLog& log) {
@@ -213,7 +397,7 @@ bool LoadBase(const Command& command, ImageBytes& base) {
     return command.base.isEmpty() || LoadSettingsFile(command.base, base);
 }
 
-int Ports(const Command& command, SerialSystem& serial) {
+int Ports(const Command& command, SerialSystem& serial, Output& out) {
     QJsonArray listed;
     for (int port = 1; port <= kPortCount; ++port) {
         const QString& path = PortPaths[static_cast<std::size_t>(port - 1)];
@@ -262,21 +446,24 @@ int Ports(const Command& command, SerialSystem& serial) {
                     product << Printable(part);
         if (!product.isEmpty())
             state += QStringLiteral("\t") + product.join(QStringLiteral(", "));
-        Print(QStringLiteral("%1\t%2\t%3").arg(PortName(port), Printable(shownDevice), state));
+        out.Line(QStringLiteral("%1\t%2\t%3").arg(PortName(port), Printable(shownDevice), state));
     }
     if (command.json) {
-        PrintJson(QJsonObject{{QStringLiteral("ports"), listed}});
+        out.Json(QJsonObject{{QStringLiteral("ports"), listed}});
     }
     if (listed.isEmpty())
         Say(QStringLiteral("ни за одним из портов COM1…COM%1 нет устройства").arg(kPortCount));
     return kExitSuccess;
 }
 
-int Read(const Command& command, SerialSystem& serial, StopFlag& stop) {
+int Read(const Command& command, SerialSystem& serial, StopFlag& stop, Output& out) {
     if (!command.dir.isEmpty() && !QDir().mkpath(command.dir)) {
         Say(QStringLiteral("не удаётся создать каталог %1").arg(Quoted(command.dir)));
         return kExitFailure;
     }
+    const bool toOutput = IsStandardStream(command.file);
+    if (toOutput ? !CanSendBytesToOutput() : !command.file.isEmpty() && !CanWriteAt(command.file))
+        return kExitFailure;
     const QString folder = command.dir.isEmpty() ? QStringLiteral(".") : command.dir;
     ToolLog log(command.arguments);
     if (!OpenLog(log))
@@ -303,6 +490,11 @@ int Read(const Command& command, SerialSystem& serial, StopFlag& stop) {
             if (!exchange.Connect() || !exchange.Read())
                 return;
             exchange.Keeping();
+            // "-": the bytes go out on the calling thread, in the consoles' order.
+            if (toOutput) {
+                kept[i].path = command.file;
+                return;
+            }
             if (command.file.isEmpty()) {
                 const Outcome<QString> image =
                     KeepImage(folder, exchange.Port(), exchange.ReadAt(), exchange.Image());
@@ -339,17 +531,23 @@ int Read(const Command& command, SerialSystem& serial, StopFlag& stop) {
                 failed = true;
                 return;
             }
+            // The console's own values, kept as they came: named, as the log names them.
+            SayUnusualValues(exchange.Port(), exchange.Image());
             const QString path =
                 command.file.isEmpty() ? QDir::cleanPath(kept[i].path) : kept[i].path;
+            if (toOutput) {
+                out.Bytes(ImageData(exchange.Image()));
+                return;
+            }
             files.append(QJsonObject{{QStringLiteral("port"), PortName(exchange.Port())},
                                      {QStringLiteral("file"), path}});
             if (!command.json)
-                Print(path);
+                out.Line(path);
         },
         &progress, &stop);
     const bool logSaved = SaveLog(log);
     if (command.json)
-        PrintJson(
+        out.Json(
             QJsonObject{{QStringLiteral("files"), files}, {QStringLiteral("failed"), failures}});
     return ExitCode(logSaved, failed);
 }
@@ -357,7 +555,7 @@ int Read(const Command& command, SerialSystem& serial, StopFlag& stop) {
 // Why a backup could not be kept in the folder: the folder's own state where that is the cause.
 QString BackupFailureText(const QString& folder, int error) {
     const QFileInfo info(folder);
-    if (info.isSymLink() && !info.exists())
+    if (info.isSymLink() && !info.exists() && error == ENOENT)
         return QStringLiteral("%1 — ссылка на несуществующий каталог %2")
             .arg(Quoted(folder), Quoted(info.symLinkTarget()));
     if (info.exists() && !info.isDir())
@@ -365,7 +563,14 @@ QString BackupFailureText(const QString& folder, int error) {
     return SystemErrorText(error);
 }
 
-int Write(const Command& command, SerialSystem& serial, StopFlag& stop) {
+// The log's plain line after "Резервная копия не сохранена": the folder and why.
+QString BackupCauseText(const QString& folder, int error) {
+    const QString text = BackupFailureText(folder, error);
+    return text.startsWith(u'«') ? QStringLiteral("Каталог ") + text
+                                 : QStringLiteral("Каталог %1: %2").arg(Quoted(folder), text);
+}
+
+int Write(const Command& command, SerialSystem& serial, StopFlag& stop, Output& out) {
     // Everything about the file is settled before the console is touched.
     const bool table = IsCsvTablePath(command.file);
     ImageBytes image{};
@@ -380,18 +585,8 @@ int Write(const Command& command, SerialSystem& serial, StopFlag& stop) {
             return kExitFailure;
         if (!command.base.isEmpty())
             image = checked;
-    } else {
-        const QFileInfo info(command.file);
-        if (!LoadSettingsFile(command.file, image))
-            return kExitFailure;
-        if (info.size() != kImageSize) {
-            Say(QStringLiteral("файл %1 не записан в пульт: в нём %2 байт, а в файле настроек "
-                               "ровно %3")
-                    .arg(Quoted(command.file))
-                    .arg(info.size())
-                    .arg(kImageSize));
-            return kExitFailure;
-        }
+    } else if (!LoadSettingsFile(command.file, image)) {
+        return kExitFailure;
     }
     // The table over the console's configuration is only known after the read.
     const bool overConsole = table && command.base.isEmpty();
@@ -403,9 +598,23 @@ int Write(const Command& command, SerialSystem& serial, StopFlag& stop) {
                 .arg(Quoted(command.file), ImageFaultText(*fault));
         return std::nullopt;
     };
+    // Values the program never makes itself go out where the console holds them now: what it
+    // holds is known after the backup read, or not at all without one.
+    const auto unusualRefusal =
+        [&](const std::optional<ImageBytes>& held) -> std::optional<QString> {
+        if (command.force)
+            return std::nullopt;
+        const std::vector<UnusualValue> notHeld = UnusualValuesNotHeld(image, held);
+        if (notHeld.empty())
+            return std::nullopt;
+        return UnusualValuesRefusal(command.file, command.ports.front(), held.has_value(), notHeld);
+    };
     if (!overConsole) {
-        if (const std::optional<QString> refused = prepare(image)) {
-            Say(*refused);
+        std::optional<QString> refused = prepare(image);
+        if (!refused && command.noBackup)
+            refused = unusualRefusal(std::nullopt);
+        if (refused) {
+            SayLines(*refused);
             return kExitFailure;
         }
     }
@@ -434,6 +643,7 @@ int Write(const Command& command, SerialSystem& serial, StopFlag& stop) {
                     // Without the backup the console's configuration would be lost: no write.
                     backupFailure = kept.Fault();
                     e.LogPlain(QStringLiteral("Резервная копия не сохранена"));
+                    e.LogPlain(BackupCauseText(kBackupFolder, backupFailure.error));
                     return;
                 }
                 backup = kept.Value();
@@ -443,6 +653,11 @@ int Write(const Command& command, SerialSystem& serial, StopFlag& stop) {
                 image = e.Image();
                 ImageFromCsv(tableText, image);
                 refused = prepare(image);
+                if (refused)
+                    return;
+            }
+            if (!command.noBackup) {
+                refused = unusualRefusal(e.Image());
                 if (refused)
                     return;
             }
@@ -463,13 +678,13 @@ int Write(const Command& command, SerialSystem& serial, StopFlag& stop) {
                      BackupFailureText(kBackupFolder, backupFailure.error)));
         failed = true;
     } else if (refused) {
-        Say(*refused);
+        SayLines(*refused);
         failed = true;
     } else if (!exchange.Written()) {
         failed = true;
     }
     if (!backup.isEmpty())
-        Print(QDir::cleanPath(backup));
+        out.Line(QDir::cleanPath(backup));
     return ExitCode(logSaved, failed);
 }
 
@@ -530,7 +745,7 @@ bool LoadSources(const Command& command, SerialSystem& serial, StopFlag& stop,
     return loaded;
 }
 
-int Show(const Command& command, SerialSystem& serial, StopFlag& stop) {
+int Show(const Command& command, SerialSystem& serial, StopFlag& stop, Output& out) {
     std::vector<Configuration> configurations;
     bool logSaved = true;
     if (!LoadSources(command, serial, stop, configurations, logSaved))
@@ -541,17 +756,18 @@ int Show(const Command& command, SerialSystem& serial, StopFlag& stop) {
         QByteArray text = CsvFromImage(shown.image);
         if (text.startsWith("\xEF\xBB\xBF"))
             text.remove(0, 3);
-        PrintBytes(text);
+        // Its lines end in CR LF as in the saved file, on every system and in every stream.
+        out.Text(QString::fromUtf8(text));
     } else if (command.json) {
-        PrintJson(ConfigurationJson(shown));
+        out.Json(ConfigurationJson(shown));
     } else {
         for (const QString& line : ShowLines(shown))
-            Print(line);
+            out.Line(line);
     }
     return ExitCode(logSaved, false);
 }
 
-int Diff(const Command& command, SerialSystem& serial, StopFlag& stop) {
+int Diff(const Command& command, SerialSystem& serial, StopFlag& stop, Output& out) {
     std::vector<Configuration> configurations;
     bool logSaved = true;
     // As diff and cmp have it: trouble is 2, so that 1 always means "different".
@@ -566,11 +782,11 @@ int Diff(const Command& command, SerialSystem& serial, StopFlag& stop) {
                 {QStringLiteral("field"), change.field},
                 {QStringLiteral("from"), change.from},
                 {QStringLiteral("to"), change.to}});
-        PrintJson(QJsonObject{{QStringLiteral("equal"), changes.empty()},
-                              {QStringLiteral("changes"), list}});
+        out.Json(QJsonObject{{QStringLiteral("equal"), changes.empty()},
+                             {QStringLiteral("changes"), list}});
     } else {
         for (const QString& line : DiffLines(configurations[0], configurations[1]))
-            Print(line);
+            out.Line(line);
     }
     if (!changes.empty())
         return kExitFailure;
@@ -609,45 +825,63 @@ int RunTool(const QStringList& arguments, SerialSystem& serial, StopFlag& stop) 
         return kExitUsage;
     }
     const Command& command = parsed.command;
+    // As diff and cmp have it: trouble is 2, so that 1 always means "different".
+    const int trouble = command.kind == CommandKind::Diff ? kExitTrouble : kExitFailure;
+    Output out;
+    int code = kExitUsage;
     try {
-        int code = kExitUsage;
         switch (command.kind) {
         case CommandKind::Help:
-            WriteConsoleText(stdout, CommandHelpText(command.helpTopic));
-            return kExitSuccess;
+            out.Text(command.helpTopic ? CommandHelpText(*command.helpTopic) : HelpText());
+            code = kExitSuccess;
+            break;
         case CommandKind::Version:
-            Print(QStringLiteral("zumir %1").arg(QStringLiteral(ZUMIR_VERSION)));
-            return kExitSuccess;
+            out.Line(QStringLiteral("zumir %1").arg(QStringLiteral(ZUMIR_VERSION)));
+            code = kExitSuccess;
+            break;
         case CommandKind::Ports:
-            code = Ports(command, serial);
+            code = Ports(command, serial, out);
             break;
         case CommandKind::Read:
-            code = Read(command, serial, stop);
+            code = Read(command, serial, stop, out);
             break;
         case CommandKind::Write:
-            code = Write(command, serial, stop);
+            code = Write(command, serial, stop, out);
             break;
         case CommandKind::Show:
-            code = Show(command, serial, stop);
+            code = Show(command, serial, stop, out);
             break;
         case CommandKind::Diff:
-            code = Diff(command, serial, stop);
+            code = Diff(command, serial, stop, out);
             break;
         case CommandKind::Convert:
             code = Convert(command);
             break;
         }
-        // A run that a signal ended says so in its exit code, whatever it managed meanwhile.
-        if (const int stopped = stop.ExitCode())
-            return stopped;
-        return code;
     } catch (const Error& error) {
         Say(error.Message());
-        return command.kind == CommandKind::Diff ? kExitTrouble : kExitFailure;
+        code = trouble;
     } catch (const std::exception& error) {
         Say(QString::fromLocal8Bit(error.what()));
-        return command.kind == CommandKind::Diff ? kExitTrouble : kExitFailure;
+        code = trouble;
     }
+    // Results that did not reach their reader are no success, whatever else was done.
+    if (const int failed = out.Failure()) {
+        QString cause;
+        if (failed == EBADF)
+            cause = QStringLiteral("он закрыт");
+        else if (failed == EPIPE)
+            cause = QStringLiteral("читавшая его программа завершилась");
+        else
+            cause = SystemErrorText(failed);
+        Say(QStringLiteral("ошибка записи в стандартный вывод: %1").arg(cause));
+        if (code == kExitSuccess || code == kExitLogNotWritten || command.kind == CommandKind::Diff)
+            code = trouble;
+    }
+    // A run that a signal ended says so in its exit code, whatever it managed meanwhile.
+    if (const int stopped = stop.ExitCode())
+        return stopped;
+    return code;
 }
 
 } // namespace zumir::cli

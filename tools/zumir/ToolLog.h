@@ -14,8 +14,9 @@ public:
     // arguments: the command line after the program's name.
     explicit ToolLog(const QStringList& arguments);
 
-    // Takes up "log.txt" and adds the run's first lines. Throws Error when the file exists but
-    // cannot be read.
+    // Removes what saves and backups killed in this folder and its "backups" left
+    // (RemoveStaleSaveTemporaries), takes up "log.txt" and adds the run's first lines. Throws
+    // Error when the file exists but cannot be read.
     void Open();
     // Adds an exchange's lines, each whole as it collected them.
     void Add(const QStringList& lines);

@@ -3,21 +3,26 @@
 #include "ConsoleRuns.h"
 #include "Tool.h"
 
+#include "platform/ConsoleText.h"
 #include "platform/MachineSerial.h"
+#include "platform/NativePath.h"
 #include "platform/Regional.h"
 #include "platform/StopSignals.h"
 
 #include <QCoreApplication>
 
 int main(int argc, char* argv[]) {
+    // Before anything opens a file: a closed standard stream must not become a port or a file.
+    zumir::TakeStandardStreams();
     const QCoreApplication application(argc, argv);
     zumir::UseRegionalFormats();
     const std::unique_ptr<zumir::SerialSystem> serial = zumir::MachineSerialSystem();
-    // Ctrl+C and a kill end the exchanges under way as "Отмена" would: what was read is kept,
-    // logged and named, the ports are closed, and the exit code tells which signal it was.
+    // Ctrl+C, a kill and the end of the terminal's session end the exchanges under way as
+    // "Отмена" would: what was read is kept, logged and named, the ports are closed, and the exit
+    // code tells which signal it was.
     zumir::cli::StopFlag stop;
     const zumir::StopSignals stopSignals(
-        {zumir::StopRequest::Interrupt, zumir::StopRequest::Terminate},
+        {zumir::StopRequest::Interrupt, zumir::StopRequest::Terminate, zumir::StopRequest::HangUp},
         [&stop](zumir::StopRequest request) { stop.Request(zumir::ExitCodeOf(request)); });
-    return zumir::cli::RunTool(QCoreApplication::arguments().mid(1), *serial, stop);
+    return zumir::cli::RunTool(zumir::ProgramArguments(argc, argv), *serial, stop);
 }
