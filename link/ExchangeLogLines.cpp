@@ -40,6 +40,13 @@ ExchangeReport ExchangeReport::Written(Step step, bool written, bool cancelled) 
     return report;
 }
 
+ExchangeReport ExchangeReport::KeptBackup(bool kept) {
+    ExchangeReport report;
+    report.step = Step::Backup;
+    report.kept = kept;
+    return report;
+}
+
 bool ExchangeReport::Succeeded() const {
     switch (step) {
     case Step::Connect:
@@ -49,6 +56,8 @@ bool ExchangeReport::Succeeded() const {
     case Step::WriteTable:
     case Step::WriteFile:
         return written;
+    case Step::Backup:
+        return kept;
     }
     return false;
 }
@@ -133,6 +142,13 @@ std::vector<ExchangeLogLine> ExchangeLogLines(const ExchangeReport& report) {
             return lines;
         }
         timed(QStringLiteral(" Ошибка записи"));
+        details();
+        break;
+    case ExchangeReport::Step::Backup:
+        // The read itself succeeded: a backup that cannot be written is only noted.
+        if (report.kept)
+            return lines;
+        plain(QStringLiteral("Резервная копия не сохранена"));
         details();
         break;
     }

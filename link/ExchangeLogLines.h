@@ -30,6 +30,8 @@ struct ExchangeReport {
         WriteTable,
         // A settings file sent as it is: " Записано" alone.
         WriteFile,
+        // The backup of a read that succeeded: a line only when it was not kept.
+        Backup,
     };
 
     Step step = Step::Connect;
@@ -39,6 +41,8 @@ struct ExchangeReport {
     ReadOutcome read = ReadOutcome::PacketError;
     // WriteTable, WriteFile: whether the whole image left the line.
     bool written = false;
+    // Backup: whether the read's image is in its file.
+    bool kept = false;
     // The operator (or a signal) cancelled the port's transfer during this step.
     bool cancelled = false;
     // Plain lines that say more about a failure (why an answer was refused, say); they follow
@@ -54,6 +58,7 @@ struct ExchangeReport {
     static ExchangeReport Read(ReadOutcome outcome, bool cancelled, const ReadFault& fault = {},
                                const ImageBytes* image = nullptr);
     static ExchangeReport Written(Step step, bool written, bool cancelled);
+    static ExchangeReport KeptBackup(bool kept);
 
     bool Succeeded() const;
 };
@@ -65,7 +70,8 @@ struct ExchangeReport {
 // (plain), the
 //   details, " Ошибка чтения" (timed);
 // - write: " Передано" (timed, the table's write only) and " Записано" (timed); or
-//   " Ошибка записи" (timed) and the details.
+//   " Ошибка записи" (timed) and the details;
+// - backup: nothing; or "Резервная копия не сохранена" (plain) and the details.
 // A failed step that was cancelled ends with "Отменено оператором" (plain): the console did not
 // fail to answer, the operator stopped the wait.
 std::vector<ExchangeLogLine> ExchangeLogLines(const ExchangeReport& report);
