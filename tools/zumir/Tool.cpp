@@ -133,13 +133,13 @@ bool LoadSettingsFile(const QString& path, ImageBytes& image) {
     return false;
 }
 
-// Keeps the image in a new file of its own in folder, named for the port and the time of the
-// read as the window names its backups; the value is its path.
-Outcome<QString> KeepImage(const QString& folder, int port, const QDateTime& readAt,
-                           const ImageBytes& image) {
-    if (!QDir().mkpath(folder))
-        return Failure{EACCES, folder};
-    return WriteReadBackup(folder, image, port, readAt);
+// Keeps the image in a new file of its own in folder (made when missing), named for the port and
+// the time of the read as the window names its backups: the session's backup step. The value is
+// its path; a failure has the errno of the step that failed.
+BackupStep KeepImageIn(const QString& folder) {
+    return [folder](const ImageBytes& image, int port, const QDateTime& readAt) {
+        return WriteReadBackup(folder, image, port, readAt);
+    };
 }
 
 // The values of a console's answer that the program would not have made itself, on standard
@@ -330,7 +330,7 @@ int Read(const Command& command, SerialSystem& serial, StopFlag& stop) {
             exchange.Keeping();
             if (command.file.isEmpty()) {
                 const Outcome<QString> image =
-                    KeepImage(folder, exchange.Port(), exchange.ReadAt(), exchange.Image());
+                    WriteReadBackup(folder, exchange.Image(), exchange.Port(), exchange.ReadAt());
                 if (image)
                     kept[i].path = image.Value();
                 else
@@ -468,16 +468,12 @@ int Write(const Command& command, SerialSystem& serial, StopFlag& stop) {
             if (!command.noBackup) {
                 if (!e.Read())
                     return;
-                e.Keeping();
-                const Outcome<QString> kept =
-                    KeepImage(kBackupFolder, e.Port(), e.ReadAt(), e.Image());
-                if (!kept) {
+                if (!e.KeepBackup(KeepImageIn(kBackupFolder))) {
                     // Without the backup the console's configuration would be lost: no write.
-                    backupFailure = kept.Fault();
-                    e.LogPlain(QStringLiteral("Резервная копия не сохранена"));
+                    backupFailure = e.Backup()->Fault();
                     return;
                 }
-                backup = kept.Value();
+                backup = e.Backup()->Value();
             }
             if (overConsole) {
                 // The table was checked before the exchange: over any base it applies.
