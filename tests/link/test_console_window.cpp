@@ -978,6 +978,11 @@ private slots:
         ConsoleSim sim(ports.Path(), 1, simDir.Path(), options);
         QVERIFY(sim.Ready());
         FormFixture fx(system);
+        // Bytes beyond the table's fields, which a save keeps: what arrived of a refused answer
+        // must not take their place.
+        for (std::size_t i = 0; i < fx.state.ConfigImage.size(); ++i)
+            fx.state.ConfigImage[i] = static_cast<std::uint8_t>(255 - i % 256);
+        const QByteArray image = AsBytes(fx.state.ConfigImage);
         const test::ShownConfiguration before = test::Snapshot(*fx.form);
         const qsizetype lines = test::LogLines().size();
 
@@ -990,6 +995,7 @@ private slots:
         QVERIFY(test::IsTimedLine(added[2], QStringLiteral(" Ошибка чтения")));
         QVERIFY(!fx.form->Port().PortIsOpen());
         QVERIFY(test::Snapshot(*fx.form) == before);
+        QCOMPARE(AsBytes(fx.state.ConfigImage), image);
         QVERIFY(!fx.form->CheckBox1->isVisible());
         QCOMPARE(sim.Received(), kRead);
         if (!options.contains(QStringLiteral("--hangup-after")))
