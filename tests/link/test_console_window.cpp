@@ -1594,6 +1594,52 @@ private slots:
         QVERIFY(test::Snapshot(form) == before);
     }
 
+    // A command that reaches the window by another way than input while a read waits (a
+    // button's signal, an action triggered, the grid's reports) is refused at the window's one
+    // command door: no disconnect, no second connect, no find bar, no edit of the table.
+    void commandsDuringAReadAreRefused() {
+        FakeSerialSystem fake;
+        FakeSerialLine& line = fake.Line(2);
+        line.waitsInRealTime = true;
+        FormFixture fx(fake);
+        TForm1& form = *fx.form;
+        const test::ShownConfiguration before = test::Snapshot(form);
+        const qsizetype lines = test::LogLines().size();
+        const int opens = line.opens;
+        bool portHeldMeanwhile = false;
+
+        DuringExchange script;
+        script.whileRunning = [&] {
+            form.Button6->click(); // "Отключить"
+            form.Button5->click(); // "Подключить"
+            portHeldMeanwhile = form.Port().PortIsOpen();
+            form.FindAction->trigger();
+            form.InsertRowAction->trigger();
+            form.RemoveRowsAction->trigger();
+            emit form.StringGrid1->DeleteReport();
+            emit form.SpinEdit1->ChangeReport();
+        };
+        script.onCancelWindow = [&](QDialog* window, qint64) {
+            QTest::mouseClick(CancelButton(window), Qt::LeftButton);
+        };
+        RunExchange(
+            form, [&] { Connect(form, 1); }, script);
+        QCoreApplication::processEvents();
+
+        QVERIFY(portHeldMeanwhile);
+        const QStringList added = NewLines(lines);
+        QCOMPARE(added.size(), 4);
+        QCOMPARE(added[0], QStringLiteral("\\\\.\\COM2"));
+        QCOMPARE(added[1], QStringLiteral("Ошибка пакета"));
+        QCOMPARE(added[3], QStringLiteral("Отменено оператором"));
+        QCOMPARE(line.opens, opens + 1);
+        QVERIFY(!form.findChild<QWidget*>(QStringLiteral("FindBar1"))->isVisible());
+        QVERIFY(test::Snapshot(form) == before);
+        // Once the exchange has ended, the same door lets the command in.
+        form.FindAction->trigger();
+        QVERIFY(form.findChild<QWidget*>(QStringLiteral("FindBar1"))->isVisible());
+    }
+
     // Over a real line the bar counts the answer's bytes as they arrive: it paints counts between
     // none and all, never going back. The read of 0.61 s normally ends before the cancel window
     // would open. On a loaded machine the read may take longer, and the window thread may get to
