@@ -107,6 +107,14 @@ private slots:
         QTest::newRow("write cancelled") << ExchangeReport::Written(Step::WriteFile, false, true)
                                          << QStringList{QStringLiteral("~ Ошибка записи"),
                                                         QStringLiteral("Отменено оператором")};
+
+        QTest::newRow("backup kept") << ExchangeReport::KeptBackup(true) << QStringList{};
+        QTest::newRow("backup not kept")
+            << ExchangeReport::KeptBackup(false)
+            << QStringList{QStringLiteral("Резервная копия не сохранена")};
+        QTest::newRow("backup not kept, with a detail")
+            << WithDetail(ExchangeReport::KeptBackup(false), QStringLiteral("x"))
+            << QStringList{QStringLiteral("Резервная копия не сохранена"), QStringLiteral("x")};
     }
     void linesOfEachOutcome() {
         QFETCH(ExchangeReport, report);
