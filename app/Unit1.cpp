@@ -14,6 +14,7 @@
 #include "files/ReadBackup.h"
 #include "files/SettingsFile.h"
 #include "link/ConsoleExchange.h"
+#include "link/ConsoleSession.h"
 #include "link/SerialPort.h"
 #include "log/EventLog.h"
 #include "model/AddressTable.h"
@@ -77,7 +78,9 @@ const QString kWindowCaption = QStringLiteral("Настройка пульта �
 } // namespace
 
 TForm1::TForm1(zumir::RunState& state, zumir::SerialSystem& serial, QWidget* parent)
-    : QWidget(parent), state_(state), port_(std::make_unique<zumir::ConsolePort>(serial)) {
+    : QWidget(parent), state_(state),
+      session_(std::make_unique<zumir::ConsoleSession>(
+          serial, [this](const zumir::ExchangeLogLine& line) { sessionLines_.push_back(line); })) {
     setWindowTitle(kWindowCaption);
     setWindowIcon(zumir::ProgramIcon());
     resize(592, 661);
@@ -88,7 +91,7 @@ TForm1::TForm1(zumir::RunState& state, zumir::SerialSystem& serial, QWidget* par
     titleTimer_->setInterval(0);
     connect(titleTimer_, &QTimer::timeout, this, &TForm1::ShowTitle);
     CreateControls();
-    exchange_ = std::make_unique<zumir::ExchangeRunner>(*this, *ProgressBar1, *port_);
+    exchange_ = std::make_unique<zumir::ExchangeRunner>(*this, *ProgressBar1, session_->Port());
     ConnectHandlers();
     CreateTableCommands();
     CreateEditCommands();
@@ -112,7 +115,7 @@ zumir::EventLog& TForm1::Log() {
 }
 
 zumir::ConsolePort& TForm1::Port() {
-    return *port_;
+    return session_->Port();
 }
 
 bool TForm1::ExchangeRunning() const {
@@ -199,7 +202,7 @@ void TForm1::CreateControls() {
     ComboBox1->addItem(QString());
     ComboBox1->setCurrentIndex(-1);
     ComboBox1->setEditText(QStringLiteral("COM порт не выбран"));
-    portList_ = new zumir::PortList(*ComboBox1, *port_);
+    portList_ = new zumir::PortList(*ComboBox1, session_->Port());
 
     Button5 = Place(new QPushButton(QStringLiteral("Подключить"), this), 16, 40, 75, 25);
     Button6 = Place(new QPushButton(QStringLiteral("Отключить"), this), 16, 80, 75, 25);
@@ -226,7 +229,7 @@ void TForm1::CreateControls() {
 void TForm1::ShowTitle() {
     titleTimer_->stop();
     QString title = kWindowCaption;
-    if (const int number = port_->HeldPortNumber(); number > 0)
+    if (const int number = session_->Port().HeldPortNumber(); number > 0)
         title += QStringLiteral(" — COM%1").arg(number);
     if (!fileName_.isEmpty())
         title += QStringLiteral(" — ") + fileName_;
@@ -240,27 +243,29 @@ void TForm1::ScheduleTitle() {
         titleTimer_->start();
 }
 
+void TForm1::RunCommand(const std::function<void()>& command) {
+    if (exchange_->Running())
+        return;
+    zumir::RunHandler(this, command);
+    ShowTitle();
+}
+
+std::function<void()> TForm1::Command(void (TForm1::*handler)()) {
+    return [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); };
+}
+
 void TForm1::ConnectHandlers() {
     // The commands are what opens and closes the port: after each, the title names the port
-    // "Записать" would write to, and the file the table came from. While an exchange runs no other
-    // command may start; the input that would start one is dropped anyway, this holds off any other
-    // way in.
-    auto run = [this](auto handler) {
-        return [this, handler] {
-            if (exchange_->Running())
-                return;
-            zumir::RunHandler(this, [this, handler] { (this->*handler)(); });
-            ShowTitle();
-        };
-    };
-    connect(Button1, &QPushButton::clicked, this, run(&TForm1::Button1Click));
-    connect(Button2, &QPushButton::clicked, this, run(&TForm1::Button2Click));
-    connect(Button3, &QPushButton::clicked, this, run(&TForm1::Button3Click));
-    connect(Button4, &QPushButton::clicked, this, run(&TForm1::Button4Click));
-    connect(Button5, &QPushButton::clicked, this, run(&TForm1::Button5Click));
-    connect(Button6, &QPushButton::clicked, this, run(&TForm1::Button6Click));
+    // "Записать" would write to, and the file the table came from. All of them pass the one
+    // command door (Command), which lets none start while an exchange runs.
+    connect(Button1, &QPushButton::clicked, this, Command(&TForm1::Button1Click));
+    connect(Button2, &QPushButton::clicked, this, Command(&TForm1::Button2Click));
+    connect(Button3, &QPushButton::clicked, this, Command(&TForm1::Button3Click));
+    connect(Button4, &QPushButton::clicked, this, Command(&TForm1::Button4Click));
+    connect(Button5, &QPushButton::clicked, this, Command(&TForm1::Button5Click));
+    connect(Button6, &QPushButton::clicked, this, Command(&TForm1::Button6Click));
     connect(StringGrid1, &zumir::StringGrid::DblClickReport, this,
-            run(&TForm1::StringGrid1DblClick));
+            Command(&TForm1::StringGrid1DblClick));
     connect(StringGrid1, &zumir::StringGrid::SelectCellReport, this,
             [this](int col, int row, bool* canSelect) {
                 zumir::RunHandler(this, [&] { StringGrid1SelectCell(col, row, *canSelect); });
@@ -274,7 +279,7 @@ void TForm1::ConnectHandlers() {
     connect(SpinEdit1, &zumir::SpinEdit::ChangeReport, this,
             [this] { Document().SetTypedAddressCount(SpinEdit1->Text()); });
     connect(&document, &zumir::ConfigDocument::AddressCountChanged, this,
-            [this, change = run(&TForm1::SpinEdit1Change)](const QString& text) {
+            [this, change = Command(&TForm1::SpinEdit1Change)](const QString& text) {
                 if (SpinEdit1->Text() != text)
                     SpinEdit1->SetValue(zumir::AddressCountFromText(text));
                 change();
@@ -442,7 +447,7 @@ void TForm1::CloseOnRequest() {
     const QWidget* modal = QApplication::activeModalWidget();
     if (exchange_->Running() || modal) {
         if (exchange_->Running())
-            port_->Cancel();
+            session_->Port().Cancel();
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
             dialog->reject();
         else if (QWidget* other = QApplication::activeModalWidget(); other && other != this)
@@ -486,7 +491,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     if (closingOnRequest_ && !exchange_->Running()) {
         CloseWithoutQuestions();
         // The port's exclusive mode ends with its close, before the process does.
-        port_->ClosePort();
+        session_->Close();
         event->accept();
         return;
     }

@@ -42,14 +42,8 @@ void TForm1::CreateTableCommands() {
     addAction(PrintAction);
     printer_ = std::make_unique<zumir::TablePrinter>();
 
-    connect(FindAction, &QAction::triggered, this, [this] {
-        if (!ExchangeRunning())
-            zumir::RunHandler(this, [this] { FindActionExecute(); });
-    });
-    connect(PrintAction, &QAction::triggered, this, [this] {
-        if (!ExchangeRunning())
-            zumir::RunHandler(this, [this] { PrintActionExecute(); });
-    });
+    connect(FindAction, &QAction::triggered, this, Command(&TForm1::FindActionExecute));
+    connect(PrintAction, &QAction::triggered, this, Command(&TForm1::PrintActionExecute));
 }
 
 void TForm1::FindActionExecute() {
@@ -59,7 +53,7 @@ void TForm1::FindActionExecute() {
 void TForm1::PrintActionExecute() {
     zumir::PrintedTableHeading heading;
     heading.title = kPrintCaption;
-    if (const int number = port_->HeldPortNumber(); number > 0)
+    if (const int number = Port().HeldPortNumber(); number > 0)
         heading.port = QStringLiteral("COM%1").arg(number);
     heading.fileName = fileName_;
     heading.date = zumir::DateText() + u' ' + zumir::TimeText();

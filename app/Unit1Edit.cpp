@@ -60,13 +60,8 @@ void TForm1::CreateEditCommands() {
         {PasteAction, &TForm1::PasteActionExecute},
         {InsertRowAction, &TForm1::InsertRowActionExecute},
         {RemoveRowsAction, &TForm1::RemoveRowsActionExecute}};
-    for (const auto& [action, handler] : commands) {
-        connect(action, &QAction::triggered, this, [this, handler = handler] {
-            if (ExchangeRunning())
-                return;
-            zumir::RunHandler(this, [this, handler] { (this->*handler)(); });
-        });
-    }
+    for (const auto& [action, handler] : commands)
+        connect(action, &QAction::triggered, this, Command(handler));
     QUndoStack& stack = tableUndo_->Stack();
     UndoAction->setEnabled(false);
     RedoAction->setEnabled(false);
@@ -80,12 +75,10 @@ void TForm1::CreateEditCommands() {
             [this](int col, int row, const QString& before, const QString& after) {
                 tableUndo_->RecordCell(col, row, before, after);
             });
-    connect(StringGrid1, &zumir::StringGrid::DeleteReport, this, [this] {
-        if (!ExchangeRunning())
-            zumir::RunHandler(this, [this] { StringGrid1DeleteCells(); });
-    });
+    connect(StringGrid1, &zumir::StringGrid::DeleteReport, this,
+            Command(&TForm1::StringGrid1DeleteCells));
     connect(StringGrid1, &zumir::StringGrid::ContextMenuReport, this,
-            [this](const QPoint& globalPos) { ShowTableMenu(globalPos); });
+            [this](const QPoint& globalPos) { RunCommand([&] { ShowTableMenu(globalPos); }); });
 }
 
 void TForm1::UndoActionExecute() {
@@ -174,8 +167,6 @@ void TForm1::UpdateEditCommands() {
 }
 
 void TForm1::ShowTableMenu(const QPoint& globalPos) {
-    if (ExchangeRunning())
-        return;
     UpdateEditCommands();
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("TableMenu"));

@@ -993,6 +993,11 @@ private slots:
         ConsoleSim sim(ports.Path(), 1, simDir.Path(), options);
         QVERIFY(sim.Ready());
         FormFixture fx(system);
+        // Bytes beyond the table's fields, which a save keeps: what arrived of a refused answer
+        // must not take their place.
+        for (std::size_t i = 0; i < fx.state.Table.Image().size(); ++i)
+            fx.state.Table.Image()[i] = static_cast<std::uint8_t>(255 - i % 256);
+        const QByteArray image = AsBytes(fx.state.Table.Image());
         const test::ShownConfiguration before = test::Snapshot(*fx.form);
         const qsizetype lines = test::LogLines().size();
 
@@ -1005,6 +1010,7 @@ private slots:
         QVERIFY(test::IsTimedLine(added[2], QStringLiteral(" Ошибка чтения")));
         QVERIFY(!fx.form->Port().PortIsOpen());
         QVERIFY(test::Snapshot(*fx.form) == before);
+        QCOMPARE(AsBytes(fx.state.Table.Image()), image);
         QVERIFY(!fx.form->CheckBox1->isVisible());
         QCOMPARE(sim.Received(), kRead);
         if (!options.contains(QStringLiteral("--hangup-after")))
@@ -1607,6 +1613,52 @@ private slots:
         QCOMPARE(added[3], QStringLiteral("Отменено оператором"));
         QCOMPARE(line.opens, opens + 1);
         QVERIFY(test::Snapshot(form) == before);
+    }
+
+    // A command that reaches the window by another way than input while a read waits (a
+    // button's signal, an action triggered, the grid's reports) is refused at the window's one
+    // command door: no disconnect, no second connect, no find bar, no edit of the table.
+    void commandsDuringAReadAreRefused() {
+        FakeSerialSystem fake;
+        FakeSerialLine& line = fake.Line(2);
+        line.waitsInRealTime = true;
+        FormFixture fx(fake);
+        TForm1& form = *fx.form;
+        const test::ShownConfiguration before = test::Snapshot(form);
+        const qsizetype lines = test::LogLines().size();
+        const int opens = line.opens;
+        bool portHeldMeanwhile = false;
+
+        DuringExchange script;
+        script.whileRunning = [&] {
+            form.Button6->click(); // "Отключить"
+            form.Button5->click(); // "Подключить"
+            portHeldMeanwhile = form.Port().PortIsOpen();
+            form.FindAction->trigger();
+            form.InsertRowAction->trigger();
+            form.RemoveRowsAction->trigger();
+            emit form.StringGrid1->DeleteReport();
+            emit form.SpinEdit1->ChangeReport();
+        };
+        script.onCancelWindow = [&](QDialog* window, qint64) {
+            QTest::mouseClick(CancelButton(window), Qt::LeftButton);
+        };
+        RunExchange(
+            form, [&] { Connect(form, 1); }, script);
+        QCoreApplication::processEvents();
+
+        QVERIFY(portHeldMeanwhile);
+        const QStringList added = NewLines(lines);
+        QCOMPARE(added.size(), 4);
+        QCOMPARE(added[0], QStringLiteral("\\\\.\\COM2"));
+        QCOMPARE(added[1], QStringLiteral("Ошибка пакета"));
+        QCOMPARE(added[3], QStringLiteral("Отменено оператором"));
+        QCOMPARE(line.opens, opens + 1);
+        QVERIFY(!form.findChild<QWidget*>(QStringLiteral("FindBar1"))->isVisible());
+        QVERIFY(test::Snapshot(form) == before);
+        // Once the exchange has ended, the same door lets the command in.
+        form.FindAction->trigger();
+        QVERIFY(form.findChild<QWidget*>(QStringLiteral("FindBar1"))->isVisible());
     }
 
     // Over a real line the bar counts the answer's bytes as they arrive: it paints counts between

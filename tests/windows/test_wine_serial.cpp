@@ -205,9 +205,9 @@ private slots:
                  (QStringList{QStringLiteral("строка 1: код типа 3"),
                               QStringLiteral("строка 2: у типа «Цифр. АУ» байт линии 77"),
                               QStringLiteral("строка 3: в имени байт 0x09")}));
-        QCOMPARE(fx.state.TableCellStore.Text(kTypeColumn, 1), QStringLiteral("Код 3"));
-        QCOMPARE(fx.state.TableCellStore.Text(kNameColumn, 3), QStringLiteral("\tC"));
-        const ImageBytes console = fx.state.ConfigImage;
+        QCOMPARE(fx.state.Table.Cells().Text(kTypeColumn, 1), QStringLiteral("Код 3"));
+        QCOMPARE(fx.state.Table.Cells().Text(kNameColumn, 3), QStringLiteral("\tC"));
+        const ImageBytes console = fx.state.Table.Image();
         const QStringList backups = QDir(QStringLiteral("backups")).entryList(QDir::Files);
         QCOMPARE(backups.size(), 1);
         QCOMPARE(FileBytes(QStringLiteral("backups/") + backups[0]), test::AsBytes(console));
