@@ -148,7 +148,7 @@ bool LoadSettingsFileInto(QFileDialog* dialog, EventLog& log, ImageBytes& image,
 }
 
 QString SaveSettingsFileFrom(QFileDialog* dialog, EventLog& log, const ImageBytes& image,
-                             TableWindow& shown) {
+                             ConfigDocument& shown) {
     QString path = ChooseSettingsFile(dialog, DialogFileTypes::SettingsAndCsv);
     if (path == kSettingsFilePattern)
         return {}; // cancelled: nothing written, nothing said

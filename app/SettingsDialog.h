@@ -1,8 +1,8 @@
 #pragma once
 // The dialog step of the settings file commands, and the log lines of their failures.
 #include "files/SettingsFile.h"
+#include "model/ConfigDocument.h"
 #include "model/ConfigImage.h"
-#include "model/TableWindow.h"
 #include "platform/ExclusiveFile.h"
 
 #include <QString>
@@ -54,6 +54,6 @@ bool LoadSettingsFileInto(QFileDialog* dialog, EventLog& log, ImageBytes& image,
 // it silently; a file that cannot be written logs the timed "->Ошибка записи" and why, one that
 // was written the timed " Сохранено в файл <name>". Returns the path written, or a null text.
 QString SaveSettingsFileFrom(QFileDialog* dialog, EventLog& log, const ImageBytes& image,
-                             TableWindow& shown);
+                             ConfigDocument& shown);
 
 } // namespace zumir

@@ -20,17 +20,12 @@ SpinEdit::SpinEdit(QWidget* parent) : QAbstractSpinBox(parent) {
     connect(lineEdit(), &QLineEdit::textChanged, this, &SpinEdit::OnTextChanged);
 }
 
-void SpinEdit::SetRange(int minValue, int maxValue) {
-    minValue_ = minValue;
-    maxValue_ = maxValue;
-}
-
 int SpinEdit::Value() const {
-    return TryStrToInt(lineEdit()->text()).value_or(minValue_);
+    return AddressCountFromText(lineEdit()->text());
 }
 
 void SpinEdit::SetValue(int value) {
-    const QString text = QString::number(std::clamp(value, minValue_, maxValue_));
+    const QString text = AddressCountText(value);
     if (text != lineEdit()->text())
         lineEdit()->setText(text);
 }
@@ -52,7 +47,7 @@ void SpinEdit::stepBy(int steps) {
     steps = steps > 0 ? 1 : steps < 0 ? -1 : 0;
     // Wide enough for a typed 2147483647 plus one.
     const long long value = static_cast<long long>(Value()) + steps;
-    SetValue(static_cast<int>(std::clamp<long long>(value, minValue_, maxValue_)));
+    SetValue(static_cast<int>(std::clamp<long long>(value, MinValue(), MaxValue())));
 }
 
 QAbstractSpinBox::StepEnabled SpinEdit::stepEnabled() const {
@@ -99,7 +94,7 @@ void SpinEdit::focusOutEvent(QFocusEvent* event) {
     if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
         return;
     if (const auto value = TryStrToInt(lineEdit()->text());
-        value && (*value < minValue_ || *value > maxValue_))
+        value && (*value < MinValue() || *value > MaxValue()))
         SetValue(*value);
 }
 

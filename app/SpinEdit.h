@@ -1,5 +1,8 @@
 #pragma once
-// The address count field: an integer entry with spin buttons, bounded 1..512 when set.
+// The address count field: an integer entry with spin buttons, bounded 1..512 when set, by the
+// count field's rule of the table (AddressCountFromText, AddressCountText).
+#include "model/AddressTable.h"
+
 #include <QAbstractSpinBox>
 
 namespace zumir {
@@ -10,9 +13,8 @@ class SpinEdit : public QAbstractSpinBox {
 public:
     explicit SpinEdit(QWidget* parent = nullptr);
 
-    int MinValue() const { return minValue_; }
-    int MaxValue() const { return maxValue_; }
-    void SetRange(int minValue, int maxValue);
+    static constexpr int MinValue() { return kMinAddressCount; }
+    static constexpr int MaxValue() { return kMaxAddressCount; }
     // The integer the text spells, also outside the range; a text that spells none reads as
     // MinValue.
     int Value() const;
@@ -39,8 +41,6 @@ private:
     bool IsAcceptedKey(const QKeyEvent& event) const;
     void OnTextChanged(const QString& text);
 
-    int minValue_ = 1;
-    int maxValue_ = 512;
     QString shownText_;
 };
 

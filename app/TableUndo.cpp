@@ -38,10 +38,8 @@ private:
     bool done_ = true;
 };
 
-TableUndo::TableUndo(TableWindow& window, RowTypeStore& rowTypes, ImageBytes& image,
-                     QObject* parent)
-    : QObject(parent), window_(window), rowTypes_(rowTypes), image_(image),
-      stack_(std::make_unique<QUndoStack>()) {
+TableUndo::TableUndo(ConfigDocument& document, QObject* parent)
+    : QObject(parent), document_(document), stack_(std::make_unique<QUndoStack>()) {
     stack_->setUndoLimit(kMostSteps);
 }
 
@@ -52,11 +50,11 @@ void TableUndo::Record(const QString& text, const std::function<void()>& action)
         action();
         return;
     }
-    const TableSnapshot before = TakeTableSnapshot(window_, rowTypes_, image_);
+    const ConfigContent before = document_.Content();
     ++recording_;
     const auto finish = [&] {
         --recording_;
-        Push(text, TableChange::Between(before, TakeTableSnapshot(window_, rowTypes_, image_)));
+        Push(text, TableChange::Between(before, document_.Content()));
         if (cleanPending_) {
             cleanPending_ = false;
             stack_->setClean();
@@ -90,6 +88,16 @@ void TableUndo::MarkClean() {
         stack_->setClean();
 }
 
+bool TableUndo::FollowKept(bool kept) {
+    if (recording_ > 0)
+        return kept;
+    if (kept && !stack_->isClean())
+        stack_->setClean();
+    else if (!kept && stack_->isClean())
+        stack_->resetClean();
+    return stack_->isClean();
+}
+
 void TableUndo::Push(const QString& text, const TableChange& change) {
     if (!change.ChangesTable())
         return;
@@ -100,9 +108,9 @@ void TableUndo::Apply(const TableChange& change, bool forward) {
     ++applying_;
     try {
         if (forward)
-            change.Redo(window_, rowTypes_, image_);
+            change.Redo(document_, document_.RowTypes(), document_.Image());
         else
-            change.Undo(window_, rowTypes_, image_);
+            change.Undo(document_, document_.RowTypes(), document_.Image());
     } catch (...) {
         --applying_;
         throw;

@@ -1,10 +1,8 @@
 #pragma once
 // The table's undo history: every change of the table one step of a QUndoStack, each step a
-// TableChange (model/TableChange) that undo and redo apply through the window.
-#include "model/ConfigImage.h"
-#include "model/RowTypes.h"
+// TableChange (model/TableChange) that undo and redo apply to the configuration document.
+#include "model/ConfigDocument.h"
 #include "model/TableChange.h"
-#include "model/TableWindow.h"
 
 #include <QObject>
 #include <QString>
@@ -19,9 +17,8 @@ class TableUndo : public QObject {
     Q_OBJECT
 
 public:
-    // The window, the row types and the image outlive this object.
-    TableUndo(TableWindow& window, RowTypeStore& rowTypes, ImageBytes& image,
-              QObject* parent = nullptr);
+    // The document outlives this object.
+    explicit TableUndo(ConfigDocument& document, QObject* parent = nullptr);
     ~TableUndo() override;
 
     // The most steps kept: past them the oldest goes, so that a day of reads in one window (a
@@ -40,6 +37,10 @@ public:
     void RecordCount(int before, int after);
     // What the window shows now is kept (read, loaded, saved or written): the clean state.
     void MarkClean();
+    // The clean state made to agree with whether the document holds what was last kept (a value
+    // edited and then typed back by hand is kept again; a change made outside the history is
+    // not), and returned: what the title's "*" shows.
+    bool FollowKept(bool kept);
     // Whether undo or redo is now writing the table (the writes are no new changes).
     bool Applying() const { return applying_ > 0; }
 
@@ -55,9 +56,7 @@ private:
     void Push(const QString& text, const TableChange& change);
     void Apply(const TableChange& change, bool forward);
 
-    TableWindow& window_;
-    RowTypeStore& rowTypes_;
-    ImageBytes& image_;
+    ConfigDocument& document_;
     std::unique_ptr<QUndoStack> stack_;
     int recording_ = 0;
     bool cleanPending_ = false;

@@ -14,6 +14,7 @@
 #include "files/ReadBackup.h"
 #include "files/SettingsFile.h"
 #include "link/ConsoleExchange.h"
+#include "link/ConsoleSession.h"
 #include "link/SerialPort.h"
 #include "log/EventLog.h"
 #include "model/AddressTable.h"
@@ -77,7 +78,9 @@ const QString kWindowCaption = QStringLiteral("Настройка пульта �
 } // namespace
 
 TForm1::TForm1(zumir::RunState& state, zumir::SerialSystem& serial, QWidget* parent)
-    : QWidget(parent), state_(state), port_(std::make_unique<zumir::ConsolePort>(serial)) {
+    : QWidget(parent), state_(state),
+      session_(std::make_unique<zumir::ConsoleSession>(
+          serial, [this](const zumir::ExchangeLogLine& line) { sessionLines_.push_back(line); })) {
     setWindowTitle(kWindowCaption);
     setWindowIcon(zumir::ProgramIcon());
     resize(592, 661);
@@ -88,7 +91,7 @@ TForm1::TForm1(zumir::RunState& state, zumir::SerialSystem& serial, QWidget* par
     titleTimer_->setInterval(0);
     connect(titleTimer_, &QTimer::timeout, this, &TForm1::ShowTitle);
     CreateControls();
-    exchange_ = std::make_unique<zumir::ExchangeRunner>(*this, *ProgressBar1, *port_);
+    exchange_ = std::make_unique<zumir::ExchangeRunner>(*this, *ProgressBar1, session_->Port());
     ConnectHandlers();
     CreateTableCommands();
     CreateEditCommands();
@@ -101,7 +104,8 @@ TForm1::TForm1(zumir::RunState& state, zumir::SerialSystem& serial, QWidget* par
 }
 
 TForm1::~TForm1() {
-    // The grid works through the table model, which as a member goes before the child widgets.
+    // The grid goes first: its reports reach the undo history, a member that goes before the
+    // child widgets.
     delete StringGrid1;
     StringGrid1 = nullptr;
 }
@@ -111,7 +115,7 @@ zumir::EventLog& TForm1::Log() {
 }
 
 zumir::ConsolePort& TForm1::Port() {
-    return *port_;
+    return session_->Port();
 }
 
 bool TForm1::ExchangeRunning() const {
@@ -138,7 +142,6 @@ void TForm1::CreateControls() {
     Label1 = PlaceText(new QLabel(QStringLiteral("Количество кнопок"), this), 26, 314, 99, 13);
 
     SpinEdit1 = Place(new zumir::SpinEdit(this), 24, 275, 121, 33);
-    SpinEdit1->SetRange(zumir::kMinAddressCount, zumir::kMaxAddressCount);
     SpinEdit1->setFont(FontOfHeight(font(), 14));
 
     Label2 = PlaceText(new QLabel(QStringLiteral("Количество адресов"), this), 24, 256, 105, 13);
@@ -147,9 +150,7 @@ void TForm1::CreateControls() {
         PlaceText(new QCheckBox(QStringLiteral("Наличие 2-ого пульта"), this), 16, 398, 137, 17);
     CheckBox2->setToolTip(QStringLiteral("Устанавливать, если с системе будет дублирующий пульт"));
 
-    tableModel_ = std::make_unique<zumir::AddressTableModel>(state_.TableCellStore);
-    tableModel_->CheckRowTypes(&state_.RowTypes);
-    StringGrid1 = Place(new zumir::StringGrid(*tableModel_, this), 199, 8, 386, 637);
+    StringGrid1 = Place(new zumir::StringGrid(Document().Cells(), this), 199, 8, 386, 637);
     StringGrid1->SetColWidths({64, 117, 43, 40, 90});
 
     Button1 = Place(new QPushButton(QStringLiteral("Записать"), this), 24, 192, 75, 25);
@@ -201,7 +202,7 @@ void TForm1::CreateControls() {
     ComboBox1->addItem(QString());
     ComboBox1->setCurrentIndex(-1);
     ComboBox1->setEditText(QStringLiteral("COM порт не выбран"));
-    portList_ = new zumir::PortList(*ComboBox1, *port_);
+    portList_ = new zumir::PortList(*ComboBox1, session_->Port());
 
     Button5 = Place(new QPushButton(QStringLiteral("Подключить"), this), 16, 40, 75, 25);
     Button6 = Place(new QPushButton(QStringLiteral("Отключить"), this), 16, 80, 75, 25);
@@ -228,11 +229,11 @@ void TForm1::CreateControls() {
 void TForm1::ShowTitle() {
     titleTimer_->stop();
     QString title = kWindowCaption;
-    if (const int number = port_->HeldPortNumber(); number > 0)
+    if (const int number = session_->Port().HeldPortNumber(); number > 0)
         title += QStringLiteral(" — COM%1").arg(number);
     if (!fileName_.isEmpty())
         title += QStringLiteral(" — ") + fileName_;
-    if (HasUnsavedEdits())
+    if (!tableUndo_->FollowKept(!HasUnsavedEdits()))
         title += u'*';
     setWindowTitle(title);
 }
@@ -242,39 +243,66 @@ void TForm1::ScheduleTitle() {
         titleTimer_->start();
 }
 
+void TForm1::RunCommand(const std::function<void()>& command) {
+    if (exchange_->Running())
+        return;
+    zumir::RunHandler(this, command);
+    ShowTitle();
+}
+
+std::function<void()> TForm1::Command(void (TForm1::*handler)()) {
+    return [this, handler] { RunCommand([this, handler] { (this->*handler)(); }); };
+}
+
 void TForm1::ConnectHandlers() {
     // The commands are what opens and closes the port: after each, the title names the port
-    // "Записать" would write to, and the file the table came from. While an exchange runs no other
-    // command may start; the input that would start one is dropped anyway, this holds off any other
-    // way in.
-    auto run = [this](auto handler) {
-        return [this, handler] {
-            if (exchange_->Running())
-                return;
-            zumir::RunHandler(this, [this, handler] { (this->*handler)(); });
-            ShowTitle();
-        };
-    };
-    connect(Button1, &QPushButton::clicked, this, run(&TForm1::Button1Click));
-    connect(Button2, &QPushButton::clicked, this, run(&TForm1::Button2Click));
-    connect(Button3, &QPushButton::clicked, this, run(&TForm1::Button3Click));
-    connect(Button4, &QPushButton::clicked, this, run(&TForm1::Button4Click));
-    connect(Button5, &QPushButton::clicked, this, run(&TForm1::Button5Click));
-    connect(Button6, &QPushButton::clicked, this, run(&TForm1::Button6Click));
-    connect(SpinEdit1, &zumir::SpinEdit::ChangeReport, this, run(&TForm1::SpinEdit1Change));
+    // "Записать" would write to, and the file the table came from. All of them pass the one
+    // command door (Command), which lets none start while an exchange runs.
+    connect(Button1, &QPushButton::clicked, this, Command(&TForm1::Button1Click));
+    connect(Button2, &QPushButton::clicked, this, Command(&TForm1::Button2Click));
+    connect(Button3, &QPushButton::clicked, this, Command(&TForm1::Button3Click));
+    connect(Button4, &QPushButton::clicked, this, Command(&TForm1::Button4Click));
+    connect(Button5, &QPushButton::clicked, this, Command(&TForm1::Button5Click));
+    connect(Button6, &QPushButton::clicked, this, Command(&TForm1::Button6Click));
     connect(StringGrid1, &zumir::StringGrid::DblClickReport, this,
-            run(&TForm1::StringGrid1DblClick));
+            Command(&TForm1::StringGrid1DblClick));
     connect(StringGrid1, &zumir::StringGrid::SelectCellReport, this,
             [this](int col, int row, bool* canSelect) {
                 zumir::RunHandler(this, [&] { StringGrid1SelectCell(col, row, *canSelect); });
             });
     connect(StringGrid1, &zumir::StringGrid::KeyPressReport, this,
             [this](QChar* key) { zumir::RunHandler(this, [&] { StringGrid1KeyPress(*key); }); });
+    // The count field, the button count and the two boxes are views of the document: what the
+    // operator changes goes to it, and each change it reports is shown. A changed count is the
+    // count field's change report.
+    zumir::ConfigDocument& document = Document();
+    connect(SpinEdit1, &zumir::SpinEdit::ChangeReport, this,
+            [this] { Document().SetTypedAddressCount(SpinEdit1->Text()); });
+    connect(&document, &zumir::ConfigDocument::AddressCountChanged, this,
+            [this, change = Command(&TForm1::SpinEdit1Change)](const QString& text) {
+                if (SpinEdit1->Text() != text)
+                    SpinEdit1->SetValue(zumir::AddressCountFromText(text));
+                change();
+            });
+    connect(Edit1, &QLineEdit::textChanged, &document, &zumir::ConfigDocument::SetButtonCountText);
+    connect(&document, &zumir::ConfigDocument::ButtonCountChanged, Edit1, &QLineEdit::setText);
+    connect(CheckBox1, &QCheckBox::toggled, &document,
+            &zumir::ConfigDocument::SetThisConsoleSecondChecked);
+    connect(&document, &zumir::ConfigDocument::ThisConsoleSecondChanged, CheckBox1,
+            &QCheckBox::setChecked);
+    connect(CheckBox2, &QCheckBox::toggled, &document,
+            &zumir::ConfigDocument::SetSecondConsolePresentChecked);
+    connect(&document, &zumir::ConfigDocument::SecondConsolePresentChanged, CheckBox2,
+            &QCheckBox::setChecked);
+    connect(&document, &zumir::ConfigDocument::EditingOptionSet, StringGrid1,
+            &zumir::StringGrid::SetEditingOption);
+    connect(&document, &zumir::ConfigDocument::RowTypesChanged, StringGrid1,
+            &zumir::StringGrid::Redraw);
     // Edits reach the title's "*" as they are made.
-    connect(tableModel_.get(), &QAbstractItemModel::dataChanged, this, [this] { ScheduleTitle(); });
-    connect(tableModel_.get(), &QAbstractItemModel::rowsInserted, this,
-            [this] { ScheduleTitle(); });
-    connect(tableModel_.get(), &QAbstractItemModel::rowsRemoved, this, [this] { ScheduleTitle(); });
+    const zumir::AddressTableModel* cells = &document.Cells();
+    connect(cells, &QAbstractItemModel::dataChanged, this, [this] { ScheduleTitle(); });
+    connect(cells, &QAbstractItemModel::rowsInserted, this, [this] { ScheduleTitle(); });
+    connect(cells, &QAbstractItemModel::rowsRemoved, this, [this] { ScheduleTitle(); });
     for (QCheckBox* box : {CheckBox1, CheckBox2})
         connect(box, &QCheckBox::toggled, this, [this] { ScheduleTitle(); });
     // A paste into a name that the name cannot take whole says so in the log.
@@ -321,7 +349,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::MarkContentKept() {
-    kept_ = zumir::TakeEditedContent(*this, state_.RowTypes);
+    kept_ = Document().Content();
     tableUndo_->MarkClean();
     ScheduleTitle();
 }
@@ -329,9 +357,9 @@ void TForm1::MarkContentKept() {
 void TForm1::EncodeWindow(EncodeFor target) {
     try {
         if (target == EncodeFor::File)
-            zumir::EncodeImageForFile(state_.ConfigImage, state_.RowTypes, *this);
+            zumir::EncodeImageForFile(Document().Image(), Document().RowTypes(), Document());
         else
-            zumir::EncodeImage(state_.ConfigImage, state_.RowTypes, *this);
+            zumir::EncodeImage(Document().Image(), Document().RowTypes(), Document());
     } catch (const zumir::CellError& error) {
         const int col = error.Col();
         const int row = error.Row();
@@ -341,7 +369,7 @@ void TForm1::EncodeWindow(EncodeFor target) {
 }
 
 bool TForm1::HasUnsavedEdits() {
-    return zumir::TakeEditedContent(*this, state_.RowTypes) != kept_;
+    return !Document().Content().KeepsSameAs(kept_);
 }
 
 bool TForm1::OfferToSaveEdits() {
@@ -419,7 +447,7 @@ void TForm1::CloseOnRequest() {
     const QWidget* modal = QApplication::activeModalWidget();
     if (exchange_->Running() || modal) {
         if (exchange_->Running())
-            port_->Cancel();
+            session_->Port().Cancel();
         if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
             dialog->reject();
         else if (QWidget* other = QApplication::activeModalWidget(); other && other != this)
@@ -463,7 +491,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     if (closingOnRequest_ && !exchange_->Running()) {
         CloseWithoutQuestions();
         // The port's exclusive mode ends with its close, before the process does.
-        port_->ClosePort();
+        session_->Close();
         event->accept();
         return;
     }

@@ -1,10 +1,12 @@
 #pragma once
 // The main window: every control of the design as a member under its name, and the handlers.
-#include "model/EditedContent.h"
-#include "model/TableWindow.h"
+#include "link/ExchangeLogLines.h"
+#include "model/ConfigDocument.h"
 
 #include <QWidget>
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -21,6 +23,7 @@ namespace zumir {
 class EventLog;
 class FindBar;
 class ConsolePort;
+class ConsoleSession;
 class ExchangeRunner;
 class LogView;
 class PortList;
@@ -32,7 +35,7 @@ class TablePrinter;
 class TableUndo;
 } // namespace zumir
 
-class TForm1 : public QWidget, public zumir::TableWindow {
+class TForm1 : public QWidget {
     Q_OBJECT
 
 public:
@@ -41,8 +44,11 @@ public:
     TForm1(zumir::RunState& state, zumir::SerialSystem& serial, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // The image, row types, cell texts and selection record this window works on.
+    // The configuration and selection record this window works on.
     zumir::RunState& State() { return state_; }
+    // The configuration the window shows: SpinEdit1, Edit1, CheckBox1, CheckBox2 and StringGrid1
+    // (through its cells' model) are its views, and the table's rules act on it.
+    zumir::ConfigDocument& Document();
     // The event log over Memo1.
     zumir::EventLog& Log();
     // The console port the window holds.
@@ -141,26 +147,19 @@ public:
     // The start-up probe of the ports and what it tells the operator.
     void ProbePorts();
 
-    // TableWindow, over the real controls.
-    zumir::AddressTableModel& Cells() override;
-    void SetRowCount(int rows) override;
-    void SetEditingOption(bool on) override;
-    void RedrawTable() override;
-    int AddressCountValue() const override;
-    void SetAddressCountValue(int value) override;
-    QString ButtonCountText() const override;
-    void SetButtonCountText(const QString& text) override;
-    bool ThisConsoleSecondChecked() const override;
-    void SetThisConsoleSecondChecked(bool checked) override;
-    bool SecondConsolePresentChecked() const override;
-    void SetSecondConsolePresentChecked(bool checked) override;
-
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void CreateControls();
     void ConnectHandlers();
+    // The one door of the operator's commands: refused while an exchange with the console runs
+    // (the input that would start one is dropped anyway; this holds off any other way in), run
+    // under RunHandler, and the title refreshed after it, since a command may open or close the
+    // port or change the file the table came from.
+    void RunCommand(const std::function<void()>& command);
+    // A slot that takes the handler through RunCommand.
+    std::function<void()> Command(void (TForm1::*handler)());
     // FindAction, PrintAction and the find bar.
     void CreateTableCommands();
     // The editing commands and the undo history (Unit1Edit.cpp).
@@ -180,6 +179,11 @@ private:
     void EncodeWindow(EncodeFor target);
     // Keeps the image just read in "backups" as a settings file; a failure is logged, not raised.
     void KeepReadBackup();
+    // The write exchange off this thread (none without a port), logged as it ended; on failure
+    // the port is closed by then, and after a table's write that succeeded too.
+    bool SendImageReported(zumir::ExchangeReport::Step step, unsigned pauseMs);
+    // Logs the lines the session's steps reported since the last call.
+    void LogSessionLines();
     // What the window shows is kept now: read, loaded, saved or written.
     void MarkContentKept();
     // "Сохранить изменения в файл?" before a close; true when the close may go on.
@@ -204,13 +208,14 @@ private:
     zumir::RunState& state_;
     std::unique_ptr<zumir::LogView> memoLog_;
     std::unique_ptr<zumir::EventLog> log_;
-    std::unique_ptr<zumir::ConsolePort> port_;
-    // Runs the exchanges over port_ off this thread; goes before port_ and ProgressBar1.
+    // The console session over the port "Подключить" opened; its steps' lines wait in
+    // sessionLines_ until this thread logs them.
+    std::unique_ptr<zumir::ConsoleSession> session_;
+    std::vector<zumir::ExchangeLogLine> sessionLines_;
+    // Runs the session's steps off this thread; goes before session_ and ProgressBar1.
     std::unique_ptr<zumir::ExchangeRunner> exchange_;
-    // What StringGrid1 shows and edits; the rules write the table through it.
-    std::unique_ptr<zumir::AddressTableModel> tableModel_;
     // What the window held when it was last read, loaded, saved or written.
-    zumir::EditedContent kept_;
+    zumir::ConfigContent kept_;
     // The port list's descriptions; owned by ComboBox1.
     zumir::PortList* portList_ = nullptr;
     // Under the table while the operator looks for a name or an address.

@@ -22,7 +22,7 @@ const QString kPrintCaption = QStringLiteral("Настройка пульта З
 
 void TForm1::CreateTableCommands() {
     zumir::FindBar::Table table;
-    table.cells = &state_.TableCellStore;
+    table.cells = &Document().CellTexts();
     table.shownRows = [this] { return StringGrid1->RowCount() - 1; };
     table.current = [this] { return zumir::CellPosition{StringGrid1->Col(), StringGrid1->Row()}; };
     table.makeCurrent = [this](zumir::CellPosition cell) {
@@ -42,14 +42,8 @@ void TForm1::CreateTableCommands() {
     addAction(PrintAction);
     printer_ = std::make_unique<zumir::TablePrinter>();
 
-    connect(FindAction, &QAction::triggered, this, [this] {
-        if (!ExchangeRunning())
-            zumir::RunHandler(this, [this] { FindActionExecute(); });
-    });
-    connect(PrintAction, &QAction::triggered, this, [this] {
-        if (!ExchangeRunning())
-            zumir::RunHandler(this, [this] { PrintActionExecute(); });
-    });
+    connect(FindAction, &QAction::triggered, this, Command(&TForm1::FindActionExecute));
+    connect(PrintAction, &QAction::triggered, this, Command(&TForm1::PrintActionExecute));
 }
 
 void TForm1::FindActionExecute() {
@@ -59,14 +53,16 @@ void TForm1::FindActionExecute() {
 void TForm1::PrintActionExecute() {
     zumir::PrintedTableHeading heading;
     heading.title = kPrintCaption;
-    if (const int number = port_->HeldPortNumber(); number > 0)
+    if (const int number = Port().HeldPortNumber(); number > 0)
         heading.port = QStringLiteral("COM%1").arg(number);
     heading.fileName = fileName_;
     heading.date = zumir::DateText() + u' ' + zumir::TimeText();
-    heading.addressCount = SpinEdit1->Value();
-    heading.buttonCount = Edit1->text();
-    heading.thisConsoleSecond = CheckBox1->isChecked();
-    heading.secondConsolePresent = CheckBox2->isChecked();
-    const QString html = zumir::PrintedTableHtml(heading, state_.TableCellStore, state_.RowTypes);
+    const zumir::ConfigDocument& document = Document();
+    heading.addressCount = document.AddressCountValue();
+    heading.buttonCount = document.ButtonCountText();
+    heading.thisConsoleSecond = document.ThisConsoleSecondChecked();
+    heading.secondConsolePresent = document.SecondConsolePresentChecked();
+    const QString html =
+        zumir::PrintedTableHtml(heading, document.CellTexts(), document.RowTypes());
     printer_->Print(this, html, fileName_.isEmpty() ? kPrintCaption : fileName_);
 }

@@ -32,7 +32,7 @@ QAction* MakeAction(QWidget* owner, const char* name, const QString& text,
 } // namespace
 
 void TForm1::CreateEditCommands() {
-    tableUndo_ = std::make_unique<zumir::TableUndo>(*this, state_.RowTypes, state_.ConfigImage);
+    tableUndo_ = std::make_unique<zumir::TableUndo>(Document());
 
     // Undo and redo wherever the keyboard is in the window (a text field keeps its own); the cell
     // commands while the table has it (its open editor keeps its own copy and paste).
@@ -60,30 +60,25 @@ void TForm1::CreateEditCommands() {
         {PasteAction, &TForm1::PasteActionExecute},
         {InsertRowAction, &TForm1::InsertRowActionExecute},
         {RemoveRowsAction, &TForm1::RemoveRowsActionExecute}};
-    for (const auto& [action, handler] : commands) {
-        connect(action, &QAction::triggered, this, [this, handler = handler] {
-            if (ExchangeRunning())
-                return;
-            zumir::RunHandler(this, [this, handler] { (this->*handler)(); });
-        });
-    }
+    for (const auto& [action, handler] : commands)
+        connect(action, &QAction::triggered, this, Command(handler));
     QUndoStack& stack = tableUndo_->Stack();
     UndoAction->setEnabled(false);
     RedoAction->setEnabled(false);
     connect(&stack, &QUndoStack::canUndoChanged, UndoAction, &QAction::setEnabled);
     connect(&stack, &QUndoStack::canRedoChanged, RedoAction, &QAction::setEnabled);
+    // The title's "*" is the history's clean state.
+    connect(&stack, &QUndoStack::cleanChanged, this, [this] { ScheduleTitle(); });
 
     // A finished edit of a cell is a step of its own.
     connect(StringGrid1, &zumir::StringGrid::EditFinished, this,
             [this](int col, int row, const QString& before, const QString& after) {
                 tableUndo_->RecordCell(col, row, before, after);
             });
-    connect(StringGrid1, &zumir::StringGrid::DeleteReport, this, [this] {
-        if (!ExchangeRunning())
-            zumir::RunHandler(this, [this] { StringGrid1DeleteCells(); });
-    });
+    connect(StringGrid1, &zumir::StringGrid::DeleteReport, this,
+            Command(&TForm1::StringGrid1DeleteCells));
     connect(StringGrid1, &zumir::StringGrid::ContextMenuReport, this,
-            [this](const QPoint& globalPos) { ShowTableMenu(globalPos); });
+            [this](const QPoint& globalPos) { RunCommand([&] { ShowTableMenu(globalPos); }); });
 }
 
 void TForm1::UndoActionExecute() {
@@ -102,7 +97,7 @@ void TForm1::CopyActionExecute() {
         QApplication::beep();
         return;
     }
-    QGuiApplication::clipboard()->setText(zumir::TableRangeText(*tableModel_, range));
+    QGuiApplication::clipboard()->setText(zumir::TableRangeText(Document().Cells(), range));
 }
 
 void TForm1::PasteActionExecute() {
@@ -116,7 +111,8 @@ void TForm1::PasteActionExecute() {
     }
     zumir::PasteFault fault;
     tableUndo_->Record(QStringLiteral("вставка"), [&] {
-        fault = zumir::PasteTableText(*this, state_.RowTypes, state_.ConfigImage, col, row, text);
+        fault = zumir::PasteTableText(Document(), Document().RowTypes(), Document().Image(), col,
+                                      row, text);
     });
     if (!fault.Ok())
         throw zumir::Error(fault.message);
@@ -125,24 +121,24 @@ void TForm1::PasteActionExecute() {
 void TForm1::InsertRowActionExecute() {
     StringGrid1->FinishEdit();
     const int row = StringGrid1->Row();
-    if (!zumir::CanInsertTableRow(*this, row)) {
+    if (!zumir::CanInsertTableRow(Document(), row)) {
         QApplication::beep();
         return;
     }
     tableUndo_->Record(QStringLiteral("вставка строки"), [&] {
-        zumir::InsertTableRow(*this, state_.RowTypes, state_.ConfigImage, row);
+        zumir::InsertTableRow(Document(), Document().RowTypes(), Document().Image(), row);
     });
 }
 
 void TForm1::RemoveRowsActionExecute() {
     StringGrid1->FinishEdit();
     const QRect range = StringGrid1->MarkedRange();
-    if (!zumir::CanRemoveTableRows(*this, range.top(), range.bottom())) {
+    if (!zumir::CanRemoveTableRows(Document(), range.top(), range.bottom())) {
         QApplication::beep();
         return;
     }
     tableUndo_->Record(QStringLiteral("удаление строк"), [&] {
-        zumir::RemoveTableRows(*this, state_.RowTypes, state_.ConfigImage, range.top(),
+        zumir::RemoveTableRows(Document(), Document().RowTypes(), Document().Image(), range.top(),
                                range.bottom());
     });
 }
@@ -156,7 +152,7 @@ void TForm1::StringGrid1DeleteCells() {
     }
     tableUndo_->Record(QStringLiteral("очистка имён"), [&] {
         for (int row = range.top(); row <= range.bottom(); ++row)
-            tableModel_->SetText(zumir::kNameColumn, row, QString());
+            Document().Cells().SetText(zumir::kNameColumn, row, QString());
     });
 }
 
@@ -165,13 +161,12 @@ void TForm1::UpdateEditCommands() {
     const bool onCell = StringGrid1->Row() >= 1 && StringGrid1->Col() >= zumir::kTypeColumn;
     CopyAction->setEnabled(onCell);
     PasteAction->setEnabled(onCell && !QGuiApplication::clipboard()->text().isEmpty());
-    InsertRowAction->setEnabled(zumir::CanInsertTableRow(*this, StringGrid1->Row()));
-    RemoveRowsAction->setEnabled(zumir::CanRemoveTableRows(*this, range.top(), range.bottom()));
+    InsertRowAction->setEnabled(zumir::CanInsertTableRow(Document(), StringGrid1->Row()));
+    RemoveRowsAction->setEnabled(
+        zumir::CanRemoveTableRows(Document(), range.top(), range.bottom()));
 }
 
 void TForm1::ShowTableMenu(const QPoint& globalPos) {
-    if (ExchangeRunning())
-        return;
     UpdateEditCommands();
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("TableMenu"));

@@ -22,8 +22,7 @@ namespace {
 // Loads the named file as the load command does: a name ending in ".csv" is a CSV table, any
 // other name a settings file. A table is checked whole before anything of the window changes.
 // True when the window now shows the file; the log tells which file, or why it was not opened.
-bool LoadNamedFile(const QString& path, zumir::RunState& state, zumir::EventLog& log,
-                   zumir::TableWindow& window) {
+bool LoadNamedFile(const QString& path, zumir::ConfigDocument& document, zumir::EventLog& log) {
     const QString loaded = QStringLiteral(" Загружено из файла ") + QFileInfo(path).fileName();
     if (zumir::IsCsvTablePath(path)) {
         const zumir::Outcome<QByteArray> text = zumir::ReadCsvTableFile(path);
@@ -34,18 +33,18 @@ bool LoadNamedFile(const QString& path, zumir::RunState& state, zumir::EventLog&
         const zumir::CsvTable table = zumir::ParseCsvTable(text.Value());
         if (!table.Ok())
             throw zumir::Error(zumir::CsvFaultText(table.fault));
-        zumir::ApplyCsvTable(table.rows, state.RowTypes, window);
+        zumir::ApplyCsvTable(table.rows, document.RowTypes(), document);
         log.LogEvent(loaded);
         return true;
     }
     // The file is closed once the image has been shown.
     zumir::UniqueFd file;
-    const zumir::Outcome<qint64> read = zumir::ReadSettingsFile(path, state.ConfigImage, &file);
+    const zumir::Outcome<qint64> read = zumir::ReadSettingsFile(path, document.Image(), &file);
     if (!read) {
         zumir::LogOpenFailure(log, path, read.Fault());
         return false;
     }
-    zumir::DecodeImage(state.ConfigImage, state.RowTypes, window);
+    zumir::DecodeImage(document.Image(), document.RowTypes(), document);
     log.LogEvent(loaded);
     // A file of another size loads all the same, as it always has; the log says so.
     if (const QString size = zumir::SettingsFileSizeText(path, read.Value()); !size.isNull())
@@ -53,10 +52,10 @@ bool LoadNamedFile(const QString& path, zumir::RunState& state, zumir::EventLog&
     // Shown as it is, as a file of this format always was: the operator learns what of it the
     // program would not have made itself, as a read names it, and what would not go to a
     // console as it stands.
-    if (const std::optional<zumir::ImageFault> fault = zumir::FindImageFault(state.ConfigImage))
+    if (const std::optional<zumir::ImageFault> fault = zumir::FindImageFault(document.Image()))
         log.LogLine(QStringLiteral("Файл настроек не годится для пульта: ") +
                     zumir::ImageFaultText(*fault));
-    for (const QString& line : zumir::UnusualValueLines(zumir::FindUnusualValues(state.ConfigImage),
+    for (const QString& line : zumir::UnusualValueLines(zumir::FindUnusualValues(document.Image()),
                                                         zumir::kUnusualValueLogLines))
         log.LogLine(line);
     return true;
@@ -72,7 +71,7 @@ void TForm1::Button3Click() {
 void TForm1::LoadSettingsFromPath(const QString& path) {
     // A load replaces the table: one step of the undo history.
     tableUndo_->Record(QStringLiteral("загрузка"), [this, &path] {
-        if (!LoadNamedFile(path, state_, Log(), *this))
+        if (!LoadNamedFile(path, Document(), Log()))
             return;
         fileName_ = QFileInfo(path).fileName();
         MarkContentKept();
@@ -87,7 +86,8 @@ bool TForm1::SaveConfigurationToFile() {
     // A faulty cell ends the save here, before any dialog: a CSV table is refused exactly where a
     // settings file would be. The file keeps the button count shown.
     EncodeWindow(EncodeFor::File);
-    const QString path = zumir::SaveSettingsFileFrom(SaveDialog1, Log(), state_.ConfigImage, *this);
+    const QString path =
+        zumir::SaveSettingsFileFrom(SaveDialog1, Log(), Document().Image(), Document());
     if (path.isNull())
         return false;
     fileName_ = QFileInfo(path).fileName();

@@ -9,6 +9,7 @@
 #include "app/SettingsDialog.h"
 #include "files/ReadBackup.h"
 #include "link/ConsoleExchange.h"
+#include "link/ConsoleSession.h"
 #include "link/ExchangeLogLines.h"
 #include "link/SerialPort.h"
 #include "log/EventLog.h"
@@ -26,38 +27,12 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
-#include <QMessageBox>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 
 namespace {
-
-// Logs how a step of an exchange ended, in the lines the tool logs for it too.
-void LogExchange(zumir::EventLog& log, const zumir::ExchangeReport& report) {
-    for (const zumir::ExchangeLogLine& line : zumir::ExchangeLogLines(report)) {
-        if (line.timed)
-            log.LogEvent(line.text);
-        else
-            log.LogLine(line.text);
-    }
-}
-
-// The write exchange off the user-interface thread, logged as it ended; on failure the port is
-// closed by then. Without a port there is nothing to wait for, and nothing to show.
-bool SendImageReported(zumir::ExchangeRunner& exchange, zumir::ConsolePort& port,
-                       zumir::EventLog& log, const zumir::ImageBytes& image, unsigned pauseMs,
-                       zumir::ExchangeReport::Step step) {
-    // Without a port nothing ran: a cancel left over from an earlier exchange is not this one's.
-    const bool ran = port.PortIsOpen();
-    zumir::WriteFault fault{zumir::WriteFailure::PortClosed, 0};
-    const bool sent =
-        ran && exchange.Run(zumir::ExchangeKind::Write, [&](zumir::ExchangeProgress& progress) {
-            return zumir::SendImage(port, image, pauseMs, &progress, &fault);
-        });
-    LogExchange(log, zumir::ExchangeReport::Written(step, sent, ran && port.Cancelled(), fault));
-    return sent;
-}
 
 // The plain line after "Резервная копия не сохранена": the folder that is in the way, or the
 // file or folder the system refused and why.
@@ -101,10 +76,20 @@ bool ConfirmUnusualValues(QWidget* parent, const std::vector<zumir::UnusualValue
 
 } // namespace
 
+void TForm1::LogSessionLines() {
+    for (const zumir::ExchangeLogLine& line : sessionLines_) {
+        if (line.timed)
+            Log().LogEvent(line.text);
+        else
+            Log().LogLine(line.text);
+    }
+    sessionLines_.clear();
+}
+
 void TForm1::ProbePorts() {
-    const zumir::PortScan scan =
-        exchange_->Run(zumir::ExchangeKind::Quiet,
-                       [this](zumir::ExchangeProgress&) { return port_->ScanPorts(); });
+    zumir::ConsolePort& port = session_->Port();
+    const zumir::PortScan scan = exchange_->Run(
+        zumir::ExchangeKind::Quiet, [&port](zumir::ExchangeProgress&) { return port.ScanPorts(); });
     for (const int number : scan.opened)
         log_->LogEvent(QStringLiteral(" COM%1").arg(number));
     // Ports that are there but refuse this user: say once how to get them.
@@ -120,56 +105,72 @@ void TForm1::ConnectConsole() {
     // No port is held after a failed connect; what an earlier one read is no longer the console's.
     state_.ConsoleRead.reset();
     const int itemIndex = ComboBox1->currentIndex();
-    const zumir::ConnectOutcome connected =
-        exchange_->Run(zumir::ExchangeKind::Quiet,
-                       [&](zumir::ExchangeProgress&) { return port_->ConnectPort(itemIndex); });
-    LogExchange(Log(), zumir::ExchangeReport::Connected(connected));
-    if (!connected.Opened())
+    const bool opened = exchange_->Run(zumir::ExchangeKind::Quiet, [&](zumir::ExchangeProgress&) {
+        return session_->Connect(itemIndex);
+    });
+    LogSessionLines();
+    if (!opened)
         return;
+    // On failure the session has closed the port.
     if (ReadConsole()) {
         KeepReadBackup();
         CheckBox1->setVisible(true);
         // The table now comes from the console, no longer from a file.
         fileName_.clear();
         MarkContentKept();
-        zumir::RememberPort(zumir::PortNumberOf(connected.devicePath));
-    } else {
-        port_->ClosePort();
+        zumir::RememberPort(zumir::PortNumberOf(session_->Connected()->devicePath));
     }
 }
 
 bool TForm1::ReadConsole() {
-    // The worker fills the image while this thread only waits: no handler runs meanwhile.
-    zumir::ReadFault fault;
-    const zumir::ReadOutcome outcome =
+    // The worker reads while this thread only waits: no handler runs meanwhile.
+    const bool received =
         exchange_->Run(zumir::ExchangeKind::Read, [&](zumir::ExchangeProgress& progress) {
-            return zumir::ReceiveImage(*port_, state_.ConfigImage, &progress, &fault);
+            return session_->Read(&progress);
         });
-    const zumir::ExchangeReport report =
-        zumir::ExchangeReport::Read(outcome, port_->Cancelled(), fault, &state_.ConfigImage);
-    if (report.Succeeded()) {
-        zumir::DecodeImage(state_.ConfigImage, state_.RowTypes, *this);
-        state_.ConsoleRead = state_.ConfigImage;
+    // Only a whole answer of the right form is the console's: a failed read leaves the window's
+    // image as it was, as it leaves the table.
+    if (received) {
+        Document().Image() = session_->Image();
+        zumir::DecodeImage(Document().Image(), Document().RowTypes(), Document());
+        state_.ConsoleRead = Document().Image();
     }
-    LogExchange(Log(), report);
-    return report.Succeeded();
+    LogSessionLines();
+    return received;
 }
 
 void TForm1::KeepReadBackup() {
     // Beside "log.txt": the working directory of the moment. The file and its folder are synced,
     // which can take a disk tens of milliseconds: off this thread, like the exchange before it.
     const QString folder = QDir::current().filePath(QStringLiteral("backups"));
-    const int portNumber = port_->HeldPortNumber();
-    const QDateTime now = QDateTime::currentDateTime();
-    const zumir::Outcome<QString> kept =
-        exchange_->Run(zumir::ExchangeKind::Quiet, [&](zumir::ExchangeProgress&) {
-            return zumir::WriteReadBackup(folder, state_.ConfigImage, portNumber, now);
-        });
-    // The read itself succeeded: a backup that cannot be written is only noted, with its cause.
-    if (!kept) {
-        Log().LogLine(QStringLiteral("Резервная копия не сохранена"));
-        Log().LogLine(BackupCauseText(folder, kept.Fault()));
-    }
+    exchange_->Run(zumir::ExchangeKind::Quiet, [&](zumir::ExchangeProgress&) {
+        return session_->KeepBackup(
+            [&folder](const zumir::ImageBytes& image, int portNumber, const QDateTime& at) {
+                return zumir::WriteReadBackup(folder, image, portNumber, at);
+            },
+            [&folder](const zumir::Failure& failure) { return BackupCauseText(folder, failure); });
+    });
+    LogSessionLines();
+}
+
+bool TForm1::SendImageReported(zumir::ExchangeReport::Step step, unsigned pauseMs) {
+    // A settings file sent as it is leaves the port held, for another; a table's write ends the
+    // work with this console.
+    const zumir::ConsoleSession::AfterWrite after =
+        step == zumir::ExchangeReport::Step::WriteTable
+            ? zumir::ConsoleSession::AfterWrite::ClosePort
+            : zumir::ConsoleSession::AfterWrite::KeepPort;
+    const auto write = [&](zumir::ExchangeProgress* progress) {
+        return session_->Write(Document().Image(), pauseMs, step, progress, after);
+    };
+    // Without a port there is nothing to wait for, and nothing to show.
+    const bool sent =
+        session_->Port().PortIsOpen()
+            ? exchange_->Run(zumir::ExchangeKind::Write,
+                             [&](zumir::ExchangeProgress& progress) { return write(&progress); })
+            : write(nullptr);
+    LogSessionLines();
+    return sent;
 }
 
 void TForm1::Button5Click() {
@@ -179,7 +180,7 @@ void TForm1::Button5Click() {
 
 void TForm1::Button6Click() {
     Log().LogEvent(QStringLiteral(" Отключено"));
-    port_->ClosePort();
+    session_->Close();
 }
 
 void TForm1::Button1Click() {
@@ -192,31 +193,29 @@ void TForm1::WriteConsole() {
     // Encoded before anything goes out: a cell that fails must not leave the console waiting
     // for a block after its write command.
     EncodeWindow(EncodeFor::Console);
-    CheckBeforeSending(state_.ConfigImage);
+    CheckBeforeSending(Document().Image());
     // What the console holds now may go back to it as it is; anything else unusual is asked for.
-    if (port_->PortIsOpen()) {
+    if (session_->Port().PortIsOpen()) {
         const std::vector<zumir::UnusualValue> notHeld =
-            zumir::UnusualValuesNotHeld(state_.ConfigImage, state_.ConsoleRead);
+            zumir::UnusualValuesNotHeld(Document().Image(), state_.ConsoleRead);
         if (!notHeld.empty() && !ConfirmUnusualValues(this, notHeld))
             return;
     }
     // On failure the edits were not written: the table stays for another try. The bar showed
     // the bytes leaving the line while the write ran; both lines follow once the last has left.
-    if (!SendImageReported(*exchange_, *port_, Log(), state_.ConfigImage, 0,
-                           zumir::ExchangeReport::Step::WriteTable))
+    // The session has closed the port after the write, whichever way it ended.
+    if (!SendImageReported(zumir::ExchangeReport::Step::WriteTable, 0))
         return;
     ResetTable();
     // What was written is in the console; the reset table is the start of new work.
     fileName_.clear();
     MarkContentKept();
-    port_->ClosePort();
 }
 
 void TForm1::Button2Click() {
     zumir::UniqueFd file;
-    if (!zumir::LoadSettingsFileInto(OpenDialog1, Log(), state_.ConfigImage, &file))
+    if (!zumir::LoadSettingsFileInto(OpenDialog1, Log(), Document().Image(), &file))
         return;
-    state_.ConfigImage[zumir::kThisConsoleSecondOffset] = 1;
-    SendImageReported(*exchange_, *port_, Log(), state_.ConfigImage, 1,
-                      zumir::ExchangeReport::Step::WriteFile);
+    Document().Image()[zumir::kThisConsoleSecondOffset] = 1;
+    SendImageReported(zumir::ExchangeReport::Step::WriteFile, 1);
 }

@@ -1,4 +1,4 @@
-// The address table's handlers and the window's side of TableWindow.
+// The address table's handlers.
 #include "app/Unit1.h"
 
 #include "app/SpinEdit.h"
@@ -7,67 +7,33 @@
 #include "model/AddressTable.h"
 #include "model/RunState.h"
 
-#include <QCheckBox>
-#include <QLineEdit>
+zumir::ConfigDocument& TForm1::Document() {
+    return state_.Table;
+}
 
 void TForm1::ResetTable() {
-    zumir::ResetTable(*this);
+    zumir::ResetTable(Document());
 }
 void TForm1::SpinEdit1Change() {
+    // The document has shown the rows already; the change becomes a step of the history.
     const int before = appliedCount_;
-    zumir::ApplyAddressCount(*this);
-    appliedCount_ = AddressCountValue();
+    appliedCount_ = Document().AddressCountValue();
     tableUndo_->RecordCount(before, appliedCount_);
 }
 void TForm1::StringGrid1SelectCell(int ACol, int ARow, bool& /*CanSelect*/) {
-    zumir::SelectCell(*this, state_.Selection, ACol, ARow);
+    zumir::SelectCell(Document(), state_.Selection, ACol, ARow);
 }
 void TForm1::StringGrid1DblClick() {
     tableUndo_->Record(QStringLiteral("смена типа"), [this] {
-        zumir::CycleRowType(*this, state_.Selection, state_.RowTypes, state_.ConfigImage);
+        zumir::CycleRowType(Document(), state_.Selection, Document().RowTypes(),
+                            Document().Image());
     });
 }
 void TForm1::StringGrid1KeyPress(QChar& Key) {
     if (Key != u' ')
         return;
     tableUndo_->Record(QStringLiteral("смена типа"), [this] {
-        zumir::CycleRowType(*this, state_.Selection, state_.RowTypes, state_.ConfigImage);
+        zumir::CycleRowType(Document(), state_.Selection, Document().RowTypes(),
+                            Document().Image());
     });
-}
-
-zumir::AddressTableModel& TForm1::Cells() {
-    return *tableModel_;
-}
-void TForm1::SetRowCount(int rows) {
-    StringGrid1->SetRowCount(rows);
-}
-void TForm1::SetEditingOption(bool on) {
-    StringGrid1->SetEditingOption(on);
-}
-void TForm1::RedrawTable() {
-    StringGrid1->Redraw();
-}
-int TForm1::AddressCountValue() const {
-    return SpinEdit1->Value();
-}
-void TForm1::SetAddressCountValue(int value) {
-    SpinEdit1->SetValue(value);
-}
-QString TForm1::ButtonCountText() const {
-    return Edit1->text();
-}
-void TForm1::SetButtonCountText(const QString& text) {
-    Edit1->setText(text);
-}
-bool TForm1::ThisConsoleSecondChecked() const {
-    return CheckBox1->isChecked();
-}
-void TForm1::SetThisConsoleSecondChecked(bool checked) {
-    CheckBox1->setChecked(checked);
-}
-bool TForm1::SecondConsolePresentChecked() const {
-    return CheckBox2->isChecked();
-}
-void TForm1::SetSecondConsolePresentChecked(bool checked) {
-    CheckBox2->setChecked(checked);
 }

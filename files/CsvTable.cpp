@@ -2,8 +2,9 @@
 
 #include "files/SettingsFile.h"
 #include "model/AddressTable.h"
-#include "model/DetachedTable.h"
+#include "model/ConfigDocument.h"
 #include "model/ImageConversions.h"
+#include "model/ImageFields.h"
 #include "model/IntegerText.h"
 #include "model/NameCharacters.h"
 #include "model/PrintableText.h"
@@ -435,20 +436,18 @@ bool IsCsvTablePath(const QString& path) {
     return path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive);
 }
 
-QByteArray WriteCsvTable(TableWindow& window, const ImageBytes& encoded) {
-    const int count = std::clamp(window.AddressCountValue(), kMinAddressCount, kMaxAddressCount);
+QByteArray WriteCsvTable(ConfigDocument& window, const ImageBytes& encoded) {
+    const int count = UsedRows(window.AddressCountValue());
     const AddressTableModel& cells = window.Cells();
     QByteArray text(kUtf8Bom.data(), kUtf8Bom.size());
     text += CsvLine(kHeaderNames);
     for (int row = 1; row <= count; ++row) {
-        const std::uint8_t code = encoded[static_cast<std::size_t>(TypeCodeOffset(row))];
-        const int lineCode = encoded[static_cast<std::size_t>(LineCodeOffset(row))];
         text += CsvLine({
             QString::number(row),
             cells.Text(kTypeColumn, row),
-            QString::number(encoded[static_cast<std::size_t>(AddressOffset(row))]),
-            HasLine(code) ? QString::number(lineCode + 1) : QString(),
-            NameFromImage(encoded, row),
+            QString::number(RowAddress(encoded, row)),
+            RowLineText(encoded, row, RowTypeCode(encoded, row)),
+            RowName(encoded, row),
         });
     }
     return text;
@@ -582,7 +581,8 @@ QString CsvFaultReason(const CsvFault& fault) {
     return {};
 }
 
-void ApplyCsvTable(const std::vector<CsvRow>& rows, RowTypeStore& rowTypes, TableWindow& window) {
+void ApplyCsvTable(const std::vector<CsvRow>& rows, RowTypeStore& rowTypes,
+                   ConfigDocument& window) {
     const int count = static_cast<int>(std::min<std::size_t>(rows.size(), kRowCount));
     if (count < kMinAddressCount)
         return;
@@ -626,9 +626,8 @@ Outcome<> WriteCsvTableFile(const QString& path, const QByteArray& text) {
 }
 
 QByteArray CsvFromImage(const ImageBytes& image) {
-    RowTypeStore rowTypes{};
-    const auto table = std::make_unique<DetachedTable>();
-    DecodeImage(image, rowTypes, *table);
+    const auto table = std::make_unique<ConfigDocument>();
+    DecodeImage(image, table->RowTypes(), *table);
     return WriteCsvTable(*table, image);
 }
 
@@ -636,14 +635,13 @@ CsvFault ImageFromCsv(QByteArrayView text, ImageBytes& image) {
     const CsvTable parsed = ParseCsvTable(text);
     if (!parsed.Ok())
         return parsed.fault;
-    RowTypeStore rowTypes{};
-    const auto table = std::make_unique<DetachedTable>();
-    DecodeImage(image, rowTypes, *table);
-    ApplyCsvTable(parsed.rows, rowTypes, *table);
+    const auto table = std::make_unique<ConfigDocument>();
+    DecodeImage(image, table->RowTypes(), *table);
+    ApplyCsvTable(parsed.rows, table->RowTypes(), *table);
     // A table has no button count of its own: the base's stays shown, and is saved, as in the
     // window.
     ImageBytes encoded = image;
-    EncodeImageForFile(encoded, rowTypes, *table);
+    EncodeImageForFile(encoded, table->RowTypes(), *table);
     image = encoded;
     return {};
 }

@@ -14,9 +14,9 @@
 // lines are skipped. Every row is checked before any of them is used; the first faulty line is
 // reported with its number.
 #include "files/SettingsFile.h"
+#include "model/ConfigDocument.h"
 #include "model/ConfigImage.h"
 #include "model/RowTypes.h"
-#include "model/TableWindow.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -100,7 +100,7 @@ bool IsCsvTablePath(const QString& path);
 // The CSV text of the rows the window shows (the address count brought into 1..512). The type is
 // the type cell's text; the address, line and name are those the encoded image holds, so a table
 // that encodes writes exactly what a settings file would keep. Encode the window first.
-QByteArray WriteCsvTable(TableWindow& window, const ImageBytes& encoded);
+QByteArray WriteCsvTable(ConfigDocument& window, const ImageBytes& encoded);
 
 // Reads and checks the whole text.
 CsvTable ParseCsvTable(QByteArrayView text);
@@ -118,7 +118,7 @@ std::optional<int> ParseCsvNumber(const QString& text, int low, int high);
 // Fills the window from checked rows (1 to 512): the address count becomes their number, each
 // row's type, address, line and name are set. The check boxes, the button count and the rows
 // beyond the count stay as they are.
-void ApplyCsvTable(const std::vector<CsvRow>& rows, RowTypeStore& rowTypes, TableWindow& window);
+void ApplyCsvTable(const std::vector<CsvRow>& rows, RowTypeStore& rowTypes, ConfigDocument& window);
 
 // The file's bytes, at most kMaxCsvFileSize + 1 of them (enough for the parse to refuse a larger
 // file), read from a file opened without sharing. Fails as OpenFileToRead does, or with the

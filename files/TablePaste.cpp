@@ -2,6 +2,7 @@
 
 #include "files/CsvTable.h"
 #include "model/AddressTable.h"
+#include "model/ImageFields.h"
 #include "model/NameCharacters.h"
 
 #include <QStringList>
@@ -68,7 +69,7 @@ QString TableRangeText(const AddressTableModel& cells, const QRect& range) {
     return text;
 }
 
-PasteFault PasteTableText(TableWindow& window, RowTypeStore& rowTypes, const ImageBytes& image,
+PasteFault PasteTableText(ConfigDocument& window, RowTypeStore& rowTypes, const ImageBytes& image,
                           int col, int row, const QString& text) {
     const QList<QStringList> block = SplitBlock(text);
     if (col < kTypeColumn || col >= kTableColumns || row < 1 || row > kRowCount)
@@ -151,10 +152,7 @@ PasteFault PasteTableText(TableWindow& window, RowTypeStore& rowTypes, const Ima
             rowTypes[cell.row] = cell.type;
             // A type without its line pasted: the line as type cycling gives it.
             if (!lineWritten[static_cast<std::size_t>(cell.row)])
-                model.SetText(kLineColumn, cell.row,
-                              HasLine(cell.type)
-                                  ? QString::number(image[LineCodeOffset(cell.row)] + 1)
-                                  : QString());
+                model.SetText(kLineColumn, cell.row, RowLineText(image, cell.row, cell.type));
         }
         model.SetText(cell.col, cell.row, cell.text);
     }

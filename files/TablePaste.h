@@ -2,9 +2,9 @@
 // The address table as the clipboard of a spreadsheet holds it: tab-separated cells, CR LF after
 // each row. A marked range copies as such text; such a block pastes at a cell, checked as a CSV
 // load checks its fields (CsvTable), whole before anything changes.
+#include "model/ConfigDocument.h"
 #include "model/ConfigImage.h"
 #include "model/RowTypes.h"
-#include "model/TableWindow.h"
 
 #include <QRect>
 #include <QString>
@@ -28,7 +28,7 @@ struct PasteFault {
 // raise it (512 at most). A type pasted without a line takes its line as type cycling does (from
 // the image); a type without a line empties the line. Nothing is changed when any value is faulty:
 // the fault names the first one. One trailing line break (a spreadsheet adds it) is no row.
-PasteFault PasteTableText(TableWindow& window, RowTypeStore& rowTypes, const ImageBytes& image,
+PasteFault PasteTableText(ConfigDocument& window, RowTypeStore& rowTypes, const ImageBytes& image,
                           int col, int row, const QString& text);
 
 } // namespace zumir

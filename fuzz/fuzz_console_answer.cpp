@@ -1,8 +1,8 @@
 // A console's answer of 7000 bytes (the input, cut or padded with zeros) shown in the table and
 // encoded again, as "Подключить" and then "Записать" do with it. Every address and line of the
 // shown rows must go back to the console as it came.
+#include "model/ConfigDocument.h"
 #include "model/ConfigImage.h"
-#include "model/DetachedTable.h"
 #include "model/ImageConversions.h"
 #include "model/RowTypes.h"
 #include "platform/Error.h"
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zumir::ImageBytes answer{};
     std::copy_n(data, std::min<std::size_t>(size, answer.size()), answer.begin());
     zumir::RowTypeStore rowTypes{};
-    zumir::DetachedTable table;
+    zumir::ConfigDocument table;
     zumir::DecodeImage(answer, rowTypes, table);
 
     zumir::ImageBytes encoded = answer;

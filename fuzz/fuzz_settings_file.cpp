@@ -1,8 +1,8 @@
 // Any bytes as a settings file: read as "Загрузить из файла" reads it, then shown and encoded as a
 // save would. The read keeps every byte past the file's end as it was.
 #include "files/SettingsFile.h"
+#include "model/ConfigDocument.h"
 #include "model/ConfigImage.h"
-#include "model/DetachedTable.h"
 #include "model/ImageConversions.h"
 #include "model/RowTypes.h"
 #include "platform/Error.h"
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (image[i] != 0xA5)
             std::abort();
     zumir::RowTypeStore rowTypes{};
-    zumir::DetachedTable table;
+    zumir::ConfigDocument table;
     zumir::DecodeImage(image, rowTypes, table);
     try {
         zumir::EncodeImage(image, rowTypes, table);

@@ -67,6 +67,15 @@ QString WriteFaultText(const WriteFault& fault) {
     return {};
 }
 
+ExchangeReport ExchangeReport::KeptBackup(bool kept, const QString& cause) {
+    ExchangeReport report;
+    report.step = Step::Backup;
+    report.kept = kept;
+    if (!kept && !cause.isNull())
+        report.details << cause;
+    return report;
+}
+
 bool ExchangeReport::Succeeded() const {
     switch (step) {
     case Step::Connect:
@@ -76,6 +85,8 @@ bool ExchangeReport::Succeeded() const {
     case Step::WriteTable:
     case Step::WriteFile:
         return written;
+    case Step::Backup:
+        return kept;
     }
     return false;
 }
@@ -160,6 +171,13 @@ std::vector<ExchangeLogLine> ExchangeLogLines(const ExchangeReport& report) {
             return lines;
         }
         timed(QStringLiteral(" Ошибка записи"));
+        details();
+        break;
+    case ExchangeReport::Step::Backup:
+        // The read itself succeeded: a backup that cannot be written is only noted.
+        if (report.kept)
+            return lines;
+        plain(QStringLiteral("Резервная копия не сохранена"));
         details();
         break;
     }

@@ -30,6 +30,8 @@ struct ExchangeReport {
         WriteTable,
         // A settings file sent as it is: " Записано" alone.
         WriteFile,
+        // The backup of a read that succeeded: a line only when it was not kept.
+        Backup,
     };
 
     Step step = Step::Connect;
@@ -39,6 +41,8 @@ struct ExchangeReport {
     ReadOutcome read = ReadOutcome::PacketError;
     // WriteTable, WriteFile: whether the whole image left the line.
     bool written = false;
+    // Backup: whether the read's image is in its file.
+    bool kept = false;
     // The operator (or a signal) cancelled the port's transfer during this step.
     bool cancelled = false;
     // Plain lines that say more about a failure (why an answer was refused, say); they follow
@@ -56,6 +60,9 @@ struct ExchangeReport {
     static ExchangeReport Written(Step step, bool written, bool cancelled);
     // fault: why the write failed; said in a detail line (WriteFaultText).
     static ExchangeReport Written(Step step, bool written, bool cancelled, const WriteFault& fault);
+    // cause: why the backup was not kept (the folder, or the file the system refused, and
+    // why); said in a detail line.
+    static ExchangeReport KeptBackup(bool kept, const QString& cause = {});
 
     bool Succeeded() const;
 };
@@ -67,7 +74,8 @@ struct ExchangeReport {
 // (plain), the
 //   details, " Ошибка чтения" (timed);
 // - write: " Передано" (timed, the table's write only) and " Записано" (timed); or
-//   " Ошибка записи" (timed) and the details (the cause first, WriteFaultText).
+//   " Ошибка записи" (timed) and the details (the cause first, WriteFaultText);
+// - backup: nothing; or "Резервная копия не сохранена" (plain) and the details (the cause first).
 // A failed step that was cancelled ends with "Отменено оператором" (plain): the console did not
 // fail to answer, the operator stopped the wait.
 std::vector<ExchangeLogLine> ExchangeLogLines(const ExchangeReport& report);

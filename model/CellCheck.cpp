@@ -14,10 +14,6 @@ QString ColumnName(int col) {
 
 } // namespace
 
-int UsedRows(int addressCount) {
-    return std::clamp(addressCount, 1, kTableRows - 1);
-}
-
 std::int32_t LowestValue(int col) {
     return col == kLineColumn ? 1 : 0;
 }

@@ -2,6 +2,7 @@
 // The cells of the address table that would stop a save or a console write, and what the operator
 // is told about each. The encoding refuses exactly these cells; the table marks them meanwhile.
 #include "model/CellStore.h"
+#include "model/ImageFields.h"
 #include "platform/Error.h"
 
 #include <QString>
@@ -26,9 +27,6 @@ struct CellFault {
     int row = 1;
     QString text;
 };
-
-// The rows the console uses for an address count field's value: 1..512.
-int UsedRows(int addressCount);
 
 // The allowed values of the address and line columns: 0..255 and 1..256.
 std::int32_t LowestValue(int col);

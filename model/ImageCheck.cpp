@@ -19,7 +19,7 @@ QString Hex(int byte) {
     return QStringLiteral("%1").arg(byte, 2, 16, QChar(u'0')).toUpper();
 }
 
-QString AddressCountText(int count) {
+QString AddressCountOutsideText(int count) {
     return QStringLiteral("количество адресов %1 вне 1…512").arg(count);
 }
 
@@ -34,7 +34,7 @@ QString ImageFaultText(const ImageFault& fault) {
     case ImageFault::Kind::ControlByte:
         return QStringLiteral("контрольный байт 0x%1, а должен быть 0x34").arg(Hex(fault.value));
     case ImageFault::Kind::AddressCount:
-        return AddressCountText(fault.value);
+        return AddressCountOutsideText(fault.value);
     }
     return {};
 }
@@ -94,7 +94,7 @@ std::vector<UnusualValue> UnusualValuesNotHeld(const ImageBytes& image,
 QString UnusualValueText(const UnusualValue& value) {
     switch (value.kind) {
     case UnusualValue::Kind::AddressCount:
-        return AddressCountText(value.value);
+        return AddressCountOutsideText(value.value);
     case UnusualValue::Kind::TypeCode:
         return QStringLiteral("строка %1: код типа %2").arg(value.row).arg(value.value);
     case UnusualValue::Kind::LineCode:

@@ -1,6 +1,8 @@
 #include "model/ImageConversions.h"
 
 #include "model/CellCheck.h"
+#include "model/ImageCheck.h"
+#include "model/ImageFields.h"
 #include "model/IntegerText.h"
 #include "platform/AnsiCodePage.h"
 
@@ -36,36 +38,28 @@ void StoreName(ImageBytes& image, int row, const QString& name) {
 
 } // namespace
 
-QString NameFromImage(const ImageBytes& image, int row) {
-    const char* field = reinterpret_cast<const char*>(image.data() + NameOffset(row));
-    const void* zero = std::memchr(field, 0, kNameSize);
-    const qsizetype length = zero ? static_cast<const char*>(zero) - field : kNameSize;
-    return FromAnsi(field, length);
-}
-
-void DecodeImage(const ImageBytes& image, RowTypeStore& rowTypes, TableWindow& window) {
+void DecodeImage(const ImageBytes& image, RowTypeStore& rowTypes, ConfigDocument& window) {
     // The field bounds the count and shows the rows through its change report.
-    window.SetAddressCountValue(image[kAddressCountOffset] + 256 * image[kAddressCountOffset + 1]);
+    window.SetAddressCountValue(StoredAddressCount(image));
 
     AddressTableModel& cells = window.Cells();
     for (int row = 1; row <= kRowCount; ++row) {
-        const std::uint8_t code = image[TypeCodeOffset(row)];
+        const std::uint8_t code = RowTypeCode(image, row);
         rowTypes[row] = code;
         cells.SetText(kTypeColumn, row, TypeCellText(code));
-        cells.SetText(kAddressColumn, row, QString::number(image[AddressOffset(row)]));
-        cells.SetText(kLineColumn, row,
-                      HasLine(code) ? QString::number(image[LineCodeOffset(row)] + 1) : QString());
+        cells.SetText(kAddressColumn, row, QString::number(RowAddress(image, row)));
+        cells.SetText(kLineColumn, row, RowLineText(image, row, code));
     }
     for (int row = 1; row <= kRowCount; ++row)
-        cells.SetText(kNameColumn, row, NameFromImage(image, row));
+        cells.SetText(kNameColumn, row, RowName(image, row));
     window.RedrawTable();
 
-    window.SetSecondConsolePresentChecked(image[kSecondConsolePresentOffset] != 0);
-    window.SetThisConsoleSecondChecked(image[kThisConsoleSecondOffset] != 0);
-    window.SetButtonCountText(QString::number(image[kButtonCountOffset]));
+    window.SetSecondConsolePresentChecked(SecondConsolePresent(image));
+    window.SetThisConsoleSecondChecked(ThisConsoleSecond(image));
+    window.SetButtonCountText(QString::number(ButtonCount(image)));
 }
 
-void EncodeImage(ImageBytes& image, const RowTypeStore& rowTypes, TableWindow& window) {
+void EncodeImage(ImageBytes& image, const RowTypeStore& rowTypes, ConfigDocument& window) {
     // Every byte is stored as soon as it is known: a failing cell leaves exactly what came before.
     const int countValue = window.AddressCountValue();
     const auto count = static_cast<std::uint32_t>(countValue);
@@ -84,8 +78,8 @@ void EncodeImage(ImageBytes& image, const RowTypeStore& rowTypes, TableWindow& w
         // above 2 does with the byte the program does not know: it stays as the console (or the
         // file) gave it.
         if (HasLine(code))
-            image[LineCodeOffset(row)] = static_cast<std::uint8_t>(
-                LowByte(CellValue(cells, kLineColumn, row, code, usedRows)) - 1);
+            image[LineCodeOffset(row)] =
+                LineCodeOf(CellValue(cells, kLineColumn, row, code, usedRows));
         else if (code < kTypeNameCount)
             image[LineCodeOffset(row)] = 0;
     }
@@ -98,12 +92,12 @@ void EncodeImage(ImageBytes& image, const RowTypeStore& rowTypes, TableWindow& w
     image[kControlByteOffset] = kControlByteValue;
 }
 
-std::uint8_t ShownButtonCount(const TableWindow& window) {
+std::uint8_t ShownButtonCount(const ConfigDocument& window) {
     const std::optional<std::int32_t> count = TryStrToInt(window.ButtonCountText());
     return count && *count >= 0 && *count <= 255 ? static_cast<std::uint8_t>(*count) : 0;
 }
 
-void EncodeImageForFile(ImageBytes& image, const RowTypeStore& rowTypes, TableWindow& window) {
+void EncodeImageForFile(ImageBytes& image, const RowTypeStore& rowTypes, ConfigDocument& window) {
     EncodeImage(image, rowTypes, window);
     image[kButtonCountOffset] = ShownButtonCount(window);
 }

@@ -14,8 +14,9 @@ namespace zumir {
 bool IsEscapedCharacter(char16_t unit);
 
 // The text with every such character written as \xHH (below 0x100) or \uHHHH, lower-case hex
-// digits, and each byte of a file name that is no UTF-8 (NativePath's U+DC80…U+DCFF) as \xHH; everything else, a backslash included, stays as it is. A text without them comes back
-// unchanged, so the rule may be applied twice.
+// digits, and each byte of a file name that is no UTF-8 (NativePath's U+DC80…U+DCFF) as \xHH;
+// everything else, a backslash included, stays as it is. A text without them comes back unchanged,
+// so the rule may be applied twice.
 QString Printable(QStringView text);
 
 } // namespace zumir

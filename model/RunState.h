@@ -1,22 +1,16 @@
 #pragma once
 // The state of one run of the program: created once (by main, or by a test for each window) and
-// handed by reference to whatever reads or changes it. Zero and empty at start.
+// handed by reference to whatever reads or changes it.
 #include "model/AddressTable.h"
-#include "model/CellStore.h"
-#include "model/ConfigImage.h"
-#include "model/RowTypes.h"
+#include "model/ConfigDocument.h"
 
 #include <optional>
 
 namespace zumir {
 
 struct RunState {
-    // The image as last read, loaded, decoded or encoded.
-    ImageBytes ConfigImage{};
-    // The only source of each row's type.
-    RowTypeStore RowTypes{};
-    // The address table's texts; the window's table model writes them.
-    CellStore TableCellStore;
+    // The configuration the window shows and edits: cells, row types, image, counts and flags.
+    ConfigDocument Table;
     // The cell the grid last reported as selected.
     SelectionRecord Selection;
     // The console's configuration as the last successful read gave it: while a port is open,

@@ -5,43 +5,15 @@
 #include <algorithm>
 
 namespace zumir {
-namespace {
-
-constexpr int kFirstChangedColumn = kTypeColumn;
-constexpr int kChangedColumns = kTableColumns - kFirstChangedColumn;
-
-int CellIndex(int col, int row) {
-    return (row - 1) * kChangedColumns + (col - kFirstChangedColumn);
-}
-
-} // namespace
-
-TableSnapshot TakeTableSnapshot(TableWindow& window, const RowTypeStore& rowTypes,
-                                const ImageBytes& image) {
-    TableSnapshot snapshot;
-    snapshot.addressCount = window.AddressCountValue();
-    const AddressTableModel& cells = window.Cells();
-    snapshot.cells.reserve(qsizetype{kRowCount} * kChangedColumns);
-    for (int row = 1; row <= kRowCount; ++row)
-        for (int col = kFirstChangedColumn; col < kTableColumns; ++col)
-            snapshot.cells.append(cells.Text(col, row));
-    snapshot.rowTypes = rowTypes;
-    snapshot.image = image;
-    snapshot.buttonCount = window.ButtonCountText();
-    snapshot.thisConsoleSecond = window.ThisConsoleSecondChecked();
-    snapshot.secondConsolePresent = window.SecondConsolePresentChecked();
-    return snapshot;
-}
-
-TableChange TableChange::Between(const TableSnapshot& before, const TableSnapshot& after) {
+TableChange TableChange::Between(const ConfigContent& before, const ConfigContent& after) {
     TableChange change;
     if (before.addressCount != after.addressCount)
         change.count_ = std::pair(before.addressCount, after.addressCount);
     for (int row = 1; row <= kRowCount; ++row) {
         if (before.rowTypes[row] != after.rowTypes[row])
             change.types_.append({row, before.rowTypes[row], after.rowTypes[row]});
-        for (int col = kFirstChangedColumn; col < kTableColumns; ++col) {
-            const qsizetype at = CellIndex(col, row);
+        for (int col = kTypeColumn; col < kTableColumns; ++col) {
+            const qsizetype at = ConfigContent::CellIndex(col, row);
             if (before.cells.size() > at && after.cells.size() > at &&
                 before.cells[at] != after.cells[at])
                 change.cells_.append({col, row, before.cells[at], after.cells[at]});
@@ -125,15 +97,15 @@ void TableChange::Append(const TableChange& later) {
     }
 }
 
-void TableChange::Undo(TableWindow& window, RowTypeStore& rowTypes, ImageBytes& image) const {
+void TableChange::Undo(ConfigDocument& window, RowTypeStore& rowTypes, ImageBytes& image) const {
     Apply(window, rowTypes, image, false);
 }
 
-void TableChange::Redo(TableWindow& window, RowTypeStore& rowTypes, ImageBytes& image) const {
+void TableChange::Redo(ConfigDocument& window, RowTypeStore& rowTypes, ImageBytes& image) const {
     Apply(window, rowTypes, image, true);
 }
 
-void TableChange::Apply(TableWindow& window, RowTypeStore& rowTypes, ImageBytes& image,
+void TableChange::Apply(ConfigDocument& window, RowTypeStore& rowTypes, ImageBytes& image,
                         bool forward) const {
     // The image and the row types first: the cells' marks are judged by them as the cells are
     // written. The count last but for the cells it shows.

@@ -3,10 +3,10 @@
 // type, the address count, a paste, rows inserted or removed, a read or a load. Kept as the
 // differences between the table before and after (the cells, the row types, the count, and for a
 // read or load the image, the button count and the two flags), so that a typed cell costs one
-// cell and a whole load what it replaced. Display-free: applied through TableWindow.
+// cell and a whole load what it replaced. Display-free: applied to the configuration document.
+#include "model/ConfigDocument.h"
 #include "model/ConfigImage.h"
 #include "model/RowTypes.h"
-#include "model/TableWindow.h"
 
 #include <QList>
 #include <QString>
@@ -16,25 +16,10 @@
 
 namespace zumir {
 
-// Everything of the window that a change of the table may touch.
-struct TableSnapshot {
-    int addressCount = 0;
-    // The type, address, line and name cells of rows 1..512, row by row.
-    QList<QString> cells;
-    RowTypeStore rowTypes{};
-    ImageBytes image{};
-    QString buttonCount;
-    bool thisConsoleSecond = false;
-    bool secondConsolePresent = false;
-};
-
-TableSnapshot TakeTableSnapshot(TableWindow& window, const RowTypeStore& rowTypes,
-                                const ImageBytes& image);
-
 class TableChange {
 public:
     // What differs from before to after.
-    static TableChange Between(const TableSnapshot& before, const TableSnapshot& after);
+    static TableChange Between(const ConfigContent& before, const ConfigContent& after);
     // One cell the operator edited.
     static TableChange OfCell(int col, int row, const QString& before, const QString& after);
     // The address count alone.
@@ -52,8 +37,8 @@ public:
     void Append(const TableChange& later);
 
     // Puts the table back as it was before, or as it was after.
-    void Undo(TableWindow& window, RowTypeStore& rowTypes, ImageBytes& image) const;
-    void Redo(TableWindow& window, RowTypeStore& rowTypes, ImageBytes& image) const;
+    void Undo(ConfigDocument& window, RowTypeStore& rowTypes, ImageBytes& image) const;
+    void Redo(ConfigDocument& window, RowTypeStore& rowTypes, ImageBytes& image) const;
 
     // The cells it changes, as (column, row): the first of them is where undo and redo show.
     int FirstCol() const { return cells_.isEmpty() ? 0 : cells_.front().col; }
@@ -83,7 +68,8 @@ private:
         bool presentAfter = false;
     };
 
-    void Apply(TableWindow& window, RowTypeStore& rowTypes, ImageBytes& image, bool forward) const;
+    void Apply(ConfigDocument& window, RowTypeStore& rowTypes, ImageBytes& image,
+               bool forward) const;
 
     std::optional<std::pair<int, int>> count_;
     QList<TypeEdit> types_;

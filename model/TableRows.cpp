@@ -1,6 +1,7 @@
 #include "model/TableRows.h"
 
 #include "model/AddressTable.h"
+#include "model/ImageFields.h"
 
 #include <algorithm>
 
@@ -10,7 +11,7 @@ namespace {
 constexpr int kMovedColumns[] = {kTypeColumn, kAddressColumn, kLineColumn, kNameColumn};
 
 // Row to takes row from's cells, type and line.
-void CopyRow(TableWindow& window, RowTypeStore& rowTypes, ImageBytes& image, int from, int to) {
+void CopyRow(ConfigDocument& window, RowTypeStore& rowTypes, ImageBytes& image, int from, int to) {
     AddressTableModel& cells = window.Cells();
     for (const int col : kMovedColumns)
         cells.SetText(col, to, cells.Text(col, from));
@@ -19,28 +20,26 @@ void CopyRow(TableWindow& window, RowTypeStore& rowTypes, ImageBytes& image, int
 }
 
 // The row as the reset writes it, with the type code and line of a new row.
-void DefaultRow(TableWindow& window, RowTypeStore& rowTypes, ImageBytes& image, int row) {
+void DefaultRow(ConfigDocument& window, RowTypeStore& rowTypes, ImageBytes& image, int row) {
     AddressTableModel& cells = window.Cells();
-    cells.SetText(kTypeColumn, row, QStringLiteral("--"));
-    cells.SetText(kAddressColumn, row, QString::number(row % 256));
-    cells.SetText(kLineColumn, row, QStringLiteral("1"));
-    cells.SetText(kNameColumn, row, QStringLiteral(" "));
-    rowTypes[row] = 0;
+    for (const int col : kMovedColumns)
+        cells.SetText(col, row, DefaultCellText(col, row));
+    rowTypes[row] = kDefaultTypeCode;
     image[LineCodeOffset(row)] = 0;
 }
 
-int ShownCount(TableWindow& window) {
-    return std::clamp(window.AddressCountValue(), kMinAddressCount, kMaxAddressCount);
+int ShownCount(ConfigDocument& window) {
+    return UsedRows(window.AddressCountValue());
 }
 
 } // namespace
 
-bool CanInsertTableRow(TableWindow& window, int row) {
+bool CanInsertTableRow(ConfigDocument& window, int row) {
     const int count = ShownCount(window);
     return count < kMaxAddressCount && row >= 1 && row <= count;
 }
 
-void InsertTableRow(TableWindow& window, RowTypeStore& rowTypes, ImageBytes& image, int row) {
+void InsertTableRow(ConfigDocument& window, RowTypeStore& rowTypes, ImageBytes& image, int row) {
     if (!CanInsertTableRow(window, row))
         return;
     const int count = ShownCount(window);
@@ -51,12 +50,12 @@ void InsertTableRow(TableWindow& window, RowTypeStore& rowTypes, ImageBytes& ima
     window.RedrawTable();
 }
 
-bool CanRemoveTableRows(TableWindow& window, int first, int last) {
+bool CanRemoveTableRows(ConfigDocument& window, int first, int last) {
     const int count = ShownCount(window);
     return first >= 1 && first <= last && last <= count && last - first + 1 < count;
 }
 
-void RemoveTableRows(TableWindow& window, RowTypeStore& rowTypes, ImageBytes& image, int first,
+void RemoveTableRows(ConfigDocument& window, RowTypeStore& rowTypes, ImageBytes& image, int first,
                      int last) {
     if (!CanRemoveTableRows(window, first, last))
         return;

@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
 
     const zumir::ImageBytes full = FullImage();
     auto decodeAndPaint = [&] {
-        zumir::DecodeImage(full, form.State().RowTypes, form);
+        zumir::DecodeImage(full, form.Document().RowTypes(), form.Document());
         form.StringGrid1->viewport()->repaint();
     };
 
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     zumir::ImageBytes encoded{};
     Report(
         "encode", length.Of(500, 3), [] {},
-        [&] { zumir::EncodeImage(encoded, form.State().RowTypes, form); });
+        [&] { zumir::EncodeImage(encoded, form.Document().RowTypes(), form.Document()); });
     // The button count is the one field encoding does not carry over.
     zumir::ImageBytes expected = full;
     expected[zumir::kButtonCountOffset] = 0;

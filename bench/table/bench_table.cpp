@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     Report(
         "reset + repaint", length.Of(200, 3),
         [&] {
-            form.SetAddressCountValue(512);
+            form.Document().SetAddressCountValue(512);
             grid.verticalScrollBar()->setValue(300);
             repaint();
         },
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
             form.ResetTable();
             repaint();
         });
-    form.SetAddressCountValue(512);
+    form.Document().SetAddressCountValue(512);
     Report(
         "repaint, 512 rows", length.Of(500, 3), [] {}, repaint);
 
@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
 
     // A huge typed count: the rows shown are bounded, so this costs what 512 rows cost.
     Report(
-        "count 99999999 + repaint", length.Of(50, 3), [&] { form.SetAddressCountValue(1); },
+        "count 99999999 + repaint", length.Of(50, 3),
+        [&] { form.Document().SetAddressCountValue(1); },
         [&] {
             // Typed over the selected text, digit by digit, each digit changing the row count.
             form.SpinEdit1->setFocus();

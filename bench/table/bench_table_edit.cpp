@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
         "redo paste of 512 rows", length.Of(50, 3), [&] { form.UndoActionExecute(); },
         [&] { form.RedoActionExecute(); });
 
-    form.SetAddressCountValue(512);
+    form.Document().SetAddressCountValue(512);
     QScrollBar& bar = *grid.verticalScrollBar();
     bar.setValue(0);
     grid.viewport()->repaint();
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     // 1000 steps (200 in the short run): mostly typed cells, and every 100th a paste of all 512
     // rows, the largest step but a load's.
     form.TableHistory().Stack().clear();
-    form.SetAddressCountValue(512);
+    form.Document().SetAddressCountValue(512);
     const int steps = length.Of(1000, 200);
     for (int step = 0; step < steps; ++step) {
         if (step % 100 == 99) {
@@ -99,9 +99,9 @@ int main(int argc, char** argv) {
             form.PasteActionExecute();
         } else {
             const int row = step % 512 + 1;
-            const QString before = form.Cells().Text(zumir::kNameColumn, row);
+            const QString before = form.Document().Cells().Text(zumir::kNameColumn, row);
             const QString after = QStringLiteral("Имя %1").arg(step);
-            form.Cells().SetText(zumir::kNameColumn, row, after);
+            form.Document().Cells().SetText(zumir::kNameColumn, row, after);
             form.TableHistory().RecordCell(zumir::kNameColumn, row, before, after);
         }
     }

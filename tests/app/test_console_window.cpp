@@ -678,7 +678,7 @@ private slots:
         QCOMPARE(added.size(), 2);
         QCOMPARE(added[0], QStringLiteral("\\\\.\\COM3"));
         QVERIFY(test::IsTimedLine(added[1], QStringLiteral(" Прочитано")));
-        QCOMPARE(AsBytes(fx.state.ConfigImage), AsBytes(sim::SampleImage()));
+        QCOMPARE(AsBytes(fx.state.Table.Image()), AsBytes(sim::SampleImage()));
         QCOMPARE(sim.Received(), kRead);
 
         // The window shows the sample.
@@ -688,13 +688,13 @@ private slots:
         QVERIFY(!form.CheckBox1->isChecked());
         QVERIFY(form.CheckBox1->isVisible());
         for (const sim::SampleRow& r : sim::kSampleRows) {
-            QCOMPARE(fx.state.TableCellStore.Text(kTypeColumn, r.row), TypeCellText(r.type));
-            QCOMPARE(fx.state.TableCellStore.Text(kAddressColumn, r.row),
+            QCOMPARE(fx.state.Table.Cells().Text(kTypeColumn, r.row), TypeCellText(r.type));
+            QCOMPARE(fx.state.Table.Cells().Text(kAddressColumn, r.row),
                      QString::number(r.address));
-            QCOMPARE(fx.state.TableCellStore.Text(kLineColumn, r.row),
+            QCOMPARE(fx.state.Table.Cells().Text(kLineColumn, r.row),
                      HasLine(r.type) ? QString::number(r.line) : QString());
-            QCOMPARE(fx.state.TableCellStore.Text(kNameColumn, r.row), QString::fromUtf16(r.name));
-            QCOMPARE(int(fx.state.RowTypes[r.row]), int(r.type));
+            QCOMPARE(fx.state.Table.Cells().Text(kNameColumn, r.row), QString::fromUtf16(r.name));
+            QCOMPARE(int(fx.state.Table.RowTypes()[r.row]), int(r.type));
         }
         QVERIFY(fx.form->Port().PortIsOpen());
         QVERIFY(!PortFree(3));
@@ -777,7 +777,7 @@ private slots:
                 QTest::sendKeyEvent(QTest::Click, target(), Qt::Key(ch.toUpper().unicode()),
                                     QString(ch), Qt::NoModifier);
             QTest::keyClick(target(), Qt::Key_Return);
-            QCOMPARE(fx.state.TableCellStore.Text(col, row), text);
+            QCOMPARE(fx.state.Table.Cells().Text(col, row), text);
         };
         QCOMPARE(test::ShownTitle(form), caption);
 
@@ -993,6 +993,11 @@ private slots:
         ConsoleSim sim(ports.Path(), 1, simDir.Path(), options);
         QVERIFY(sim.Ready());
         FormFixture fx(system);
+        // Bytes beyond the table's fields, which a save keeps: what arrived of a refused answer
+        // must not take their place.
+        for (std::size_t i = 0; i < fx.state.Table.Image().size(); ++i)
+            fx.state.Table.Image()[i] = static_cast<std::uint8_t>(255 - i % 256);
+        const QByteArray image = AsBytes(fx.state.Table.Image());
         const test::ShownConfiguration before = test::Snapshot(*fx.form);
         const qsizetype lines = test::LogLines().size();
 
@@ -1005,6 +1010,7 @@ private slots:
         QVERIFY(test::IsTimedLine(added[2], QStringLiteral(" Ошибка чтения")));
         QVERIFY(!fx.form->Port().PortIsOpen());
         QVERIFY(test::Snapshot(*fx.form) == before);
+        QCOMPARE(AsBytes(fx.state.Table.Image()), image);
         QVERIFY(!fx.form->CheckBox1->isVisible());
         QCOMPARE(sim.Received(), kRead);
         if (!options.contains(QStringLiteral("--hangup-after")))
@@ -1068,7 +1074,7 @@ private slots:
         QVERIFY(fx.form->Port().PortIsOpen());
         QVERIFY(!form.HasUnsavedEdits()); // what was read is the console's
         // An edit the write must carry.
-        form.Cells().SetText(kAddressColumn, 2, QStringLiteral("77"));
+        form.Document().Cells().SetText(kAddressColumn, 2, QStringLiteral("77"));
         QVERIFY(form.HasUnsavedEdits());
         const qsizetype lines = test::LogLines().size();
         PaintRecorder recorder(form.ProgressBar1);
@@ -1081,7 +1087,7 @@ private slots:
         QCOMPARE(expected[kControlByteOffset], char(0x34));
         QCOMPARE(sim.Received(), kRead + kWrite + expected);
         QCOMPARE(sim.SavedImage(), expected);
-        QCOMPARE(AsBytes(fx.state.ConfigImage), expected);
+        QCOMPARE(AsBytes(fx.state.Table.Image()), expected);
         const QStringList added = NewLines(lines);
         QCOMPARE(added.size(), 2);
         QVERIFY(test::IsTimedLine(added[0], QStringLiteral(" Передано")));
@@ -1096,7 +1102,7 @@ private slots:
         QVERIFY(PortFree(1));
 
         // Again, with no port: nothing goes out, the table stays as it is, no bar.
-        form.Cells().SetText(kNameColumn, 1, QStringLiteral("Правка"));
+        form.Document().Cells().SetText(kNameColumn, 1, QStringLiteral("Правка"));
         const QList<QStringList> kept = ShownCells(form);
         recorder.shows = 0;
         QTest::mouseClick(form.Button1, Qt::LeftButton);
@@ -1141,7 +1147,7 @@ private slots:
         QVERIFY(sim.Ready());
         Connect(form, 0);
         QVERIFY(form.Port().PortIsOpen());
-        form.Cells().SetText(kNameColumn, 3, name);
+        form.Document().Cells().SetText(kNameColumn, 3, name);
         const QList<QStringList> cells = ShownCells(form);
         const qsizetype lines = test::LogLines().size();
 
@@ -1226,9 +1232,9 @@ private slots:
         QCOMPARE(added.size(), 2 + named.size());
         QVERIFY(test::IsTimedLine(added[1], QStringLiteral(" Прочитано")));
         QCOMPARE(added.mid(2), named);
-        QCOMPARE(fx.state.TableCellStore.Text(kTypeColumn, 2), QStringLiteral("Код 3"));
-        QCOMPARE(fx.state.TableCellStore.Text(kLineColumn, 2), QString());
-        QCOMPARE(fx.state.TableCellStore.Text(kNameColumn, 4),
+        QCOMPARE(fx.state.Table.Cells().Text(kTypeColumn, 2), QStringLiteral("Код 3"));
+        QCOMPARE(fx.state.Table.Cells().Text(kLineColumn, 2), QString());
+        QCOMPARE(fx.state.Table.Cells().Text(kNameColumn, 4),
                  QStringLiteral("\t") + QString::fromUtf16(sim::kSampleRows[3].name).mid(1));
         QCOMPARE(form.SpinEdit1->Text(), QString::number(count));
         QVERIFY(form.CheckBox2->isChecked());
@@ -1259,7 +1265,7 @@ private slots:
         TForm1& form = *run.fx.form;
         QVERIFY(sim.Ready());
         Connect(form, 0);
-        form.Cells().SetText(kAddressColumn, 3, QStringLiteral("q5"));
+        form.Document().Cells().SetText(kAddressColumn, 3, QStringLiteral("q5"));
         const QList<QStringList> cells = ShownCells(form);
         const qsizetype lines = test::LogLines().size();
 
@@ -1272,7 +1278,7 @@ private slots:
         QVERIFY(fx.form->Port().PortIsOpen());
         QCOMPARE(ShownCells(form), cells);
         // Mended, the write goes out whole: no command byte went before it.
-        form.Cells().SetText(kAddressColumn, 3, QStringLiteral("9"));
+        form.Document().Cells().SetText(kAddressColumn, 3, QStringLiteral("9"));
         QTest::mouseClick(form.Button1, Qt::LeftButton);
         QVERIFY(sim.WaitFor(QStringLiteral("received image")));
         QByteArray expected = SampleEncoded();
@@ -1334,15 +1340,16 @@ private slots:
         QVERIFY(sim.Ready());
         Connect(form, 0);
         QVERIFY(form.Port().PortIsOpen());
-        form.Cells().SetText(col, row, text);
+        form.Document().Cells().SetText(col, row, text);
         const QList<QStringList> cells = ShownCells(form);
         const qsizetype lines = test::LogLines().size();
-        const QModelIndex cell = form.Cells().index(row, col);
+        const QModelIndex cell = form.Document().Cells().index(row, col);
         const QString columnName =
             col == kAddressColumn ? QStringLiteral("Адрес") : QStringLiteral("Линия");
         // The table marks what the save and the write will refuse, and only that.
-        QCOMPARE(form.Cells().data(cell, AddressTableModel::CellFaultRole).toBool(), byte < 0);
-        const QString tip = form.Cells().data(cell, Qt::ToolTipRole).toString();
+        QCOMPARE(form.Document().Cells().data(cell, AddressTableModel::CellFaultRole).toBool(),
+                 byte < 0);
+        const QString tip = form.Document().Cells().data(cell, Qt::ToolTipRole).toString();
         if (byte < 0)
             QVERIFY2(tip.contains(columnName) &&
                          tip.contains(col == kAddressColumn ? QStringLiteral("от 0 до 255")
@@ -1440,7 +1447,7 @@ private slots:
         FormFixture& fx = run.fx;
         QVERIFY(sim.Ready());
         Connect(*fx.form, 0);
-        const QByteArray image = AsBytes(fx.state.ConfigImage);
+        const QByteArray image = AsBytes(fx.state.Table.Image());
         const qsizetype lines = test::LogLines().size();
 
         RespondToModal([&] { fx.form->Button2->click(); },
@@ -1450,7 +1457,7 @@ private slots:
         QCOMPARE(added.size(), 2);
         QVERIFY(test::IsTimedLine(added[0], QStringLiteral("->Ошибка открытия")));
         QCOMPARE(added[1], QStringLiteral("Файл не выбран"));
-        QCOMPARE(AsBytes(fx.state.ConfigImage), image);
+        QCOMPARE(AsBytes(fx.state.Table.Image()), image);
         QVERIFY(fx.form->Port().PortIsOpen());
         // Nothing went out: the next byte the console hears is a write command with its block.
         QTest::mouseClick(fx.form->Button1, Qt::LeftButton);
@@ -1472,7 +1479,7 @@ private slots:
         QVERIFY(sim.Ready());
         if (connected)
             Connect(form, 0);
-        const ImageBytes before = fx.state.ConfigImage;
+        const ImageBytes before = fx.state.Table.Image();
         const test::ShownConfiguration shown = test::Snapshot(form);
         QByteArray file(100, '\0');
         for (int i = 0; i < file.size(); ++i)
@@ -1494,7 +1501,7 @@ private slots:
         QByteArray expected = AsBytes(before);
         expected.replace(0, file.size(), file);
         expected[kThisConsoleSecondOffset] = 1;
-        QCOMPARE(AsBytes(fx.state.ConfigImage), expected);
+        QCOMPARE(AsBytes(fx.state.Table.Image()), expected);
         QVERIFY(test::Snapshot(form) == shown);
         // The file was closed again: another open without sharing gets it.
         QVERIFY(OpenWithoutSharing(path, O_RDONLY).IsOpen());
@@ -1606,6 +1613,52 @@ private slots:
         QCOMPARE(added[3], QStringLiteral("Отменено оператором"));
         QCOMPARE(line.opens, opens + 1);
         QVERIFY(test::Snapshot(form) == before);
+    }
+
+    // A command that reaches the window by another way than input while a read waits (a
+    // button's signal, an action triggered, the grid's reports) is refused at the window's one
+    // command door: no disconnect, no second connect, no find bar, no edit of the table.
+    void commandsDuringAReadAreRefused() {
+        FakeSerialSystem fake;
+        FakeSerialLine& line = fake.Line(2);
+        line.waitsInRealTime = true;
+        FormFixture fx(fake);
+        TForm1& form = *fx.form;
+        const test::ShownConfiguration before = test::Snapshot(form);
+        const qsizetype lines = test::LogLines().size();
+        const int opens = line.opens;
+        bool portHeldMeanwhile = false;
+
+        DuringExchange script;
+        script.whileRunning = [&] {
+            form.Button6->click(); // "Отключить"
+            form.Button5->click(); // "Подключить"
+            portHeldMeanwhile = form.Port().PortIsOpen();
+            form.FindAction->trigger();
+            form.InsertRowAction->trigger();
+            form.RemoveRowsAction->trigger();
+            emit form.StringGrid1->DeleteReport();
+            emit form.SpinEdit1->ChangeReport();
+        };
+        script.onCancelWindow = [&](QDialog* window, qint64) {
+            QTest::mouseClick(CancelButton(window), Qt::LeftButton);
+        };
+        RunExchange(
+            form, [&] { Connect(form, 1); }, script);
+        QCoreApplication::processEvents();
+
+        QVERIFY(portHeldMeanwhile);
+        const QStringList added = NewLines(lines);
+        QCOMPARE(added.size(), 4);
+        QCOMPARE(added[0], QStringLiteral("\\\\.\\COM2"));
+        QCOMPARE(added[1], QStringLiteral("Ошибка пакета"));
+        QCOMPARE(added[3], QStringLiteral("Отменено оператором"));
+        QCOMPARE(line.opens, opens + 1);
+        QVERIFY(!form.findChild<QWidget*>(QStringLiteral("FindBar1"))->isVisible());
+        QVERIFY(test::Snapshot(form) == before);
+        // Once the exchange has ended, the same door lets the command in.
+        form.FindAction->trigger();
+        QVERIFY(form.findChild<QWidget*>(QStringLiteral("FindBar1"))->isVisible());
     }
 
     // Over a real line the bar counts the answer's bytes as they arrive: it paints counts between
@@ -1803,8 +1856,8 @@ private slots:
         const QStringList added = NewLines(lines);
         QCOMPARE(added.size(), 2);
         QVERIFY2(test::IsTimedLine(added[1], QStringLiteral(" Прочитано")), qPrintable(added[1]));
-        QCOMPARE(AsBytes(fx.state.ConfigImage), sample);
-        QCOMPARE(fx.state.TableCellStore.Text(kNameColumn, 1),
+        QCOMPARE(AsBytes(fx.state.Table.Image()), sample);
+        QCOMPARE(fx.state.Table.Cells().Text(kNameColumn, 1),
                  QString::fromUtf16(sim::kSampleRows[0].name));
         QCOMPARE(line.written, kRead + kRead);
     }

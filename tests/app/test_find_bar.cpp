@@ -29,15 +29,16 @@ struct Window {
 
     Window() : form(*fixture.form), grid(*fixture.form->StringGrid1) {
         test::ActivateWindow(form);
-        form.SetAddressCountValue(6);
+        form.Document().SetAddressCountValue(6);
         const char16_t* names[] = {u"Склад 1", u"Вход", u"КПП 5", u"СКЛАД-2", u"Proxy", u"склад"};
         const char16_t* addresses[] = {u"5", u"17", u"12", u"105", u"5", u"40"};
         for (int row = 1; row <= 6; ++row) {
-            form.Cells().SetText(kAddressColumn, row, QString::fromUtf16(addresses[row - 1]));
-            form.Cells().SetText(kNameColumn, row, QString::fromUtf16(names[row - 1]));
+            form.Document().Cells().SetText(kAddressColumn, row,
+                                            QString::fromUtf16(addresses[row - 1]));
+            form.Document().Cells().SetText(kNameColumn, row, QString::fromUtf16(names[row - 1]));
         }
         // Row 7 is hidden by the count.
-        form.Cells().SetText(kNameColumn, 7, QStringLiteral("Склад скрытый"));
+        form.Document().Cells().SetText(kNameColumn, 7, QStringLiteral("Склад скрытый"));
         bar = form.findChild<FindBar*>(QStringLiteral("FindBar1"));
     }
 
@@ -142,7 +143,7 @@ void FindBarTest::notFoundSaysSoAndStays() {
     QCOMPARE(w.Current(), QPoint(kTypeColumn, 2));
     QCOMPARE(w.Status(), FindBar::kNotFoundText);
     // Shown, the row is found.
-    w.form.SetAddressCountValue(7);
+    w.form.Document().SetAddressCountValue(7);
     w.Key(Qt::Key_Return);
     QCOMPARE(w.Current(), QPoint(kNameColumn, 7));
     QCOMPARE(w.Status(), QString());
@@ -179,7 +180,7 @@ void FindBarTest::foundCellIsOfferedAndEditable() {
     w.Key(Qt::Key_End);
     w.Type(QStringLiteral("1"));
     w.Key(Qt::Key_Return);
-    QCOMPARE(w.form.State().TableCellStore.Text(kNameColumn, 2), QStringLiteral("Вход1"));
+    QCOMPARE(w.form.State().Table.Cells().Text(kNameColumn, 2), QStringLiteral("Вход1"));
 }
 
 void FindBarTest::escapeHidesTheBar() {

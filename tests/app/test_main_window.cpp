@@ -5,6 +5,7 @@
 #include "app/PortList.h"
 #include "app/SpinEdit.h"
 #include "app/StringGrid.h"
+#include "app/TableUndo.h"
 #include "app/Unit1.h"
 #include "log/EventLog.h"
 #include "platform/AnsiCodePage.h"
@@ -17,6 +18,7 @@
 #include "tests/support/WindowInput.h"
 
 #include "model/CellStore.h"
+#include "model/ConfigDocument.h"
 #include "model/ConfigImage.h"
 #include "model/RunState.h"
 #include <QAbstractButton>
@@ -36,12 +38,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolTip>
+#include <QUndoStack>
 #include <QWindow>
 
 #include <fcntl.h>
@@ -143,13 +147,13 @@ void MakeEdit(TForm1& form, const QString& kind) {
         for (const char key : {'7', '7'})
             QTest::keyClick(QApplication::focusWidget(), key);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QCOMPARE(form.State().TableCellStore.Text(kAddressColumn, 1), QStringLiteral("77"));
+        QCOMPARE(form.State().Table.Cells().Text(kAddressColumn, 1), QStringLiteral("77"));
     } else if (kind == "name") {
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(4, 1).center());
         for (const char key : {'P', 'o', 's', 't'})
             QTest::keyClick(QApplication::focusWidget(), key);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QCOMPARE(form.State().TableCellStore.Text(kNameColumn, 1), QStringLiteral("Post"));
+        QCOMPARE(form.State().Table.Cells().Text(kNameColumn, 1), QStringLiteral("Post"));
     } else if (kind == "count") {
         form.SpinEdit1->setFocus(Qt::MouseFocusReason);
         QTest::keyClick(form.SpinEdit1, Qt::Key_Up);
@@ -159,7 +163,7 @@ void MakeEdit(TForm1& form, const QString& kind) {
     } else if (kind == "type") {
         const QPoint at = grid->viewport()->mapTo(&form, grid->CellRect(1, 1).center());
         QTest::mouseDClick(form.windowHandle(), Qt::LeftButton, {}, at);
-        QCOMPARE(form.State().RowTypes[1], std::uint8_t(1));
+        QCOMPARE(form.State().Table.RowTypes()[1], std::uint8_t(1));
     } else if (kind == "check box twice") {
         QTest::mouseClick(form.CheckBox2, Qt::LeftButton);
         QTest::mouseClick(form.CheckBox2, Qt::LeftButton);
@@ -318,6 +322,84 @@ private slots:
         QCOMPARE(form.SaveDialog1->acceptMode(), QFileDialog::AcceptSave);
     }
 
+    // The count field, the button count and the two boxes show what the document holds, and
+    // what the operator changes in them goes to the document: each change once, one undo step.
+    void controlsAreViewsOfTheDocument() {
+        FormFixture f;
+        TForm1& form = *f.form;
+        ConfigDocument& document = form.Document();
+        document.SetAddressCountValue(300);
+        document.SetButtonCountText(QStringLiteral("12"));
+        document.SetSecondConsolePresentChecked(true);
+        document.SetThisConsoleSecondChecked(true);
+        QCOMPARE(form.SpinEdit1->Text(), QStringLiteral("300"));
+        QCOMPARE(form.StringGrid1->RowCount(), 301);
+        QCOMPARE(form.Edit1->text(), QStringLiteral("12"));
+        QVERIFY(form.CheckBox2->isChecked());
+        QVERIFY(form.CheckBox1->isChecked());
+
+        // Edit1 is the operator's to read only; what the window writes into it is the document's.
+        form.Edit1->setText(QStringLiteral("13"));
+        QCOMPARE(document.ButtonCountText(), QStringLiteral("13"));
+
+        QSignalSpy counted(&document, &ConfigDocument::AddressCountChanged);
+        QSignalSpy present(&document, &ConfigDocument::SecondConsolePresentChanged);
+        const int steps = form.TableHistory().Stack().count();
+        QTest::mouseClick(form.CheckBox2, Qt::LeftButton);
+        QVERIFY(!document.SecondConsolePresentChecked());
+        QCOMPARE(present.count(), 1);
+
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.SpinEdit1->setFocus(Qt::MouseFocusReason);
+        form.SpinEdit1->selectAll();
+        QTest::keyClicks(form.SpinEdit1, QStringLiteral("7"));
+        QCOMPARE(document.AddressCountText(), QStringLiteral("7"));
+        QCOMPARE(form.StringGrid1->RowCount(), 8);
+        QCOMPARE(counted.count(), 1);
+        QTest::keyClick(form.SpinEdit1, Qt::Key_Up);
+        QCOMPARE(document.AddressCountText(), QStringLiteral("8"));
+        QCOMPARE(counted.count(), 2);
+        // The count set, typed and stepped in a row is one step of the history: undo gives back
+        // the count from before it, in the document and in its views.
+        QCOMPARE(form.TableHistory().Stack().count(), steps);
+        form.UndoActionExecute();
+        QCOMPARE(document.AddressCountText(), QStringLiteral("1"));
+        QCOMPARE(form.SpinEdit1->Text(), QStringLiteral("1"));
+        QCOMPARE(form.StringGrid1->RowCount(), 2);
+        QCOMPARE(counted.count(), 3);
+    }
+
+    // The title's "*" is the undo history's clean state, and that state tells whether the
+    // document holds what was last kept: an edit leaves it, undo or the same text typed back
+    // returns to it, and a change made outside the history (a box set from the document) leaves
+    // it too.
+    void titleMarkIsTheHistorysCleanState() {
+        FormFixture f;
+        TForm1& form = *f.form;
+        const QString caption = QStringLiteral("Настройка пульта ЗУМИР V 1.3");
+        QUndoStack& stack = form.TableHistory().Stack();
+        QSignalSpy cleanChanged(&stack, &QUndoStack::cleanChanged);
+        QVERIFY(stack.isClean());
+        test::TypeIntoCell(form, kAddressColumn, 1, QStringLiteral("42"));
+        QTRY_COMPARE(test::ShownTitle(form), caption + u'*');
+        QVERIFY(!stack.isClean());
+        form.UndoActionExecute();
+        QTRY_COMPARE(test::ShownTitle(form), caption);
+        QVERIFY(stack.isClean());
+        form.RedoActionExecute();
+        QTRY_COMPARE(test::ShownTitle(form), caption + u'*');
+        test::ClickCell(form, kNameColumn, 1);
+        test::TypeIntoCell(form, kAddressColumn, 1, QStringLiteral("1"));
+        QCOMPARE(form.Document().Cells().Text(kAddressColumn, 1), QStringLiteral("1"));
+        QTRY_COMPARE(test::ShownTitle(form), caption);
+        QVERIFY(stack.isClean());
+        form.Document().SetSecondConsolePresentChecked(true);
+        QTRY_COMPARE(test::ShownTitle(form), caption + u'*');
+        QVERIFY(!stack.isClean());
+        QVERIFY(cleanChanged.count() >= 5);
+    }
+
     // The port list is editable, but what the operator types never adds an item: the list stays
     // COM1..COM30 and the empty item; Enter on a typed item name chooses that item, and typing
     // over a choice undoes it.
@@ -420,7 +502,7 @@ private slots:
         QCOMPARE(lines[0], QStringLiteral("------------"));
         QVERIFY(lines[2].endsWith(QStringLiteral(" Вход в программу")));
         QVERIFY(lines[3].endsWith(QStringLiteral(" COM1")));
-        QCOMPARE(f.state.TableCellStore.Text(0, 0), QStringLiteral("Кнопка"));
+        QCOMPARE(f.state.Table.Cells().Text(0, 0), QStringLiteral("Кнопка"));
         QVERIFY(!f.form->isVisible());
     }
 
@@ -454,7 +536,7 @@ private slots:
         QCOMPARE(lines[0], QStringLiteral("------------"));
         QVERIFY(lines[2].endsWith(QStringLiteral(" Вход в программу")));
         QVERIFY(lines[3].endsWith(QStringLiteral(" COM1")));
-        QCOMPARE(state.TableCellStore.Text(0, 0), QStringLiteral("Кнопка"));
+        QCOMPARE(state.Table.Cells().Text(0, 0), QStringLiteral("Кнопка"));
         QCOMPARE(form->ComboBox1->currentIndex(), 0);
         QVERIFY(form->Log().HasUnwrittenLines());
         holder.Reset();
@@ -669,7 +751,7 @@ private slots:
     // A number the save refuses keeps the window open too, with the error box.
     void closeQuestionYesWithARefusedNumber() {
         FormFixture f;
-        f.form->Cells().SetText(kAddressColumn, 1, QStringLiteral("300"));
+        f.form->Document().Cells().SetText(kAddressColumn, 1, QStringLiteral("300"));
         CloseQuestion yes(QStringLiteral("Да"));
         QString error;
         RespondToModals([&] { f.form->windowHandle()->close(); },

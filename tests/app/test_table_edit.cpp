@@ -61,7 +61,7 @@ struct Window {
                           test::CellCenter(form, col, row));
     }
     const QString& Text(int col, int row) const {
-        return fixture.state.TableCellStore.Text(col, row);
+        return fixture.state.Table.Cells().Text(col, row);
     }
     int Steps() { return form.TableHistory().Stack().index(); }
     QStringList Row(int row) const {
@@ -253,8 +253,8 @@ void TableEditTest::CopiedRangePastesAsTheSameCells() {
     QCOMPARE(w.form.SpinEdit1->Value(), 3);
     QCOMPARE(w.Row(2), w.Row(1));
     QCOMPARE(w.Row(3), QStringList({"Цифр. АУ", "2", "", "Зал"}));
-    QCOMPARE(int(w.fixture.state.RowTypes[2]), 1);
-    QCOMPARE(int(w.fixture.state.RowTypes[3]), 2);
+    QCOMPARE(int(w.fixture.state.Table.RowTypes()[2]), 1);
+    QCOMPARE(int(w.fixture.state.Table.RowTypes()[3]), 2);
     // The number column keeps the row numbers.
     QCOMPARE(w.Text(kNumberColumn, 3), QStringLiteral("3"));
 }

@@ -42,22 +42,23 @@ struct Window {
     // Three rows of three types, saved to a file and loaded from it as the operator would have
     // it; row 4 keeps a name that the count hides.
     void LoadSampleFile(const QString& path) {
-        form.SetAddressCountValue(3);
+        form.Document().SetAddressCountValue(3);
         const char16_t* names[] = {u"Склад <1>", u"Вход", u"Цех & двор", u"скрытый"};
         const char16_t* addresses[] = {u"5", u"17", u"200", u"9"};
         const char16_t* lines[] = {u"1", u"3", u"", u"1"};
         for (int row = 1; row <= 4; ++row) {
-            form.Cells().SetText(kAddressColumn, row, QString::fromUtf16(addresses[row - 1]));
-            form.Cells().SetText(kLineColumn, row, QString::fromUtf16(lines[row - 1]));
-            form.Cells().SetText(kNameColumn, row, QString::fromUtf16(names[row - 1]));
+            form.Document().Cells().SetText(kAddressColumn, row,
+                                            QString::fromUtf16(addresses[row - 1]));
+            form.Document().Cells().SetText(kLineColumn, row, QString::fromUtf16(lines[row - 1]));
+            form.Document().Cells().SetText(kNameColumn, row, QString::fromUtf16(names[row - 1]));
         }
-        form.State().RowTypes[1] = 0;
-        form.State().RowTypes[2] = 1;
-        form.State().RowTypes[3] = 2;
+        form.State().Table.RowTypes()[1] = 0;
+        form.State().Table.RowTypes()[2] = 1;
+        form.State().Table.RowTypes()[3] = 2;
         ImageBytes image{};
-        EncodeImageForFile(image, form.State().RowTypes, form);
+        EncodeImageForFile(image, form.Document().RowTypes(), form.Document());
         test::WriteFile(path, test::AsBytes(image));
-        form.SetAddressCountValue(4);
+        form.Document().SetAddressCountValue(4);
         form.LoadSettingsFromPath(path);
     }
 
@@ -162,8 +163,8 @@ void TablePrintTest::printsTheShownTableToPdf() {
 
 void TablePrintTest::printsEveryPageWithItsHeader() {
     Window w;
-    w.form.SetAddressCountValue(512);
-    w.form.Cells().SetText(kNameColumn, 512, QStringLiteral("Последний"));
+    w.form.Document().SetAddressCountValue(512);
+    w.form.Document().Cells().SetText(kNameColumn, 512, QStringLiteral("Последний"));
     const QString pdf = QDir::current().filePath(QStringLiteral("all.pdf"));
     QCOMPARE(w.PrintToPdf(pdf), QString());
     QTRY_VERIFY(QFile::exists(pdf));

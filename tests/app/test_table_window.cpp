@@ -85,7 +85,7 @@ struct Window {
     // Tab moves the keyboard on from the count field.
     void LeaveCount() { QTest::keyClick(&spin, Qt::Key_Tab); }
 
-    const QString& Text(int col, int row) const { return state.TableCellStore.Text(col, row); }
+    const QString& Text(int col, int row) const { return state.Table.Cells().Text(col, row); }
     void SetCount(const QString& text) {
         TypeCount(text);
         LeaveCount();
@@ -178,8 +178,9 @@ private slots:
 namespace {
 
 bool Marked(TForm1& form, int col, int row) {
-    return form.Cells()
-        .data(form.Cells().index(row, col), AddressTableModel::CellFaultRole)
+    return form.Document()
+        .Cells()
+        .data(form.Document().Cells().index(row, col), AddressTableModel::CellFaultRole)
         .toBool();
 }
 
@@ -230,7 +231,10 @@ void TableWindowTest::FaultyCellMarkedWhenTheEditEnds() {
     w.Key(Qt::Key_Return);
     QVERIFY(!w.grid.EditorMode());
     QVERIFY(Marked(w.form, 2, 2));
-    QCOMPARE(w.form.Cells().data(w.form.Cells().index(2, 2), Qt::ToolTipRole).toString(),
+    QCOMPARE(w.form.Document()
+                 .Cells()
+                 .data(w.form.Document().Cells().index(2, 2), Qt::ToolTipRole)
+                 .toString(),
              QStringLiteral("Вне допустимого диапазона. Адрес: целое число от 0 до 255."));
     // The current cell keeps its frame; moved off, the cell shows its fill too.
     QCOMPARE(FrameOf(w.grid, 2, 2), frame);
@@ -269,7 +273,7 @@ void TableWindowTest::FaultyCellMarkedWhenTheEditEnds() {
 void TableWindowTest::MarkFollowsCountAndType() {
     Window w;
     w.SetCount(QStringLiteral("5"));
-    w.form.Cells().SetText(kAddressColumn, 5, QStringLiteral("256"));
+    w.form.Document().Cells().SetText(kAddressColumn, 5, QStringLiteral("256"));
     QVERIFY(Marked(w.form, 2, 5));
     w.SetCount(QStringLiteral("4"));
     QVERIFY(!Marked(w.form, 2, 5)); // beyond the count: the console never uses it
@@ -278,14 +282,14 @@ void TableWindowTest::MarkFollowsCountAndType() {
     QCOMPARE(FrameOf(w.grid, 2, 5), StringGrid::FaultFrameColor());
 
     // A row without a line has no line to check.
-    w.form.Cells().SetText(kLineColumn, 4, QStringLiteral("x"));
+    w.form.Document().Cells().SetText(kLineColumn, 4, QStringLiteral("x"));
     QVERIFY(Marked(w.form, 3, 4));
-    w.state.RowTypes[4] = 2;
-    w.form.Cells().SetText(kLineColumn, 4, QString());
+    w.state.Table.RowTypes()[4] = 2;
+    w.form.Document().Cells().SetText(kLineColumn, 4, QString());
     QVERIFY(!Marked(w.form, 3, 4));
     // Cycled on to type 0 the line comes back from the image, in range.
     Window::DoubleClickOn(w.grid.viewport(), w.At(1, 4));
-    QCOMPARE(int(w.state.RowTypes[4]), 0);
+    QCOMPARE(int(w.state.Table.RowTypes()[4]), 0);
     QVERIFY(!Marked(w.form, 3, 4));
 }
 
@@ -304,7 +308,8 @@ void TableWindowTest::NameRefusesTypedCharacterOutsideTheCodePage() {
     // A name that already holds a control character (from a settings file) can still be edited;
     // only a new such character is refused.
     const QString control(QChar(u'\x01'));
-    w.form.Cells().SetText(kNameColumn, 1, QStringLiteral("a") + control + QStringLiteral("b"));
+    w.form.Document().Cells().SetText(kNameColumn, 1,
+                                      QStringLiteral("a") + control + QStringLiteral("b"));
     w.Key(Qt::Key_F2);
     w.Key(Qt::Key_End);
     w.Type(QStringLiteral("cΩ"));
@@ -429,7 +434,7 @@ void TableWindowTest::NothingSelectableBeforeFirstSelection() {
     QVERIFY(!w.grid.EditorMode());
     QCOMPARE(w.Text(kTypeColumn, 1), QStringLiteral("--"));
     QCOMPARE(w.Text(kNumberColumn, 1), QStringLiteral("1"));
-    QCOMPARE(int(w.state.RowTypes[1]), 0);
+    QCOMPARE(int(w.state.Table.RowTypes()[1]), 0);
     QCOMPARE(selects.count(), 0);
 }
 
@@ -506,7 +511,7 @@ void TableWindowTest::DoubleClickOnTypeCellSelectsThenCycles() {
     w.DoubleClick(1, 1);
     QCOMPARE(w.state.Selection.SelectedCol, 1);
     QCOMPARE(w.state.Selection.SelectedRow, 1);
-    QCOMPARE(int(w.state.RowTypes[1]), 1);
+    QCOMPARE(int(w.state.Table.RowTypes()[1]), 1);
     QCOMPARE(w.Text(kTypeColumn, 1), QStringLiteral("Блок усиления"));
     QCOMPARE(w.Text(kLineColumn, 1), QStringLiteral("1"));
     QVERIFY(!w.grid.EditingOption());
@@ -516,7 +521,7 @@ void TableWindowTest::DoubleClickOnTypeCellSelectsThenCycles() {
 void TableWindowTest::ThreeCyclingsFromCodeZero() {
     Window w;
     w.SetCount(QStringLiteral("3"));
-    w.state.ConfigImage[LineCodeOffset(2)] = 4;
+    w.state.Table.Image()[LineCodeOffset(2)] = 4;
     w.Click(1, 2);
     const QList<std::pair<QString, QString>> steps = {
         {"Блок усиления", "5"}, {"Цифр. АУ", ""}, {"Блок связи", "5"}};
@@ -525,7 +530,7 @@ void TableWindowTest::ThreeCyclingsFromCodeZero() {
         QCOMPARE(w.Text(kTypeColumn, 2), type);
         QCOMPARE(w.Text(kLineColumn, 2), line);
     }
-    QCOMPARE(int(w.state.RowTypes[2]), 0);
+    QCOMPARE(int(w.state.Table.RowTypes()[2]), 0);
     QCOMPARE(w.Text(kTypeColumn, 1), QStringLiteral("--"));
     QVERIFY(!w.grid.EditorMode());
 }
@@ -533,20 +538,20 @@ void TableWindowTest::ThreeCyclingsFromCodeZero() {
 void TableWindowTest::CodeAboveTwoStepsToZero() {
     Window w;
     // As a decoded image may bring it.
-    w.state.RowTypes[1] = 7;
-    w.form.Cells().SetText(kTypeColumn, 1, TypeCellText(7));
-    w.state.ConfigImage[LineCodeOffset(1)] = 11;
+    w.state.Table.RowTypes()[1] = 7;
+    w.form.Document().Cells().SetText(kTypeColumn, 1, TypeCellText(7));
+    w.state.Table.Image()[LineCodeOffset(1)] = 11;
     QCOMPARE(w.Text(kTypeColumn, 1), QStringLiteral("Код 7"));
     w.DoubleClick(1, 1);
-    QCOMPARE(int(w.state.RowTypes[1]), 0);
+    QCOMPARE(int(w.state.Table.RowTypes()[1]), 0);
     QCOMPARE(w.Text(kTypeColumn, 1), QStringLiteral("Блок связи"));
     QCOMPARE(w.Text(kLineColumn, 1), QStringLiteral("12"));
 }
 
 void TableWindowTest::CyclingAfterReset() {
     Window w;
-    w.state.RowTypes[1] = 2;
-    w.state.ConfigImage[LineCodeOffset(1)] = 6;
+    w.state.Table.RowTypes()[1] = 2;
+    w.state.Table.Image()[LineCodeOffset(1)] = 6;
     w.Click(1, 1);
     w.Key(Qt::Key_Space); // 2 -> 0
     w.Key(Qt::Key_Space); // 0 -> 1
@@ -555,7 +560,7 @@ void TableWindowTest::CyclingAfterReset() {
     w.form.ResetTable();
     QCOMPARE(w.Text(kTypeColumn, 1), QStringLiteral("--"));
     QCOMPARE(w.Text(kLineColumn, 1), QStringLiteral("1"));
-    QCOMPARE(int(w.state.RowTypes[1]), 2);
+    QCOMPARE(int(w.state.Table.RowTypes()[1]), 2);
     QCOMPARE(w.state.Selection.SelectedCol, 1); // the reset moved nothing
     w.Key(Qt::Key_Space);
     QCOMPARE(w.Text(kTypeColumn, 1), QStringLiteral("Блок связи"));
@@ -564,7 +569,7 @@ void TableWindowTest::CyclingAfterReset() {
 
 void TableWindowTest::TypedLineReplacedByCycling() {
     Window w;
-    w.state.ConfigImage[LineCodeOffset(1)] = 2;
+    w.state.Table.Image()[LineCodeOffset(1)] = 2;
     w.Click(3, 1);
     QVERIFY(w.grid.EditingOption());
     w.Type(QStringLiteral("42"));
@@ -608,7 +613,7 @@ void TableWindowTest::HeldSpaceCyclesForEveryRepeat() {
     }
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
     QApplication::sendEvent(Window::Focus(), &release);
-    QCOMPARE(int(w.state.RowTypes[1]), 1); // four steps from 0: 1, 2, 0, 1
+    QCOMPARE(int(w.state.Table.RowTypes()[1]), 1); // four steps from 0: 1, 2, 0, 1
     QCOMPARE(w.Text(kTypeColumn, 1), QStringLiteral("Блок усиления"));
 }
 
@@ -631,7 +636,7 @@ void TableWindowTest::SpaceOnEditableColumnsOpensEditor() {
     w.Key(Qt::Key_Space); // into the open editor
     QCOMPARE(w.Text(col, 1), QStringLiteral("  "));
     QCOMPARE(keys.count(), 2);
-    QCOMPARE(int(w.state.RowTypes[1]), 0);
+    QCOMPARE(int(w.state.Table.RowTypes()[1]), 0);
     QCOMPARE(w.Text(kTypeColumn, 1), QStringLiteral("--"));
 }
 
@@ -776,9 +781,9 @@ void TableWindowTest::MarkedRangeFollowsShrinkingCount() {
     w.Click(2, 3);
     QTest::mouseClick(w.grid.viewport(), Qt::LeftButton, Qt::ShiftModifier, w.At(3, 8));
     QCOMPARE(w.grid.MarkedRange(), QRect(QPoint(2, 3), QPoint(3, 8)));
-    w.form.SetAddressCountValue(9);
+    w.form.Document().SetAddressCountValue(9);
     QCOMPARE(w.grid.MarkedRange(), QRect(QPoint(2, 3), QPoint(3, 8)));
-    w.form.SetAddressCountValue(6);
+    w.form.Document().SetAddressCountValue(6);
     QCOMPARE(w.grid.MarkedRange(), QRect(2, 3, 1, 1));
     QCOMPARE(QPoint(w.grid.Col(), w.grid.Row()), QPoint(2, 3));
     // Shift and a key carry the far corner from the current cell again.
@@ -796,7 +801,7 @@ void TableWindowTest::MovesThroughTheViewAreOffered() {
     w.Type(QStringLiteral("Пост"));
     QVERIFY(w.grid.EditorMode());
     ReportLog log(w.grid);
-    w.grid.setCurrentIndex(w.form.Cells().index(4, kAddressColumn));
+    w.grid.setCurrentIndex(w.form.Document().Cells().index(4, kAddressColumn));
     QCOMPARE(log.entries, QStringList({"select 2,4", QStringLiteral("edit 4,2 Пост")}));
     QCOMPARE(QPoint(w.grid.Col(), w.grid.Row()), QPoint(2, 4));
     QCOMPARE(w.state.Selection.SelectedCol, 2);
@@ -806,15 +811,15 @@ void TableWindowTest::MovesThroughTheViewAreOffered() {
     QCOMPARE(w.Text(kNameColumn, 2), QStringLiteral("Пост"));
     QCOMPARE(w.grid.MarkedRange(), QRect(2, 4, 1, 1));
     // Into the type column: the window's rule switches editing off.
-    w.grid.setCurrentIndex(w.form.Cells().index(3, kTypeColumn));
+    w.grid.setCurrentIndex(w.form.Document().Cells().index(3, kTypeColumn));
     QCOMPARE(QPoint(w.grid.Col(), w.grid.Row()), QPoint(1, 3));
     QVERIFY(!w.grid.EditingOption());
 
     connect(&w.grid, &StringGrid::SelectCellReport, this,
             [](int, int, bool* canSelect) { *canSelect = false; });
-    w.grid.setCurrentIndex(w.form.Cells().index(5, kAddressColumn));
+    w.grid.setCurrentIndex(w.form.Document().Cells().index(5, kAddressColumn));
     QCOMPARE(log.entries.last(), QStringLiteral("select 2,5"));
-    QCOMPARE(w.grid.currentIndex(), w.form.Cells().index(3, kTypeColumn));
+    QCOMPARE(w.grid.currentIndex(), w.form.Document().Cells().index(3, kTypeColumn));
     QCOMPARE(w.grid.MarkedRange(), QRect(1, 3, 1, 1));
 }
 
@@ -840,7 +845,7 @@ void TableWindowTest::RangeMarkedWithShiftAndDrag() {
     QCOMPARE(selects.count(), 1);
     QCOMPARE(w.state.Selection.SelectedRow, 2);
     w.Type(QStringLiteral(" "));
-    QCOMPARE(w.state.RowTypes[2], 1);
+    QCOMPARE(w.state.Table.RowTypes()[2], 1);
     QCOMPARE(w.Text(kTypeColumn, 2), TypeNames[1]);
 
     // A plain move ends the range.
@@ -870,11 +875,11 @@ void TableWindowTest::SystemWriteUnderOpenEditor() {
     w.Key(Qt::Key_Return);
     QVERIFY(w.grid.EditorMode());
     QSignalSpy edits(&w.grid, &StringGrid::SetEditTextReport);
-    w.form.Cells().SetText(kAddressColumn, 1, QStringLiteral("200"));
+    w.form.Document().Cells().SetText(kAddressColumn, 1, QStringLiteral("200"));
     QCOMPARE(w.grid.Editor()->text(), QStringLiteral("200"));
     QCOMPARE(w.grid.Editor()->selectedText(), QStringLiteral("200"));
-    QCOMPARE(edits.count(), 0);                                     // not the operator's change
-    w.form.Cells().SetText(kAddressColumn, 2, QStringLiteral("9")); // another cell
+    QCOMPARE(edits.count(), 0); // not the operator's change
+    w.form.Document().Cells().SetText(kAddressColumn, 2, QStringLiteral("9")); // another cell
     QCOMPARE(w.grid.Editor()->text(), QStringLiteral("200"));
 }
 
@@ -946,7 +951,7 @@ void TableWindowTest::CurrentCellFollowsShrinkingCount() {
     w.Click(3, 15);
     QSignalSpy selects(&w.grid, &StringGrid::SelectCellReport);
     // One step, as a decoding sets it.
-    w.form.SetAddressCountValue(10);
+    w.form.Document().SetAddressCountValue(10);
     QCOMPARE(w.spin.Text(), QStringLiteral("10"));
     QCOMPARE(w.grid.RowCount(), 11);
     QCOMPARE(selects.count(), 1);
@@ -1050,12 +1055,12 @@ void TableWindowTest::CountPastedLettersReadAsOne() {
 void TableWindowTest::CountChangeReports() {
     Window w;
     QSignalSpy changes(&w.spin, &SpinEdit::ChangeReport);
-    w.form.SetAddressCountValue(1); // the text it shows
+    w.form.Document().SetAddressCountValue(1); // the text it shows
     QCOMPARE(changes.count(), 0);
-    w.form.SetAddressCountValue(1000);
+    w.form.Document().SetAddressCountValue(1000);
     QCOMPARE(w.spin.Text(), QStringLiteral("512"));
     QCOMPARE(changes.count(), 1);
-    w.form.SetAddressCountValue(-3);
+    w.form.Document().SetAddressCountValue(-3);
     QCOMPARE(w.spin.Text(), QStringLiteral("1"));
     QCOMPARE(changes.count(), 2);
     w.TypeCount(QStringLiteral("45"));
@@ -1203,7 +1208,7 @@ void TableWindowTest::NameKeepsTheStartOfAPaste() {
 void TableWindowTest::RightArrowOutOfLineEditor() {
     Window w;
     const QString longName = QStringLiteral("Центральный пост");
-    w.form.Cells().SetText(kNameColumn, 1, longName);
+    w.form.Document().Cells().SetText(kNameColumn, 1, longName);
     w.Click(3, 1);
     w.Key(Qt::Key_Return);
     w.Key(Qt::Key_End);
@@ -1231,9 +1236,9 @@ void TableWindowTest::LongNameStaysUntilTheOperatorShortensIt() {
     const QString first = QStringLiteral("Первый длинный");
     const QString second = QStringLiteral("Второй длинный");
     const QString ten = QStringLiteral("Десятьбукв");
-    w.form.Cells().SetText(kNameColumn, 1, first);
-    w.form.Cells().SetText(kNameColumn, 2, second);
-    w.form.Cells().SetText(kNameColumn, 3, ten);
+    w.form.Document().Cells().SetText(kNameColumn, 1, first);
+    w.form.Document().Cells().SetText(kNameColumn, 2, second);
+    w.form.Document().Cells().SetText(kNameColumn, 3, ten);
     QSignalSpy refused(&w.grid, &StringGrid::EditInputRefused);
     w.Click(4, 1);
     w.Key(Qt::Key_F2);

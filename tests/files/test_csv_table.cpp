@@ -2,7 +2,7 @@
 // between settings images and CSV.
 #include "files/CsvTable.h"
 #include "model/AddressTable.h"
-#include "model/DetachedTable.h"
+#include "model/ConfigDocument.h"
 #include "model/ImageConversions.h"
 #include "model/NameCharacters.h"
 #include "model/PrintableText.h"
@@ -210,7 +210,7 @@ private slots:
 
     // After a reset the type cells show "--"; such a file loads back with the same texts.
     void resetTableWritesAndReadsUnsetType() {
-        DetachedTable table;
+        ConfigDocument table;
         RowTypeStore rowTypes{};
         ImageBytes encoded{};
         EncodeImage(encoded, rowTypes, table);
@@ -220,7 +220,7 @@ private slots:
         const CsvTable parsed = Parse(csv);
         QVERIFY(parsed.Ok());
         QCOMPARE(parsed.rows, std::vector<CsvRow>{Row(0, 1, 1, QStringLiteral(" "), true)});
-        DetachedTable loaded;
+        ConfigDocument loaded;
         loaded.Cells().SetText(kTypeColumn, 1, QStringLiteral("Цифр. АУ"));
         RowTypeStore loadedTypes{};
         loadedTypes[1] = 2;
@@ -575,7 +575,7 @@ private slots:
     // Loading sets the count and the shown rows; the boxes, the button count and the rows beyond
     // stay.
     void applyFillsShownRowsOnly() {
-        DetachedTable table;
+        ConfigDocument table;
         RowTypeStore rowTypes{};
         rowTypes.fill(1);
         table.SetThisConsoleSecondChecked(true);

@@ -188,7 +188,7 @@ private slots:
         if (csv)
             QCOMPARE(file, kBom + kHeader + QStringLiteral("1;--;1;1; \r\n").toUtf8());
         else
-            QCOMPARE(file, AsBytes(fx.state.ConfigImage));
+            QCOMPARE(file, AsBytes(fx.state.Table.Image()));
     }
 
     // A table edited by hand is saved as the window shows it: "--" for rows never given a type,
@@ -200,7 +200,7 @@ private slots:
         fx.form->SpinEdit1->setFocus();
         fx.form->SpinEdit1->selectAll();
         QTest::keyClicks(fx.form->SpinEdit1, QStringLiteral("4"));
-        QCOMPARE(fx.form->AddressCountValue(), 4);
+        QCOMPARE(fx.form->Document().AddressCountValue(), 4);
         DoubleClickCell(*fx.form, kTypeColumn, 2); // code 1
         DoubleClickCell(*fx.form, kTypeColumn, 3);
         DoubleClickCell(*fx.form, kTypeColumn, 3); // code 2
@@ -271,12 +271,12 @@ private slots:
     void loadFillsTable() {
         QFETCH(QString, encoding);
         FormFixture fx;
-        fx.form->SetAddressCountValue(40);
+        fx.form->Document().SetAddressCountValue(40);
         QTest::mouseClick(fx.form->CheckBox2, Qt::LeftButton);
-        fx.form->SetButtonCountText(QStringLiteral("7"));
-        fx.state.RowTypes[4] = 1;
-        fx.state.ConfigImage.fill(0x5A);
-        const ImageBytes imageBefore = fx.state.ConfigImage;
+        fx.form->Document().SetButtonCountText(QStringLiteral("7"));
+        fx.state.Table.RowTypes()[4] = 1;
+        fx.state.Table.Image().fill(0x5A);
+        const ImageBytes imageBefore = fx.state.Table.Image();
         const test::ShownConfiguration before = test::Snapshot(*fx.form);
         const QString sheet = QStringLiteral("Кнопка,Тип,Адрес,Линия,Имя\r\n"
                                              "1,Блок усиления,10,5,Пост 1\r\n"
@@ -311,8 +311,8 @@ private slots:
         const test::ShownConfiguration loaded = test::Snapshot(*fx.form);
         QCOMPARE(loaded.rows, expected.rows);
         QVERIFY(loaded == expected);
-        QCOMPARE(fx.form->Cells().rowCount(), 4);
-        QVERIFY(fx.state.ConfigImage == imageBefore);
+        QCOMPARE(fx.form->Document().Cells().rowCount(), 4);
+        QVERIFY(fx.state.Table.Image() == imageBefore);
         QCOMPARE(test::LogLines().size(), linesBefore + 1);
         QVERIFY(test::IsTimedLine(test::LogLines().last(),
                                   QStringLiteral(" Загружено из файла sheet.csv")));
@@ -349,10 +349,10 @@ private slots:
         QFETCH(QByteArray, text);
         QFETCH(QString, message);
         FormFixture fx;
-        fx.form->SetAddressCountValue(2);
-        fx.state.RowTypes[1] = 2;
-        fx.state.ConfigImage.fill(0x11);
-        const ImageBytes imageBefore = fx.state.ConfigImage;
+        fx.form->Document().SetAddressCountValue(2);
+        fx.state.Table.RowTypes()[1] = 2;
+        fx.state.Table.Image().fill(0x11);
+        const ImageBytes imageBefore = fx.state.Table.Image();
         const test::ShownConfiguration before = test::Snapshot(*fx.form);
         const qsizetype linesBefore = test::LogLines().size();
         WriteFile(fx.workDir.File("bad.csv"), text);
@@ -362,7 +362,7 @@ private slots:
 
         QCOMPARE(shown, message);
         QVERIFY(test::Snapshot(*fx.form) == before);
-        QVERIFY(fx.state.ConfigImage == imageBefore);
+        QVERIFY(fx.state.Table.Image() == imageBefore);
         QCOMPARE(test::LogLines().size(), linesBefore);
     }
 
@@ -416,9 +416,9 @@ private slots:
                   QStringLiteral("1;Цифр. АУ;77;;Старт\r\n2;Блок связи;1;2;\r\n").toUtf8());
         QVERIFY(RunHandler(fx.form.get(),
                            [&] { fx.form->LoadSettingsFromPath(fx.workDir.File("start.CSV")); }));
-        QCOMPARE(fx.form->AddressCountValue(), 2);
-        QCOMPARE(fx.state.TableCellStore.Text(kNameColumn, 1), QStringLiteral("Старт"));
-        QCOMPARE(fx.state.RowTypes[1], std::uint8_t(2));
+        QCOMPARE(fx.form->Document().AddressCountValue(), 2);
+        QCOMPARE(fx.state.Table.Cells().Text(kNameColumn, 1), QStringLiteral("Старт"));
+        QCOMPARE(fx.state.Table.RowTypes()[1], std::uint8_t(2));
 
         WriteFile(fx.workDir.File("bad.csv"), "1;X;1;1;\r\n");
         bool handled = true;
@@ -430,7 +430,7 @@ private slots:
         QVERIFY2(
             shown.startsWith(QStringLiteral("Ошибка в строке 1 файла CSV: неизвестный тип «X»")),
             qPrintable(shown));
-        QCOMPARE(fx.form->AddressCountValue(), 2);
+        QCOMPARE(fx.form->Document().AddressCountValue(), 2);
     }
 };
 

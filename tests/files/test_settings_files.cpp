@@ -58,11 +58,11 @@ namespace {
 
 // A configuration with every kind of row: codes 0, 1, 2, an unknown code, full-length names.
 void ShowConfiguration(TForm1& form) {
-    AddressTableModel& cells = form.Cells();
-    form.SetAddressCountValue(37);
+    AddressTableModel& cells = form.Document().Cells();
+    form.Document().SetAddressCountValue(37);
     for (int row = 1; row <= kRowCount; ++row) {
         const int code = row == 100 ? 9 : row % 3;
-        form.State().RowTypes[row] = static_cast<std::uint8_t>(code);
+        form.State().Table.RowTypes()[row] = static_cast<std::uint8_t>(code);
         cells.SetText(kTypeColumn, row, TypeCellText(static_cast<std::uint8_t>(code)));
         cells.SetText(kAddressColumn, row, QString::number(row % 256));
         cells.SetText(kLineColumn, row,
@@ -96,14 +96,15 @@ private slots:
         expected.buttons = QStringLiteral("0");
         for (int row = 1; row <= kRowCount; ++row) {
             QStringList& texts = expected.rows[row - 1];
-            if (!HasLine(fx.state.RowTypes[row]))
+            if (!HasLine(fx.state.Table.RowTypes()[row]))
                 texts[2] = QString();
         }
 
         // Something else in the window, then the load.
-        fx.state = RunState{};
-        FillValidTable(*fx.form);
-        fx.form->SetAddressCountValue(2);
+        fx.state.Table.Image() = {};
+        fx.state.Table.RowTypes() = {};
+        FillValidTable(fx.form->Document());
+        fx.form->Document().SetAddressCountValue(2);
         fx.form->CheckBox2->setChecked(false);
         fx.form->CheckBox1->setChecked(false);
         fx.form->Edit1->setText(QStringLiteral("--"));
@@ -128,10 +129,10 @@ private slots:
 
     void savedFileIsTheEncodedImage() {
         FormFixture fx;
-        FillValidTable(*fx.form);
+        FillValidTable(fx.form->Document());
         for (int i = kUnusedOffset; i < kImageSize; ++i)
-            fx.state.ConfigImage[i] = static_cast<std::uint8_t>(i);
-        fx.state.ConfigImage[kButtonCountOffset] = 7;
+            fx.state.Table.Image()[i] = static_cast<std::uint8_t>(i);
+        fx.state.Table.Image()[kButtonCountOffset] = 7;
         // An existing longer file is replaced, once the question is answered with "Да".
         WriteFile(fx.workDir.File("old.zmr"), QByteArray(9000, '\x55'));
         const qsizetype linesBefore = test::LogLines().size();
@@ -140,7 +141,7 @@ private slots:
 
         const QByteArray file = ReadFile(fx.workDir.File("old.zmr"));
         QCOMPARE(file.size(), kImageSize);
-        QCOMPARE(file, AsBytes(fx.state.ConfigImage));
+        QCOMPARE(file, AsBytes(fx.state.Table.Image()));
         QCOMPARE(int(quint8(file[kControlByteOffset])), 0x34);
         // No button count shown ("--"): 0, whatever the image held.
         QCOMPARE(int(quint8(file[kButtonCountOffset])), 0);
@@ -213,7 +214,7 @@ private slots:
         if (!test::IsUnixFileSystem())
             QSKIP("no file name holds control codes on this file system");
         FormFixture fx;
-        FillValidTable(*fx.form);
+        FillValidTable(fx.form->Document());
         const QString path = fx.workDir.File(typed);
         if (exists) {
             ImageBytes image{};
@@ -255,10 +256,10 @@ private slots:
     void loadShortFile() {
         FormFixture fx;
         for (int i = 0; i < kImageSize; ++i)
-            fx.state.ConfigImage[i] = static_cast<std::uint8_t>(i * 11);
-        fx.state.ConfigImage[kSecondConsolePresentOffset] = 1;
-        fx.state.ConfigImage[kButtonCountOffset] = 42;
-        const ImageBytes before = fx.state.ConfigImage;
+            fx.state.Table.Image()[i] = static_cast<std::uint8_t>(i * 11);
+        fx.state.Table.Image()[kSecondConsolePresentOffset] = 1;
+        fx.state.Table.Image()[kButtonCountOffset] = 42;
+        const ImageBytes before = fx.state.Table.Image();
         QByteArray content(100, '\x01');
         content[0] = 5; // 5 addresses
         content[1] = 0;
@@ -278,15 +279,15 @@ private slots:
         QVERIFY2(added[2].startsWith(QStringLiteral("Файл настроек не годится для пульта: ")),
                  qPrintable(added[2]));
         // Then what of it the program would not have made itself, as a read names it.
-        QCOMPARE(added.mid(3),
-                 UnusualValueLines(FindUnusualValues(fx.state.ConfigImage), kUnusualValueLogLines));
+        QCOMPARE(added.mid(3), UnusualValueLines(FindUnusualValues(fx.state.Table.Image()),
+                                                 kUnusualValueLogLines));
 
-        QCOMPARE(AsBytes(fx.state.ConfigImage).left(100), content);
-        QCOMPARE(AsBytes(fx.state.ConfigImage).mid(100), AsBytes(before).mid(100));
+        QCOMPARE(AsBytes(fx.state.Table.Image()).left(100), content);
+        QCOMPARE(AsBytes(fx.state.Table.Image()).mid(100), AsBytes(before).mid(100));
         QCOMPARE(fx.form->SpinEdit1->Text(), QStringLiteral("5"));
-        QCOMPARE(fx.state.TableCellStore.Text(kTypeColumn, 98), QStringLiteral("Блок усиления"));
-        QCOMPARE(int(fx.state.RowTypes[99]), int(before[TypeCodeOffset(99)]));
-        QCOMPARE(fx.state.TableCellStore.Text(kAddressColumn, 1),
+        QCOMPARE(fx.state.Table.Cells().Text(kTypeColumn, 98), QStringLiteral("Блок усиления"));
+        QCOMPARE(int(fx.state.Table.RowTypes()[99]), int(before[TypeCodeOffset(99)]));
+        QCOMPARE(fx.state.Table.Cells().Text(kAddressColumn, 1),
                  QString::number(before[AddressOffset(1)]));
         QVERIFY(fx.form->CheckBox2->isChecked());
         QCOMPARE(fx.form->Edit1->text(), QStringLiteral("42"));
@@ -341,9 +342,9 @@ private slots:
         QVERIFY(test::IsTimedLine(added[0], QStringLiteral(" Загружено из файла any.zmr")));
         QCOMPARE(added.mid(1), expected);
 
-        QCOMPARE(AsBytes(fx.state.ConfigImage), content.left(kImageSize));
+        QCOMPARE(AsBytes(fx.state.Table.Image()), content.left(kImageSize));
         QCOMPARE(fx.form->SpinEdit1->Text(), QStringLiteral("12"));
-        QCOMPARE(fx.state.TableCellStore.Text(kAddressColumn, 3), QStringLiteral("200"));
+        QCOMPARE(fx.state.Table.Cells().Text(kAddressColumn, 3), QStringLiteral("200"));
         QCOMPARE(fx.form->Edit1->text(), QStringLiteral("7"));
         QVERIFY(!fx.form->HasUnsavedEdits()); // the window shows what the file holds
     }
@@ -351,7 +352,7 @@ private slots:
     // A cancelled save writes nothing and says nothing; the image is encoded all the same.
     void cancelSave() {
         FormFixture fx;
-        FillValidTable(*fx.form);
+        FillValidTable(fx.form->Document());
         const qsizetype linesBefore = test::LogLines().size();
         const QStringList filesBefore = QDir(fx.workDir.Path()).entryList(QDir::Files);
         FileDialogSeen seen;
@@ -362,8 +363,8 @@ private slots:
         QVERIFY(error.isNull());
         QCOMPARE(test::LogLines().size(), linesBefore);
         QCOMPARE(QDir(fx.workDir.Path()).entryList(QDir::Files), filesBefore);
-        QCOMPARE(int(fx.state.ConfigImage[kControlByteOffset]), 0x34);
-        QCOMPARE(int(fx.state.ConfigImage[AddressOffset(7)]), 7);
+        QCOMPARE(int(fx.state.Table.Image()[kControlByteOffset]), 0x34);
+        QCOMPARE(int(fx.state.Table.Image()[AddressOffset(7)]), 7);
     }
 
     // A load that cannot open its file logs the timed "->Ошибка открытия" and changes nothing
@@ -384,12 +385,12 @@ private slots:
         FormFixture fx;
         ShowConfiguration(*fx.form);
         for (int i = 0; i < kImageSize; ++i)
-            fx.state.ConfigImage[i] = static_cast<std::uint8_t>(i * 5);
+            fx.state.Table.Image()[i] = static_cast<std::uint8_t>(i * 5);
         WriteFile(fx.workDir.File("held.zmr"), QByteArray(kImageSize, '\x01'));
         UniqueFd other;
         if (locked)
             other = OpenWithoutSharing(fx.workDir.File("held.zmr"), O_RDONLY);
-        const ImageBytes imageBefore = fx.state.ConfigImage;
+        const ImageBytes imageBefore = fx.state.Table.Image();
         const test::ShownConfiguration shownBefore = test::Snapshot(*fx.form);
         const QStringList linesBefore = test::LogLines();
 
@@ -406,7 +407,7 @@ private slots:
                      added == timeAfter + QStringLiteral("->Ошибка открытия"),
                  qPrintable(added));
         QCOMPARE(lines.last(), cause.arg(QDir::toNativeSeparators(fx.workDir.File(typed))));
-        QVERIFY(fx.state.ConfigImage == imageBefore);
+        QVERIFY(fx.state.Table.Image() == imageBefore);
         QVERIFY(test::Snapshot(*fx.form) == shownBefore);
     }
 
@@ -425,7 +426,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, saved);
         FormFixture fx;
-        FillValidTable(*fx.form);
+        FillValidTable(fx.form->Document());
         ClickAndRespond(fx.form->Button4, ChooseFile(typed));
         QCOMPARE(QDir(fx.workDir.Path()).entryList(QDir::Files).filter(QStringLiteral("pult")),
                  QStringList{saved});
@@ -437,7 +438,7 @@ private slots:
     // (and so "log.txt") where it was.
     void dialogPresetsAndWorkingDirectory() {
         FormFixture fx;
-        FillValidTable(*fx.form);
+        FillValidTable(fx.form->Document());
         QVERIFY(QDir(fx.workDir.Path()).mkdir(QStringLiteral("sub")));
         const QString start = QDir::currentPath();
 
@@ -489,7 +490,7 @@ private slots:
         QFETCH(bool, fileSizeLimit);
         QFETCH(QString, cause);
         FormFixture fx;
-        FillValidTable(*fx.form);
+        FillValidTable(fx.form->Document());
         const QByteArray old(5000, '\x66');
         WriteFile(fx.workDir.File("old.zmr"), old);
         WriteFile(fx.workDir.File("plain"), old);
@@ -533,12 +534,12 @@ private slots:
     void cellWithoutIntegerStopsSave() {
         FormFixture fx;
         ActivateWindow(*fx.form);
-        fx.form->SetAddressCountValue(3);
+        fx.form->Document().SetAddressCountValue(3);
         TypeIntoCell(*fx.form, kAddressColumn, 1, QStringLiteral("7"));
         TypeIntoCell(*fx.form, kAddressColumn, 2, QStringLiteral("1a"));
-        QCOMPARE(fx.state.TableCellStore.Text(kAddressColumn, 2), QStringLiteral("1a"));
-        fx.state.ConfigImage[AddressOffset(2)] = 0xEE;
-        fx.state.ConfigImage[kControlByteOffset] = 0;
+        QCOMPARE(fx.state.Table.Cells().Text(kAddressColumn, 2), QStringLiteral("1a"));
+        fx.state.Table.Image()[AddressOffset(2)] = 0xEE;
+        fx.state.Table.Image()[kControlByteOffset] = 0;
         const QStringList filesBefore = QDir(fx.workDir.Path()).entryList(QDir::Files);
         const qsizetype linesBefore = test::LogLines().size();
 
@@ -559,9 +560,9 @@ private slots:
                                          "целым числом."));
         QCOMPARE(QDir(fx.workDir.Path()).entryList(QDir::Files), filesBefore);
         QCOMPARE(test::LogLines().size(), linesBefore);
-        QCOMPARE(int(fx.state.ConfigImage[AddressOffset(1)]), 7);
-        QCOMPARE(int(fx.state.ConfigImage[AddressOffset(2)]), 0xEE);
-        QCOMPARE(int(fx.state.ConfigImage[kControlByteOffset]), 0);
+        QCOMPARE(int(fx.state.Table.Image()[AddressOffset(1)]), 7);
+        QCOMPARE(int(fx.state.Table.Image()[AddressOffset(2)]), 0xEE);
+        QCOMPARE(int(fx.state.Table.Image()[kControlByteOffset]), 0);
     }
 
     // Saving onto an existing file asks first: "Нет" returns to the dialog and keeps the file's
@@ -574,7 +575,7 @@ private slots:
     void replacingAFileAsksFirst() {
         QFETCH(QString, typed);
         FormFixture fx;
-        FillValidTable(*fx.form);
+        FillValidTable(fx.form->Document());
         const QString path = fx.workDir.File(QStringLiteral("old.zmr"));
         const QByteArray old(9000, '\x55');
         WriteFile(path, old);
@@ -594,7 +595,7 @@ private slots:
         ReplaceQuestion yes;
         ClickAndRespond(fx.form->Button4, ChooseFile(typed, nullptr, {}, &yes));
         QCOMPARE(yes.asked, 1);
-        QCOMPARE(ReadFile(path), AsBytes(fx.state.ConfigImage));
+        QCOMPARE(ReadFile(path), AsBytes(fx.state.Table.Image()));
 
         // A new file is written without a question.
         ReplaceQuestion none;
@@ -656,7 +657,7 @@ private slots:
         FormFixture fx;
         ActivateWindow(*fx.form);
         DoubleClickCell(*fx.form, kTypeColumn, 1); // selects, then cycles to code 1
-        QCOMPARE(fx.state.TableCellStore.Text(kTypeColumn, 1), QStringLiteral("Блок усиления"));
+        QCOMPARE(fx.state.Table.Cells().Text(kTypeColumn, 1), QStringLiteral("Блок усиления"));
         TypeIntoCell(*fx.form, kAddressColumn, 1, QStringLiteral("x2C"));
         TypeIntoCell(*fx.form, kLineColumn, 1, QStringLiteral("256"));
         TypeIntoCell(*fx.form, kNameColumn, 1, QStringLiteral("Пост 1"));

@@ -140,6 +140,23 @@ private slots:
         QTest::newRow("no cause after success")
             << ExchangeReport::Written(Step::WriteTable, true, false, {WriteFailure::HungUp, 0})
             << QStringList{QStringLiteral("~ Передано"), QStringLiteral("~ Записано")};
+
+        QTest::newRow("backup kept") << ExchangeReport::KeptBackup(true) << QStringList{};
+        QTest::newRow("backup not kept")
+            << ExchangeReport::KeptBackup(false)
+            << QStringList{QStringLiteral("Резервная копия не сохранена")};
+        QTest::newRow("backup not kept, with a detail")
+            << WithDetail(ExchangeReport::KeptBackup(false), QStringLiteral("x"))
+            << QStringList{QStringLiteral("Резервная копия не сохранена"), QStringLiteral("x")};
+        // The cause comes first among the details; a backup that was kept has none.
+        QTest::newRow("backup not kept, its cause")
+            << WithDetail(ExchangeReport::KeptBackup(false, QStringLiteral("Папка b не создана")),
+                          QStringLiteral("x"))
+            << QStringList{QStringLiteral("Резервная копия не сохранена"),
+                           QStringLiteral("Папка b не создана"), QStringLiteral("x")};
+        QTest::newRow("backup kept, no cause")
+            << ExchangeReport::KeptBackup(true, QStringLiteral("Папка b не создана"))
+            << QStringList{};
     }
     void linesOfEachOutcome() {
         QFETCH(ExchangeReport, report);

@@ -1,6 +1,6 @@
 // The table's changes without a display: what undo and redo put back, what a step keeps, and rows
 // inserted and removed, on a table with no window.
-#include "model/DetachedTable.h"
+#include "model/ConfigDocument.h"
 #include "model/TableChange.h"
 #include "model/TableRows.h"
 
@@ -10,7 +10,7 @@ using namespace zumir;
 
 namespace {
 
-QStringList RowTexts(DetachedTable& table, int row) {
+QStringList RowTexts(ConfigDocument& table, int row) {
     QStringList texts;
     for (int col = kNumberColumn; col <= kNameColumn; ++col)
         texts << table.Cells().Text(col, row);
@@ -25,10 +25,10 @@ class TableChangeTest : public QObject {
 private slots:
     // A load-like change of everything: undo gives back each part as it was, redo as it became.
     void UndoAndRedoPutEveryPartBack() {
-        DetachedTable table;
+        ConfigDocument table;
         RowTypeStore types{};
         ImageBytes image{};
-        const TableSnapshot before = TakeTableSnapshot(table, types, image);
+        const ConfigContent before = TakeConfigContent(table, types, image);
         table.SetAddressCountValue(40);
         table.Cells().SetText(kNameColumn, 40, QStringLiteral("Склад"));
         table.Cells().SetText(kTypeColumn, 3, QStringLiteral("Цифр. АУ"));
@@ -36,7 +36,7 @@ private slots:
         image[LineCodeOffset(3)] = 9;
         table.SetButtonCountText(QStringLiteral("12"));
         table.SetSecondConsolePresentChecked(true);
-        const TableSnapshot after = TakeTableSnapshot(table, types, image);
+        const ConfigContent after = TakeConfigContent(table, types, image);
         const TableChange change = TableChange::Between(before, after);
         QVERIFY(change.ChangesTable());
 
@@ -61,14 +61,14 @@ private slots:
     // A save or a write encodes into the image alone: no change of the table. Nothing changed is
     // nothing; a count typed digit by digit reads as one change, and back where it began as none.
     void WhatCountsAsAChange() {
-        DetachedTable table;
+        ConfigDocument table;
         RowTypeStore types{};
         ImageBytes image{};
-        const TableSnapshot before = TakeTableSnapshot(table, types, image);
+        const ConfigContent before = TakeConfigContent(table, types, image);
         QVERIFY(TableChange::Between(before, before).IsEmpty());
         image[100] = 1;
         const TableChange encoded =
-            TableChange::Between(before, TakeTableSnapshot(table, types, image));
+            TableChange::Between(before, TakeConfigContent(table, types, image));
         QVERIFY(!encoded.IsEmpty());
         QVERIFY(!encoded.ChangesTable());
 
@@ -87,7 +87,7 @@ private slots:
 
     // Rows move with their cells, types and image lines; the numbers stay; the count follows.
     void RowsInsertedAndRemoved() {
-        DetachedTable table;
+        ConfigDocument table;
         RowTypeStore types{};
         ImageBytes image{};
         table.SetAddressCountValue(3);

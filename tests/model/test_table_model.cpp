@@ -49,14 +49,18 @@ private slots:
 };
 
 void TableModelTest::ImageAndRowTypesAreZeroAtStart() {
-    // A run's state as the program creates it, before anything touched it.
+    // A run's state as the program creates it, before anything touched it: the image and the row
+    // types zero, the cells as the start-up reset writes them.
     const RunState state;
-    QCOMPARE(int(state.ConfigImage.size()), 7000);
-    QVERIFY(AllZero(state.ConfigImage));
-    QVERIFY(AllZero(state.RowTypes));
+    QCOMPARE(int(state.Table.Image().size()), 7000);
+    QVERIFY(AllZero(state.Table.Image()));
+    QVERIFY(AllZero(state.Table.RowTypes()));
     QCOMPARE(state.Selection.SelectedCol, 0);
     QCOMPARE(state.Selection.SelectedRow, 0);
-    QCOMPARE(state.TableCellStore.Text(kNameColumn, 512), QString());
+    QCOMPARE(state.Table.Cells().Text(kNameColumn, 512), QStringLiteral(" "));
+    QCOMPARE(state.Table.Cells().Text(kAddressColumn, 300), QStringLiteral("44"));
+    QCOMPARE(state.Table.AddressCountText(), QStringLiteral("1"));
+    QCOMPARE(state.Table.ButtonCountText(), QStringLiteral("--"));
 }
 
 void TableModelTest::RowOffsets_data() {

@@ -1,17 +1,17 @@
 #pragma once
-// The display-free table (model/DetachedTable) with what tests look at: its calls recorded and its
-// plain values open to set and read, for tests of the table rules and conversions.
+// The configuration with no window (model/ConfigDocument) with what tests look at: its calls
+// recorded and its plain values open to set and read, for tests of the table rules and conversions.
 #include "model/AddressTable.h"
-#include "model/DetachedTable.h"
+#include "model/ConfigDocument.h"
 
 #include <QString>
 #include <vector>
 
 namespace zumir::test {
 
-class FakeTableWindow : public DetachedTable {
+class FakeTableWindow : public ConfigDocument {
 public:
-    // As DetachedTable: the window after its start-up reset. Calls are recorded from here on.
+    // As the document: the window after its start-up reset. Calls are recorded from here on.
     FakeTableWindow() = default;
 
     AddressTableModel& cells = cells_;
@@ -30,11 +30,11 @@ public:
     void SetRowCount(int rows) override {
         rowCount = rows;
         rowCountsSet.push_back(rows);
-        DetachedTable::SetRowCount(rows);
+        ConfigDocument::SetRowCount(rows);
     }
     void SetEditingOption(bool on) override {
         editing = on;
-        DetachedTable::SetEditingOption(on);
+        ConfigDocument::SetEditingOption(on);
     }
     void RedrawTable() override { ++redraws; }
 };

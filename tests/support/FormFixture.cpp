@@ -68,9 +68,9 @@ ShownConfiguration Snapshot(TForm1& form) {
     for (int row = 1; row <= kRowCount; ++row) {
         QStringList texts;
         for (int col = kTypeColumn; col <= kNameColumn; ++col)
-            texts << form.State().TableCellStore.Text(col, row);
+            texts << form.State().Table.Cells().Text(col, row);
         shown.rows << texts;
-        shown.types.push_back(form.State().RowTypes[row]);
+        shown.types.push_back(form.State().Table.RowTypes()[row]);
     }
     shown.present = form.CheckBox2->isChecked();
     shown.second = form.CheckBox1->isChecked();

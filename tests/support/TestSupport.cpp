@@ -82,7 +82,7 @@ QStringList WorkDirEntries() {
                                      QDir::System);
 }
 
-void FillValidTable(TableWindow& window) {
+void FillValidTable(ConfigDocument& window) {
     AddressTableModel& cells = window.Cells();
     for (int row = 1; row <= kRowCount; ++row) {
         cells.SetText(kAddressColumn, row, QString::number(row % 256));

@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the test programs.
+#include "model/ConfigDocument.h"
 #include "model/ConfigImage.h"
-#include "model/TableWindow.h"
 
 #include <QByteArray>
 #include <QString>
@@ -148,7 +148,7 @@ QStringList WorkDirEntries();
 
 // A table that encodes without error: each row's address is its number (modulo 256), its line 1,
 // its name a blank.
-void FillValidTable(TableWindow& window);
+void FillValidTable(ConfigDocument& window);
 
 // The number of a process that has ended (Linux: a child forked and waited for).
 long DeadPid();

@@ -110,7 +110,7 @@ private slots:
         QCOMPARE(added.size(), 2);
         QCOMPARE(added[0], QStringLiteral("\\\\.\\COM%1").arg(kAnswers));
         QVERIFY(test::IsTimedLine(added[1], QStringLiteral(" Прочитано")));
-        QVERIFY(fx.state.ConfigImage == sim::SampleImage());
+        QVERIFY(fx.state.Table.Image() == sim::SampleImage());
         QCOMPARE(form.SpinEdit1->Text(), QString::number(sim::kSampleAddressCount));
         qInfo("the window's read took %lld ms; its thread's longest stall meanwhile %lld ms",
               readMs, longestStall);
@@ -205,9 +205,9 @@ private slots:
                  (QStringList{QStringLiteral("строка 1: код типа 3"),
                               QStringLiteral("строка 2: у типа «Цифр. АУ» байт линии 77"),
                               QStringLiteral("строка 3: в имени байт 0x09")}));
-        QCOMPARE(fx.state.TableCellStore.Text(kTypeColumn, 1), QStringLiteral("Код 3"));
-        QCOMPARE(fx.state.TableCellStore.Text(kNameColumn, 3), QStringLiteral("\tC"));
-        const ImageBytes console = fx.state.ConfigImage;
+        QCOMPARE(fx.state.Table.Cells().Text(kTypeColumn, 1), QStringLiteral("Код 3"));
+        QCOMPARE(fx.state.Table.Cells().Text(kNameColumn, 3), QStringLiteral("\tC"));
+        const ImageBytes console = fx.state.Table.Image();
         const QStringList backups = QDir(QStringLiteral("backups")).entryList(QDir::Files);
         QCOMPARE(backups.size(), 1);
         QCOMPARE(FileBytes(QStringLiteral("backups/") + backups[0]), test::AsBytes(console));

@@ -2,6 +2,7 @@
 
 #include "model/AddressTable.h"
 #include "model/ImageCheck.h"
+#include "model/ImageFields.h"
 #include "model/PrintableText.h"
 #include "model/RowTypes.h"
 #include "platform/AnsiCodePage.h"
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 namespace zumir::cli {
 namespace {
@@ -27,23 +27,16 @@ struct RowText {
     QString name;
 };
 
-std::uint8_t At(const ImageBytes& image, int offset) {
-    return image[static_cast<std::size_t>(offset)];
-}
-
 RowText RowOf(const ImageBytes& image, int row, bool printable = true) {
-    const std::uint8_t code = At(image, TypeCodeOffset(row));
-    const char* field = reinterpret_cast<const char*>(image.data() + NameOffset(row));
-    const void* zero = std::memchr(field, 0, kNameSize);
-    const qsizetype length = zero ? static_cast<const char*>(zero) - field : kNameSize;
-    return {true, TypeCellText(code), QString::number(At(image, AddressOffset(row))),
-            HasLine(code) ? QString::number(At(image, LineCodeOffset(row)) + 1) : QString(),
-            printable ? Printable(FromAnsi(field, length)) : FromAnsi(field, length)};
+    const std::uint8_t code = RowTypeCode(image, row);
+    const QString name = RowName(image, row);
+    return {true, TypeCellText(code), QString::number(RowAddress(image, row)),
+            RowLineText(image, row, code), printable ? Printable(name) : name};
 }
 
-// The rows the window shows for the stored count: at least one, at most 512.
+// The rows the window shows for the stored count.
 int ShownRows(const ImageBytes& image) {
-    return std::clamp(StoredAddressCount(image), kMinAddressCount, kMaxAddressCount);
+    return UsedRows(StoredAddressCount(image));
 }
 
 QString YesNo(bool set) {
@@ -66,11 +59,9 @@ QStringList ShowLines(const Configuration& configuration) {
     QStringList lines;
     lines << QStringLiteral("%1: %2").arg(kCountLabel).arg(StoredAddressCount(image));
     if (configuration.hasConsoleFields) {
-        lines << QStringLiteral("%1: %2").arg(kPresentLabel,
-                                              YesNo(image[kSecondConsolePresentOffset] != 0));
-        lines << QStringLiteral("%1: %2").arg(kSecondLabel,
-                                              YesNo(image[kThisConsoleSecondOffset] != 0));
-        lines << QStringLiteral("%1: %2").arg(kButtonsLabel).arg(image[kButtonCountOffset]);
+        lines << QStringLiteral("%1: %2").arg(kPresentLabel, YesNo(SecondConsolePresent(image)));
+        lines << QStringLiteral("%1: %2").arg(kSecondLabel, YesNo(ThisConsoleSecond(image)));
+        lines << QStringLiteral("%1: %2").arg(kButtonsLabel).arg(ButtonCount(image));
     } else {
         lines << QStringLiteral("%1: %2").arg(kPresentLabel, kAbsent)
               << QStringLiteral("%1: %2").arg(kSecondLabel, kAbsent)
@@ -108,11 +99,11 @@ QJsonObject ConfigurationJson(const Configuration& configuration) {
     object[QStringLiteral("addressCount")] = StoredAddressCount(image);
     const bool known = configuration.hasConsoleFields;
     object[QStringLiteral("secondConsolePresent")] =
-        known ? QJsonValue(image[kSecondConsolePresentOffset] != 0) : QJsonValue();
+        known ? QJsonValue(SecondConsolePresent(image)) : QJsonValue();
     object[QStringLiteral("thisConsoleSecond")] =
-        known ? QJsonValue(image[kThisConsoleSecondOffset] != 0) : QJsonValue();
+        known ? QJsonValue(ThisConsoleSecond(image)) : QJsonValue();
     object[QStringLiteral("buttonCount")] =
-        known ? QJsonValue(int{image[kButtonCountOffset]}) : QJsonValue();
+        known ? QJsonValue(int{ButtonCount(image)}) : QJsonValue();
     QJsonArray rows;
     for (int row = 1; row <= ShownRows(image); ++row) {
         const RowText text = RowOf(image, row, false);
@@ -139,12 +130,9 @@ std::vector<DiffChange> DiffChanges(const Configuration& a, const Configuration&
     field(0, kCountLabel, QString::number(StoredAddressCount(x)),
           QString::number(StoredAddressCount(y)));
     if (a.hasConsoleFields && b.hasConsoleFields) {
-        field(0, kPresentLabel, YesNo(x[kSecondConsolePresentOffset] != 0),
-              YesNo(y[kSecondConsolePresentOffset] != 0));
-        field(0, kSecondLabel, YesNo(x[kThisConsoleSecondOffset] != 0),
-              YesNo(y[kThisConsoleSecondOffset] != 0));
-        field(0, kButtonsLabel, QString::number(x[kButtonCountOffset]),
-              QString::number(y[kButtonCountOffset]));
+        field(0, kPresentLabel, YesNo(SecondConsolePresent(x)), YesNo(SecondConsolePresent(y)));
+        field(0, kSecondLabel, YesNo(ThisConsoleSecond(x)), YesNo(ThisConsoleSecond(y)));
+        field(0, kButtonsLabel, QString::number(ButtonCount(x)), QString::number(ButtonCount(y)));
     }
 
     const int rowsA = ShownRows(x);

@@ -11,7 +11,11 @@
 
 namespace zumir::cli {
 
-PortExchange::PortExchange(SerialSystem& system, int port) : port_(port), consolePort_(system) {}
+PortExchange::PortExchange(SerialSystem& system, int port)
+    : port_(port), session_(system, [this](const ExchangeLogLine& line) {
+          // The time is the moment of the event, not of the moment the lines reach the log.
+          lines_ << (line.timed ? TimeText() + line.text : line.text);
+      }) {}
 
 void PortExchange::Enter(Stage stage) {
     stageSince_.store(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -23,47 +27,28 @@ std::chrono::steady_clock::duration PortExchange::StageTime() const {
     return std::chrono::steady_clock::now().time_since_epoch() - since;
 }
 
-void PortExchange::Log(const ExchangeReport& report) {
-    // The time is the moment of the event, not of the moment the lines reach the log.
-    for (const ExchangeLogLine& line : ExchangeLogLines(report))
-        lines_ << (line.timed ? TimeText() + line.text : line.text);
-}
-
-void PortExchange::LogPlain(const QString& text) {
-    lines_ << text;
-}
-
 bool PortExchange::Connect() {
     Enter(Stage::Connecting);
-    connected_ = consolePort_.ConnectPort(port_ - 1);
-    Log(ExchangeReport::Connected(*connected_));
-    return connected_->Opened();
+    return session_.Connect(port_ - 1);
 }
 
 bool PortExchange::Read() {
     Enter(Stage::Reading);
-    ReadFault fault;
-    read_ = ReceiveImage(consolePort_, image_, &progress_, &fault);
-    readAt_ = QDateTime::currentDateTime();
-    const ExchangeReport report =
-        ExchangeReport::Read(*read_, consolePort_.Cancelled(), fault, &image_);
-    Log(report);
-    if (!report.Succeeded())
-        consolePort_.ClosePort();
-    return report.Succeeded();
+    return session_.Read(&progress_);
+}
+
+bool PortExchange::KeepBackup(const BackupStep& backup, const BackupCause& cause) {
+    Enter(Stage::Keeping);
+    return session_.KeepBackup(backup, cause);
 }
 
 bool PortExchange::Write(const ImageBytes& image, unsigned pauseMs) {
     Enter(Stage::Writing);
-    written_ = SendImage(consolePort_, image, pauseMs, &progress_, &writeFault_);
-    Log(ExchangeReport::Written(ExchangeReport::Step::WriteTable, *written_,
-                                consolePort_.Cancelled(), writeFault_));
-    consolePort_.ClosePort();
-    return *written_;
+    return session_.Write(image, pauseMs, ExchangeReport::Step::WriteTable, &progress_);
 }
 
 void PortExchange::End() {
-    consolePort_.ClosePort();
+    session_.Close();
     Enter(Stage::Ended);
 }
 

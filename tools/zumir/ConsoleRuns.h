@@ -2,6 +2,7 @@
 // The exchanges of the command-line tool: each console's on a thread of its own with a port
 // owner of its own, so that reading several consoles takes about one wire time, not the sum.
 #include "link/ConsoleExchange.h"
+#include "link/ConsoleSession.h"
 #include "link/SerialPort.h"
 #include "model/ConfigImage.h"
 
@@ -15,17 +16,14 @@
 #include <optional>
 #include <vector>
 
-namespace zumir {
-struct ExchangeReport;
-}
-
 namespace zumir::cli {
 
 class ProgressLine;
 
-// One console's exchange. Its steps are the window's, and so are the log lines it collects for
-// them; they are logged once it has ended, together, so that the lines of consoles read at once
-// do not interleave.
+// One console's exchange: the window's console session, whose steps this marks for the progress
+// line. The log lines the session reports are collected with the time they came; they are logged
+// once the exchange has ended, together, so that the lines of consoles read at once do not
+// interleave.
 class PortExchange {
 public:
     enum class Stage { Waiting, Connecting, Reading, Writing, Keeping, Ended };
@@ -42,27 +40,30 @@ public:
     // The read exchange into Image(): " Прочитано", or the cause and " Ошибка чтения" with the
     // port closed.
     bool Read();
+    // Keeps what Read received through backup, as the window keeps its backup; a failure adds
+    // "Резервная копия не сохранена" and the line cause gives.
+    bool KeepBackup(const BackupStep& backup, const BackupCause& cause = {});
     // The write exchange: " Передано" and " Записано", or " Ошибка записи"; the port is closed
     // after it either way, as after the window's "Записать".
     bool Write(const ImageBytes& image, unsigned pauseMs);
-    // A plain line among the exchange's own.
-    void LogPlain(const QString& text);
     // Marks the time spent on keeping what was read in a file.
     void Keeping() { Enter(Stage::Keeping); }
     // Marks the exchange ended and closes the port.
     void End();
 
     // Set by Connect.
-    const std::optional<ConnectOutcome>& Connected() const { return connected_; }
+    const std::optional<ConnectOutcome>& Connected() const { return session_.Connected(); }
     // Set by Read.
-    const std::optional<ReadOutcome>& ReadResult() const { return read_; }
+    const std::optional<ReadOutcome>& ReadResult() const { return session_.ReadResult(); }
     // Set by Write.
-    const std::optional<bool>& Written() const { return written_; }
+    const std::optional<bool>& Written() const { return session_.Written(); }
     // Why the write failed, once Write has returned false.
-    const WriteFault& WriteFailed() const { return writeFault_; }
+    const WriteFault& WriteFailed() const { return session_.WriteFailed(); }
     // What the read received, and when it ended.
-    const ImageBytes& Image() const { return image_; }
-    const QDateTime& ReadAt() const { return readAt_; }
+    const ImageBytes& Image() const { return session_.Image(); }
+    const QDateTime& ReadAt() const { return session_.ReadAt(); }
+    // Set by KeepBackup: the backup's path, or why it was not kept.
+    const std::optional<Outcome<QString>>& Backup() const { return session_.Backup(); }
     // The log lines, each whole (a timed one with its time in front).
     const QStringList& Lines() const { return lines_; }
 
@@ -70,27 +71,20 @@ public:
     Stage CurrentStage() const { return stage_.load(); }
     // The read attempt and when the wait under way gives up, and the bytes so far.
     const ExchangeProgress& Progress() const { return progress_; }
-    std::size_t TransferredBytes() const { return consolePort_.TransferredBytes(); }
+    std::size_t TransferredBytes() const { return session_.Port().TransferredBytes(); }
     // Ends the wait under way at once, and every later one: from any thread.
-    void Cancel() { consolePort_.Cancel(); }
-    bool Cancelled() const { return consolePort_.Cancelled(); }
+    void Cancel() { session_.Port().Cancel(); }
+    bool Cancelled() const { return session_.Port().Cancelled(); }
     // How long the current stage has run.
     std::chrono::steady_clock::duration StageTime() const;
 
 private:
     void Enter(Stage stage);
-    void Log(const ExchangeReport& report);
 
     int port_;
-    ConsolePort consolePort_;
-    std::optional<ConnectOutcome> connected_;
-    std::optional<ReadOutcome> read_;
-    std::optional<bool> written_;
-    WriteFault writeFault_;
-    ExchangeProgress progress_;
-    ImageBytes image_{};
-    QDateTime readAt_;
     QStringList lines_;
+    ConsoleSession session_;
+    ExchangeProgress progress_;
     std::atomic<Stage> stage_{Stage::Waiting};
     std::atomic<std::chrono::steady_clock::rep> stageSince_{0};
 };

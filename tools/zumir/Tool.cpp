@@ -292,6 +292,13 @@ Outcome<QString> KeepImage(const QString& folder, int port, const QDateTime& rea
     return WriteReadBackup(folder, image, port, readAt);
 }
 
+// KeepImage as the session's backup step.
+BackupStep KeepImageIn(const QString& folder) {
+    return [folder](const ImageBytes& image, int port, const QDateTime& readAt) {
+        return KeepImage(folder, port, readAt, image);
+    };
+}
+
 // A message of several lines, to standard error: the first as Say gives it, the others (indented
 // by their maker) after it. Each is shown escaped on its own, so only the maker's breaks count.
 void SayLines(const QString& message) {
@@ -636,17 +643,14 @@ int Write(const Command& command, SerialSystem& serial, StopFlag& stop, Output& 
             if (!command.noBackup) {
                 if (!e.Read())
                     return;
-                e.Keeping();
-                const Outcome<QString> kept =
-                    KeepImage(kBackupFolder, e.Port(), e.ReadAt(), e.Image());
-                if (!kept) {
+                if (!e.KeepBackup(KeepImageIn(kBackupFolder), [](const Failure& failure) {
+                        return BackupCauseText(kBackupFolder, failure.error);
+                    })) {
                     // Without the backup the console's configuration would be lost: no write.
-                    backupFailure = kept.Fault();
-                    e.LogPlain(QStringLiteral("Резервная копия не сохранена"));
-                    e.LogPlain(BackupCauseText(kBackupFolder, backupFailure.error));
+                    backupFailure = e.Backup()->Fault();
                     return;
                 }
-                backup = kept.Value();
+                backup = e.Backup()->Value();
             }
             if (overConsole) {
                 // The table was checked before the exchange: over any base it applies.
