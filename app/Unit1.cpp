@@ -279,10 +279,10 @@ void TForm1::ConnectHandlers() {
     connect(SpinEdit1, &zumir::SpinEdit::ChangeReport, this,
             [this] { Document().SetTypedAddressCount(SpinEdit1->Text()); });
     connect(&document, &zumir::ConfigDocument::AddressCountChanged, this,
-            [this, change = Command(&TForm1::SpinEdit1Change)](const QString& text) {
+            [this](const QString& text) {
                 if (SpinEdit1->Text() != text)
                     SpinEdit1->SetValue(zumir::AddressCountFromText(text));
-                change();
+                RunCommand([this] { SpinEdit1Change(); });
             });
     connect(Edit1, &QLineEdit::textChanged, &document, &zumir::ConfigDocument::SetButtonCountText);
     connect(&document, &zumir::ConfigDocument::ButtonCountChanged, Edit1, &QLineEdit::setText);
