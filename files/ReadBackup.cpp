@@ -60,7 +60,7 @@ QString BackupFileName(const QDateTime& at, int portNumber, int copy) {
 
 Outcome<QString> WriteReadBackup(const QString& folder, const ImageBytes& image, int portNumber,
                                  const QDateTime& at) {
-    if (const int error = MakeFolder(folder); error != 0 && error != EEXIST)
+    if (const int error = MakeFolders(folder); error != 0)
         return Failure{error, folder};
     // What a backup or a save killed in this folder left is no one's any more.
     RemoveStaleSaveTemporaries(folder);

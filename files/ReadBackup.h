@@ -17,7 +17,7 @@ inline const QString kBackupFolderName = QStringLiteral("backups");
 // extension (copy 1 has none).
 QString BackupFileName(const QDateTime& at, int portNumber, int copy = 1);
 
-// Writes the 7000 bytes of the image into a new file in folder (made when missing), named by
+// Writes the 7000 bytes of the image into a new file in folder (made whole when missing), named by
 // BackupFileName; when that name is taken, the next copy number is tried, so no file is ever
 // replaced. The bytes go to a hidden temporary file beside it first (SafeReplace's name for the
 // first name, so that RemoveStaleSaveTemporaries finds it after a kill), which is synced and only

@@ -2,6 +2,8 @@
 
 #include "platform/DescriptorCalls.h"
 
+#include <QFileInfo>
+
 #include <cerrno>
 
 namespace zumir {
@@ -32,6 +34,25 @@ Outcome<NewFile> CreateNewFile(const std::function<QString(int copy)>& nameOf) {
             return Failure{errno, path};
     }
     return Failure{EEXIST, path};
+}
+
+int MakeFolders(const QString& path) {
+    FileStatus status;
+    const int found = StatusOfPath(path, status);
+    if (found == 0)
+        return status.directory ? 0 : ENOTDIR;
+    if (found != ENOENT)
+        return found;
+    const QString parent = QFileInfo(path).path();
+    if (parent != path)
+        if (const int error = MakeFolders(parent); error != 0)
+            return error;
+    const int made = MakeFolder(path);
+    if (made != EEXIST)
+        return made;
+    // Something came in the way: a folder made meanwhile will do, a link to nothing will not.
+    const int again = StatusOfPath(path, status);
+    return again != 0 ? again : status.directory ? 0 : ENOTDIR;
 }
 
 } // namespace zumir

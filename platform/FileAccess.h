@@ -82,6 +82,9 @@ void UnlockFile(int fd);
 
 // Makes the folder; 0, or the errno value (EEXIST: something is there already).
 int MakeFolder(const QString& path);
+// Makes the folder and those above it that are missing: 0, or the errno value of the step that
+// failed (ENOTDIR where something that is no folder is in the way, a link to nothing included).
+int MakeFolders(const QString& path);
 // Removes the file; 0 or the errno value.
 int RemoveFile(const QString& path);
 

@@ -262,40 +262,10 @@ bool CanWriteAt(const QString& path) {
     return true;
 }
 
-// Makes the folder and those above it that are missing: 0, or the errno value of the step that
-// failed (ENOTDIR where something that is no folder is in the way).
-int MakeFolders(const QString& folder) {
-    FileStatus status;
-    const int found = StatusOfPath(folder, status);
-    if (found == 0)
-        return status.directory ? 0 : ENOTDIR;
-    if (found != ENOENT)
-        return found;
-    const QString parent = QFileInfo(folder).path();
-    if (parent != folder)
-        if (const int error = MakeFolders(parent); error != 0)
-            return error;
-    const int made = MakeFolder(folder);
-    if (made != EEXIST)
-        return made;
-    // Something came in the way: a folder made meanwhile will do, a link to nothing will not.
-    const int again = StatusOfPath(folder, status);
-    return again != 0 ? again : status.directory ? 0 : ENOTDIR;
-}
-
-// Keeps the image in a new file of its own in folder, named for the port and the time of the
-// read as the window names its backups; the value is its path.
-Outcome<QString> KeepImage(const QString& folder, int port, const QDateTime& readAt,
-                           const ImageBytes& image) {
-    if (const int error = MakeFolders(folder); error != 0)
-        return Failure{error, folder};
-    return WriteReadBackup(folder, image, port, readAt);
-}
-
-// KeepImage as the session's backup step.
+// The backup of a read in folder (made whole where it is missing) as the session's backup step.
 BackupStep KeepImageIn(const QString& folder) {
     return [folder](const ImageBytes& image, int port, const QDateTime& readAt) {
-        return KeepImage(folder, port, readAt, image);
+        return WriteReadBackup(folder, image, port, readAt);
     };
 }
 
@@ -504,7 +474,7 @@ int Read(const Command& command, SerialSystem& serial, StopFlag& stop, Output& o
             }
             if (command.file.isEmpty()) {
                 const Outcome<QString> image =
-                    KeepImage(folder, exchange.Port(), exchange.ReadAt(), exchange.Image());
+                    WriteReadBackup(folder, exchange.Image(), exchange.Port(), exchange.ReadAt());
                 if (image)
                     kept[i].path = image.Value();
                 else
