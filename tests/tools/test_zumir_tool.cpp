@@ -778,13 +778,13 @@ void TestZumirTool::diffEqualAndDifferent() {
                                     QStringLiteral("Количество адресов: 5 → 6"),
                                     QStringLiteral("Наличие 2-ого пульта: да → нет"),
                                     QStringLiteral("строка 2: Адрес: 2 → 77"),
-                                    QStringLiteral("строка 3: Имя: \"Цифр.АУ-1\" → \"X\""),
+                                    QStringLiteral("строка 3: Имя: «Цифр.АУ-1» → «X»"),
                                     QStringLiteral("строка 5: Тип: Блок усиления → Цифр. АУ"),
                                     QStringLiteral("строка 5: Линия: 3 → —"),
                                     QStringLiteral("строка 6: Тип: — → Блок связи"),
                                     QStringLiteral("строка 6: Адрес: — → 9"),
                                     QStringLiteral("строка 6: Линия: — → 1"),
-                                    QStringLiteral("строка 6: Имя: — → \"\""),
+                                    QStringLiteral("строка 6: Имя: — → «»"),
                                 }));
     QCOMPARE(sim->Received(), kRead + kRead);
 

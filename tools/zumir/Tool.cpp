@@ -741,6 +741,12 @@ int Show(const Command& command, SerialSystem& serial, StopFlag& stop, Output& o
     return ExitCode(logSaved, false);
 }
 
+// A changed value as the JSON of `zumir diff` has always given it: a present name in straight
+// quotes.
+QString JsonDiffValue(const QString& value, bool named, bool absent) {
+    return named && !absent ? QStringLiteral("\"%1\"").arg(value) : value;
+}
+
 int Diff(const Command& command, SerialSystem& serial, StopFlag& stop, Output& out) {
     std::vector<Configuration> configurations;
     bool logSaved = true;
@@ -754,12 +760,13 @@ int Diff(const Command& command, SerialSystem& serial, StopFlag& stop, Output& o
             list.append(QJsonObject{
                 {QStringLiteral("row"), change.row == 0 ? QJsonValue() : QJsonValue(change.row)},
                 {QStringLiteral("field"), change.field},
-                {QStringLiteral("from"), change.from},
-                {QStringLiteral("to"), change.to}});
+                {QStringLiteral("from"),
+                 JsonDiffValue(change.from, change.named, change.fromAbsent)},
+                {QStringLiteral("to"), JsonDiffValue(change.to, change.named, change.toAbsent)}});
         out.Json(QJsonObject{{QStringLiteral("equal"), changes.empty()},
                              {QStringLiteral("changes"), list}});
     } else {
-        for (const QString& line : DiffLines(configurations[0], configurations[1]))
+        for (const QString& line : DiffChangeLines(changes))
             out.Line(line);
     }
     if (!changes.empty())
