@@ -36,10 +36,13 @@ bool TablePrinter::Print(QWidget* parent, const QString& html, const QString& do
     // The toolkit's dialog makes its own name from the document's (cut at its last dot, in the
     // home folder); it gets this one once it has set up its fields. The system's dialog on
     // Windows asks for a file itself.
-    QTimer::singleShot(0, &dialog, [&dialog, proposedFile] {
+    QTimer fill;
+    fill.setSingleShot(true);
+    QObject::connect(&fill, &QTimer::timeout, &dialog, [&dialog, &proposedFile] {
         if (auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("filename")))
             field->setText(proposedFile);
     });
+    fill.start(0);
     dialog.setWindowTitle(QStringLiteral("Печать"));
     // A range of pages or the selection would print part of a table that is printed whole.
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);

@@ -97,8 +97,11 @@ QString DroppedFile(const QMimeData* data) {
 // fields would otherwise take a file's name as text), for the form.
 class FileDropFilter : public QObject {
 public:
-    FileDropFilter(TForm1& form) : QObject(&form), form_(form) {
+    explicit FileDropFilter(TForm1& form) : QObject(&form), form_(form), later_(new QTimer(this)) {
         form.setAcceptDrops(true);
+        later_->setSingleShot(true);
+        later_->setInterval(0);
+        connect(later_, &QTimer::timeout, this, [this] { form_.DropReport(dropped_); });
         qApp->installEventFilter(this);
     }
 
@@ -120,13 +123,18 @@ protected:
         drop->accept();
         // The load runs once the drop is over, so that the question and the error box do not
         // hold the program the file came from.
-        if (type == QEvent::Drop)
-            QTimer::singleShot(0, &form_, [this, path] { form_.DropReport(path); });
+        if (type == QEvent::Drop) {
+            dropped_ = path;
+            later_->start();
+        }
         return true;
     }
 
 private:
     TForm1& form_;
+    // Runs the load of the file dropped last once the drop has ended.
+    QTimer* later_;
+    QString dropped_;
 };
 
 } // namespace

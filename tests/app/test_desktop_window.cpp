@@ -507,6 +507,8 @@ void DesktopWindowTest::FoundCellShowsAsCurrentWhileFindBarHasKeyboard() {
 }
 
 void DesktopWindowTest::PrintDialogProposesFileInWorkingFolder() {
+    if (OnWindows())
+        QSKIP("the print dialog is the system's own on Windows, which asks for a file itself");
     const QByteArray bytes = SettingsBytes(2, QStringLiteral("П"));
     FormFixture f;
     TForm1& form = *f.form;
