@@ -115,7 +115,11 @@ protected:
             return false;
         auto* drop = static_cast<QDropEvent*>(event);
         const QString path = DroppedFile(drop->mimeData());
-        if (path.isNull() || form_.ExchangeRunning()) {
+        // Anything else (a text dragged into a field) is the control's own business.
+        if (path.isNull())
+            return false;
+        // Not while a box or dialog holds the window, nor during an exchange.
+        if (form_.ExchangeRunning() || QApplication::activeModalWidget()) {
             drop->ignore();
             return true;
         }

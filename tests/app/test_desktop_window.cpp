@@ -394,6 +394,16 @@ void DesktopWindowTest::OtherDropsAreRefused() {
                               Qt::NoModifier);
     QApplication::sendEvent(&form, &enterText);
     QVERIFY(!enterText.isAccepted());
+    // A settings file, while a dialog holds the window (the help window here): refused too.
+    const QString settings = QDir::current().filePath(QStringLiteral("held.zmr"));
+    test::WriteFile(settings, QByteArray(7000, '\0'));
+    bool tookWhileHeld = true;
+    RespondToModal([&form] { QTest::keyClick(&form, Qt::Key_F1); },
+                   [&](QWidget* modal) {
+                       tookWhileHeld = DropFile(form, settings, QPoint(300, 300));
+                       modal->close();
+                   });
+    QVERIFY(!tookWhileHeld);
     QCOMPARE(RunDroppedLoad(), QString());
     QCOMPARE(test::LogLines(), linesBefore);
 }
