@@ -8,9 +8,10 @@ bool UsesSystemFileDialogs() {
 }
 
 QString ToolStopRequestsHelp() {
-    return QStringLiteral(
-        "130 — прервано клавишами\n"
-        "Ctrl+C или Ctrl+Break, 129 — закрыто окно консоли, 143 — завершён сеанс");
+    return QStringLiteral("130 — прервано\n"
+                          "клавишами Ctrl+C или Ctrl+Break, 129 — закрыто окно консоли, 143 — "
+                          "завершён\n"
+                          "сеанс");
 }
 
 QString ToolManualNote() {
