@@ -1,5 +1,7 @@
 #include "app/PortList.h"
 
+#include "app/WindowPlace.h"
+
 #include "link/SerialPort.h"
 #include "platform/FileAccess.h"
 #include "platform/MachineSerial.h"
@@ -41,6 +43,10 @@ bool SettingsUsable() {
 }
 
 const QString kPortKey = QStringLiteral("port/last");
+// The window's inside (without the frame) when it was last neither maximised nor full screen,
+// and whether it was maximised.
+const QString kWindowGeometryKey = QStringLiteral("window/geometry");
+const QString kWindowMaximizedKey = QStringLiteral("window/maximized");
 
 } // namespace
 
@@ -137,6 +143,24 @@ void RememberPort(int number) {
         return;
     QSettings settings = ProgramSettings();
     settings.setValue(kPortKey, QStringLiteral("COM%1").arg(number));
+}
+
+std::optional<KeptWindowPlace> RememberedWindowPlace() {
+    if (!SettingsUsable())
+        return std::nullopt;
+    const QSettings settings = ProgramSettings();
+    const QRect normal = settings.value(kWindowGeometryKey).toRect();
+    if (!normal.isValid())
+        return std::nullopt;
+    return KeptWindowPlace{normal, settings.value(kWindowMaximizedKey).toBool()};
+}
+
+void RememberWindowPlace(const KeptWindowPlace& place) {
+    if (!SettingsUsable())
+        return;
+    QSettings settings = ProgramSettings();
+    settings.setValue(kWindowGeometryKey, place.normal);
+    settings.setValue(kWindowMaximizedKey, place.maximized);
 }
 
 } // namespace zumir
