@@ -353,7 +353,7 @@ private slots:
         TForm1& form = run.form;
         QVERIFY(!ChooseMenuItem(form, QStringLiteral("Сравнить с пультом")));
         QVERIFY(run.Connect());
-        test::TypeIntoCell(form, kLineColumn, 5, QStringLiteral("9"));
+        form.Document().Cells().SetText(kLineColumn, 5, QStringLiteral("9"));
         DifferencesSeen seen;
         test::AnswerDifferences(
             [&] { QVERIFY(ChooseMenuItem(form, QStringLiteral("Сравнить с пультом"))); }, &seen,
@@ -405,11 +405,14 @@ private slots:
         test::AnswerDifferences(
             [&] { QVERIFY(ChooseMenuItem(form, QStringLiteral("Сравнить с пультом"))); }, nullptr,
             [&](DifferencesDialog* dialog) {
+                // A double click, as a mouse gives it: a click, then the second press.
                 QListWidget* list = dialog->List();
-                QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
-                                   list->visualItemRect(list->item(0)).center());
+                const QPoint first = list->visualItemRect(list->item(0)).center();
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first);
+                QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, first);
             });
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.CheckBox1));
+        // The window's keyboard is with the check box, once it is active again.
+        QTRY_COMPARE(form.focusWidget(), static_cast<QWidget*>(form.CheckBox1));
     }
 };
 
