@@ -34,8 +34,10 @@ void MakeImages(zumir::Configuration& console, zumir::Configuration& table) {
         console.image[LineCodeOffset(row)] = static_cast<std::uint8_t>(row % 200);
         table.image[LineCodeOffset(row)] = static_cast<std::uint8_t>(row % 200 + 1);
         for (int i = 0; i < kNameSize; ++i) {
-            console.image[static_cast<std::size_t>(NameOffset(row) + i)] = static_cast<std::uint8_t>(0xC0 + (row + i) % 32);
-            table.image[static_cast<std::size_t>(NameOffset(row) + i)] = static_cast<std::uint8_t>(0xE0 + (row + i) % 32);
+            console.image[static_cast<std::size_t>(NameOffset(row) + i)] =
+                static_cast<std::uint8_t>(0xC0 + (row + i) % 32);
+            table.image[static_cast<std::size_t>(NameOffset(row) + i)] =
+                static_cast<std::uint8_t>(0xE0 + (row + i) % 32);
         }
     }
 }
@@ -60,12 +62,14 @@ int main(int argc, char** argv) {
     if (!QTest::qWaitForWindowExposed(&parent))
         return 1;
 
-    zumir::bench::Report("differences found", runs, [] {}, [&] {
-        const std::vector<zumir::DiffChange> found =
-            zumir::DiffChanges(console, table, zumir::DiffScope::Console);
-        if (found.size() != changes.size())
-            std::exit(1);
-    });
+    zumir::bench::Report(
+        "differences found", runs, [] {},
+        [&] {
+            const std::vector<zumir::DiffChange> found =
+                zumir::DiffChanges(console, table, zumir::DiffScope::Console);
+            if (found.size() != changes.size())
+                std::exit(1);
+        });
 
     std::unique_ptr<zumir::DifferencesDialog> dialog;
     bool shownWhole = true;
