@@ -33,11 +33,11 @@ void MakeImages(zumir::Configuration& console, zumir::Configuration& table) {
         table.image[AddressOffset(row)] = static_cast<std::uint8_t>(row + 1);
         console.image[LineCodeOffset(row)] = static_cast<std::uint8_t>(row % 200);
         table.image[LineCodeOffset(row)] = static_cast<std::uint8_t>(row % 200 + 1);
+        const auto name = static_cast<std::size_t>(NameOffset(row));
         for (int i = 0; i < kNameSize; ++i) {
-            console.image[static_cast<std::size_t>(NameOffset(row) + i)] =
-                static_cast<std::uint8_t>(0xC0 + (row + i) % 32);
-            table.image[static_cast<std::size_t>(NameOffset(row) + i)] =
-                static_cast<std::uint8_t>(0xE0 + (row + i) % 32);
+            const auto at = name + static_cast<std::size_t>(i);
+            console.image[at] = static_cast<std::uint8_t>(0xC0 + (row + i) % 32);
+            table.image[at] = static_cast<std::uint8_t>(0xE0 + (row + i) % 32);
         }
     }
 }

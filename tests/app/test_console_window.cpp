@@ -1369,10 +1369,12 @@ private slots:
             QCOMPARE(int(quint8(file.readAll().at(offset))), byte);
         }
 
-        // "Записать": refused before the write command, the port and the table kept.
+        // "Записать": refused before the write command, the port and the table kept; a value that
+        // is taken goes out once the write's differences window is confirmed.
         form.ComboBox1->setFocus();
-        const QString writeMessage =
-            CaptureErrorBox([&] { QTest::mouseClick(form.Button1, Qt::LeftButton); });
+        const QString writeMessage = CaptureErrorBox([&] {
+            test::ConfirmingWrite([&] { QTest::mouseClick(form.Button1, Qt::LeftButton); });
+        });
         if (byte < 0) {
             QCOMPARE(writeMessage, message);
             QCOMPARE(sim.Received(), kRead);
