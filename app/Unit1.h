@@ -66,6 +66,8 @@ public:
     QCheckBox* CheckBox2 = nullptr;
     zumir::StringGrid* StringGrid1 = nullptr;
     QPushButton* Button1 = nullptr;
+    // "Проверять запись" beside "Записать": the write is read back and compared.
+    QCheckBox* CheckBoxVerify = nullptr;
     QPushButton* Button2 = nullptr;
     QFileDialog* OpenDialog1 = nullptr;
     QFileDialog* SaveDialog1 = nullptr;
@@ -179,9 +181,15 @@ private:
     void EncodeWindow(EncodeFor target);
     // Keeps the image just read in "backups" as a settings file; a failure is logged, not raised.
     void KeepReadBackup();
-    // The write exchange off this thread (none without a port), logged as it ended; on failure
-    // the port is closed by then, and after a table's write that succeeded too.
-    bool SendImageReported(zumir::ExchangeReport::Step step, unsigned pauseMs);
+    // How a write with its check ended.
+    enum class WriteEnd { Failed, Written, Verified, Differs, NotChecked };
+    // The write exchange off this thread (none without a port), logged as it ended, then with
+    // check its check by reading back in the same exchange; on failure the port is closed by
+    // then, and after a table's write that succeeded too.
+    WriteEnd SendImageReported(zumir::ExchangeReport::Step step, unsigned pauseMs, bool check);
+    // Ends the handler with the error box of a check that failed or was not done (the table
+    // stays as it is); nothing for any other end.
+    void ThrowCheckFailure(WriteEnd end);
     // Logs the lines the session's steps reported since the last call.
     void LogSessionLines();
     // What the window shows is kept now: read, loaded, saved or written.

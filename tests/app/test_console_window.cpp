@@ -1085,13 +1085,18 @@ private slots:
         QByteArray expected = SampleEncoded();
         expected[AddressOffset(2)] = 77;
         QCOMPARE(expected[kControlByteOffset], char(0x34));
-        QCOMPARE(sim.Received(), kRead + kWrite + expected);
+        // The write is read back: the console keeps what it was written.
+        QCOMPARE(sim.Received(), kRead + kWrite + expected + kRead);
         QCOMPARE(sim.SavedImage(), expected);
         QCOMPARE(AsBytes(fx.state.Table.Image()), expected);
         const QStringList added = NewLines(lines);
-        QCOMPARE(added.size(), 2);
+        QCOMPARE(added.size(), 4);
         QVERIFY(test::IsTimedLine(added[0], QStringLiteral(" Передано")));
         QVERIFY(test::IsTimedLine(added[1], QStringLiteral(" Записано")));
+        // What the write changed on the console, in the terms of the differences.
+        QCOMPARE(added[2], QStringLiteral("строка 2: Адрес: %1 → 77")
+                               .arg(int(sim::SampleImage()[AddressOffset(2)])));
+        QVERIFY(test::IsTimedLine(added[3], QStringLiteral(" Проверено")));
         // The bar showed while the bytes left (a terminal takes them at once) and went again.
         QCOMPARE(recorder.shows, 1);
         QVERIFY(!form.ProgressBar1->isVisible());
@@ -1106,7 +1111,7 @@ private slots:
         const QList<QStringList> kept = ShownCells(form);
         recorder.shows = 0;
         QTest::mouseClick(form.Button1, Qt::LeftButton);
-        const QStringList again = NewLines(lines + 2);
+        const QStringList again = NewLines(lines + 4);
         QCOMPARE(again.size(), 2);
         QVERIFY(test::IsTimedLine(again[0], QStringLiteral(" Ошибка записи")));
         QCOMPARE(again[1], WriteFaultText({WriteFailure::PortClosed, 0}));
@@ -1116,8 +1121,8 @@ private slots:
         QVERIFY(!form.ProgressBar1->isVisible());
         // The next thing the console hears is the next connect's read command.
         QTest::mouseClick(form.Button5, Qt::LeftButton);
-        QVERIFY(sim.WaitFor(QStringLiteral("answered")));
-        QCOMPARE(sim.Received(), kRead + kWrite + expected + kRead);
+        QTRY_COMPARE(sim.Count(QStringLiteral("answered")), 3);
+        QCOMPARE(sim.Received(), kRead + kWrite + expected + kRead + kRead);
     }
 
     // A name with a control code encodes to bytes the console cannot take: "Записать" refuses
@@ -1283,7 +1288,7 @@ private slots:
         QVERIFY(sim.WaitFor(QStringLiteral("received image")));
         QByteArray expected = SampleEncoded();
         expected[AddressOffset(3)] = 9;
-        QCOMPARE(sim.Received(), kRead + kWrite + expected);
+        QCOMPARE(sim.Received(), kRead + kWrite + expected + kRead);
     }
 
     // Cells the console cannot take are marked in the table as they are, and refused by "Записать
@@ -1462,7 +1467,7 @@ private slots:
         // Nothing went out: the next byte the console hears is a write command with its block.
         QTest::mouseClick(fx.form->Button1, Qt::LeftButton);
         QVERIFY(sim.WaitFor(QStringLiteral("received image")));
-        QCOMPARE(sim.Received(), kRead + kWrite + SampleEncoded());
+        QCOMPARE(sim.Received(), kRead + kWrite + SampleEncoded() + kRead);
     }
 
     void fileToConsole_data() {
