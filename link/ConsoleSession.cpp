@@ -56,9 +56,8 @@ bool ConsoleSession::Write(const ImageBytes& image, unsigned pauseMs, ExchangeRe
     ExchangeReport report =
         ExchangeReport::Written(step, *written_, ran && port_.Cancelled(), writeFault_);
     if (*written_ && held)
-        report.notes = DiffChangeLines(
-            DiffChanges(Configuration{*held}, Configuration{image}, DiffScope::Console),
-            kDiffLogLines);
+        report.notes = DiffLogLines(
+            DiffChanges(Configuration{*held}, Configuration{image}, DiffScope::Console));
     Report(report);
     if (*written_ && after == AfterWrite::ClosePort)
         port_.ClosePort();

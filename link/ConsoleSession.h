@@ -63,7 +63,7 @@ public:
     // The write exchange (SendImage), reported as step with the cause of a failure; without an
     // open port nothing is sent and it fails at once ("Порт не открыт"), never as cancelled.
     // held: the console's configuration as last read from it; after " Записано" the report
-    // notes what the write changed of it (at most kDiffLogLines lines).
+    // notes what the write changed of it (DiffLogLines).
     bool Write(const ImageBytes& image, unsigned pauseMs, ExchangeReport::Step step,
                ExchangeProgress* progress = nullptr, AfterWrite after = AfterWrite::ClosePort,
                const std::optional<ImageBytes>& held = std::nullopt);

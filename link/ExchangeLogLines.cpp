@@ -84,11 +84,18 @@ ExchangeReport ExchangeReport::Checked(CheckResult result, bool cancelled,
     report.check = result;
     report.cancelled = cancelled && result == CheckResult::NotDone;
     if (result == CheckResult::Differs)
-        report.details = DiffChangeLines(changes, kDiffLogLines);
+        report.details = DiffLogLines(changes);
     if (result == CheckResult::NotDone && !report.cancelled)
         if (const QString text = CheckFailureText(failure, startLimitMs); !text.isNull())
             report.details << text;
     return report;
+}
+
+QStringList DiffLogLines(const std::vector<DiffChange>& changes) {
+    QStringList lines = DiffChangeLines(changes, kDiffLogLines);
+    for (QString& line : lines)
+        line.replace(QStringLiteral(" → "), QStringLiteral(" -> "));
+    return lines;
 }
 
 QString CheckFailureText(CheckFailure failure, unsigned startLimitMs) {

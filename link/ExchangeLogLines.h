@@ -93,8 +93,8 @@ struct ExchangeReport {
     // cause: why the backup was not kept (the folder, or the file the system refused, and
     // why); said in a detail line.
     static ExchangeReport KeptBackup(bool kept, const QString& cause = {});
-    // changes: what the console answered otherwise than written (for Differs), at most
-    // kDiffLogLines lines of them in the details; failure: why it was not done (for NotDone),
+    // changes: what the console answered otherwise than written (for Differs), in the details
+    // as DiffLogLines gives them; failure: why it was not done (for NotDone),
     // said in a detail line (CheckFailureText); startLimitMs: the limit the answer missed.
     static ExchangeReport Checked(CheckResult result, bool cancelled,
                                   const std::vector<DiffChange>& changes = {},
@@ -134,6 +134,11 @@ QString ReadFaultText(const ReadFault& fault);
 // time running out, the device's error, the line hung up, no port open; null for a cancel (its
 // own line follows) and where nothing more is known.
 QString WriteFaultText(const WriteFault& fault);
+
+// The differences as the log keeps them: DiffChangeLines' texts, at most kDiffLogLines and then
+// "… и ещё N", with the arrow written "->", which the log file's code page (Windows-1251) holds
+// where it lacks "→".
+QStringList DiffLogLines(const std::vector<DiffChange>& changes);
 
 // The plain line after " Проверка не выполнена" that says why: no answer within startLimitMs, a
 // short or shifted answer, a wrong control byte, no port; null for a cancel and for None.

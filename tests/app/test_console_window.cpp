@@ -1094,7 +1094,7 @@ private slots:
         QVERIFY(test::IsTimedLine(added[0], QStringLiteral(" Передано")));
         QVERIFY(test::IsTimedLine(added[1], QStringLiteral(" Записано")));
         // What the write changed on the console, in the terms of the differences.
-        QCOMPARE(added[2], QStringLiteral("строка 2: Адрес: %1 → 77")
+        QCOMPARE(added[2], QStringLiteral("строка 2: Адрес: %1 -> 77")
                                .arg(int(sim::SampleImage()[AddressOffset(2)])));
         QVERIFY(test::IsTimedLine(added[3], QStringLiteral(" Проверено")));
         // The bar showed while the bytes left (a terminal takes them at once) and went again.
