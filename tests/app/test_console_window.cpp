@@ -1125,6 +1125,85 @@ private slots:
         QCOMPARE(sim.Received(), kRead + kWrite + expected + kRead + kRead);
     }
 
+    // "Записать" with its check against a console that keeps something else, or answers no
+    // more: the error box names it, the table stays as it was for another try (no reset), the
+    // port is closed and the log has the outcome; with "Проверять запись" off nothing is read
+    // back and the table is reset as after any write. The check's times come from the settings
+    // file.
+    void writeChecked_data() {
+        QTest::addColumn<QStringList>("simOptions");
+        QTest::addColumn<bool>("checking");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("kept wrong")
+            << QStringList{QStringLiteral("--store-fault")} << true
+            << QStringLiteral("Проверка не пройдена: пульт хранит другую конфигурацию, не ту, что "
+                              "записана:\n\nстрока 1: Имя: «Правка» → «Xравка»\n\nТаблица "
+                              "оставлена для новой попытки, порт закрыт.")
+            << QStringList{QStringLiteral("~ Проверка не пройдена"),
+                           QStringLiteral("строка 1: Имя: «Правка» -> «Xравка»")};
+        QTest::newRow("silent")
+            << QStringList{QStringLiteral("--silent-after-write")} << true
+            << QStringLiteral("Проверка записи не выполнена: пульт не ответил на чтение за 300 "
+                              "мс.\n\nХранит ли пульт записанную конфигурацию, неизвестно. "
+                              "Таблица оставлена, порт закрыт.")
+            << QStringList{QStringLiteral("~ Проверка не выполнена"),
+                           QStringLiteral("Пульт не ответил на чтение за 300 мс")};
+        QTest::newRow("not checking") << QStringList{QStringLiteral("--silent-after-write")}
+                                      << false << QString() << QStringList();
+    }
+    void writeChecked() {
+        QFETCH(QStringList, simOptions);
+        QFETCH(bool, checking);
+        QFETCH(QString, box);
+        QFETCH(QStringList, lines);
+        ConsoleAndWindow run(1, simOptions);
+        QVERIFY(run.sim.Ready());
+        QDir config(run.ports.Path());
+        QVERIFY(config.cdUp());
+        WriteFile(config.filePath(QStringLiteral("zumir-setup.conf")),
+                  "[check]\npause_ms=0\nstart_limit_ms=300\n");
+        TForm1& form = *run.fx.form;
+        QVERIFY(form.CheckBoxVerify->isChecked()); // on when nothing is remembered
+        if (!checking)
+            QTest::mouseClick(form.CheckBoxVerify, Qt::LeftButton);
+        QCOMPARE(form.CheckBoxVerify->isChecked(), checking);
+        Connect(form, 0);
+        form.Document().Cells().SetText(kNameColumn, 1, QStringLiteral("Правка"));
+        const QList<QStringList> edited = ShownCells(form);
+        const qsizetype before = test::LogLines().size();
+
+        const QString message =
+            CaptureErrorBox([&] { QTest::mouseClick(form.Button1, Qt::LeftButton); });
+
+        QCOMPARE(message, box);
+        QVERIFY(!form.Port().PortIsOpen());
+        QVERIFY(PortFree(1));
+        const QStringList added = NewLines(before);
+        QVERIFY2(added.size() >= 3, qPrintable(added.join(u'|')));
+        QVERIFY(test::IsTimedLine(added[1], QStringLiteral(" Записано")));
+        const QStringList after = added.mid(3);
+        QCOMPARE(after.size(), lines.size());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (lines[i].startsWith(u'~'))
+                QVERIFY2(test::IsTimedLine(after[i], lines[i].mid(1)), qPrintable(after[i]));
+            else
+                QCOMPARE(after[i], lines[i]);
+        }
+        const int readCommands = int(run.sim.Received().count(kRead));
+        if (checking) {
+            QCOMPARE(ShownCells(form), edited); // kept for another try
+            QVERIFY(form.HasUnsavedEdits());
+            QVERIFY(readCommands >= 2);
+        } else {
+            QVERIFY(ShownCells(form) != edited); // reset, as after any write
+            QCOMPARE(run.sim.Received().right(kImageSize + 1).left(1), kWrite);
+        }
+        // The choice is remembered for the next start.
+        FormFixture again;
+        QCOMPARE(again.form->CheckBoxVerify->isChecked(), checking);
+    }
+
     // A name with a control code encodes to bytes the console cannot take: "Записать" refuses
     // the image with the command line's text before anything is sent, and the table, the port and
     // the console stay as they were.

@@ -298,17 +298,18 @@ private slots:
                                             Plain(QStringLiteral("Пульт не ответил на чтение за "
                                                                  "10 с"))}
             << false;
-        QTest::newRow("short") << same.left(6999) << notChecked
-                               << std::vector<ExchangeLogLine>{
-                                      Timed(notDone),
-                                      Plain(QStringLiteral("Ответ пульта короче 7000 байт"))}
-                               << false;
-        QTest::newRow("shifted") << QByteArray(1, '\x33') + same << notChecked
-                                 << std::vector<ExchangeLogLine>{
-                                        Timed(notDone),
-                                        Plain(QStringLiteral("Ответ пульта длиннее 7000 байт: его "
-                                                             "начало сдвинуто"))}
-                                 << false;
+        QTest::newRow("short")
+            << same.left(6999) << notChecked
+            << std::vector<ExchangeLogLine>{Timed(notDone),
+                                            Plain(QStringLiteral("Ответ пульта короче 7000 байт"))}
+            << false;
+        QTest::newRow("shifted")
+            << QByteArray(1, '\x33') + same << notChecked
+            << std::vector<ExchangeLogLine>{Timed(notDone),
+                                            Plain(QStringLiteral(
+                                                "Ответ пульта длиннее 7000 байт: его "
+                                                "начало сдвинуто"))}
+            << false;
         QTest::newRow("control byte")
             << wrongControl << notChecked
             << std::vector<ExchangeLogLine>{Timed(notDone),
@@ -369,8 +370,7 @@ private slots:
         QVERIFY(fx.session.Write(written, 0, ExchangeReport::Step::WriteTable, nullptr,
                                  ConsoleSession::AfterWrite::KeepPort));
         const std::size_t readsBefore = line.reads.size();
-        QCOMPARE(fx.session.CheckWrite(written, CheckTimes{2500, 750}, {}),
-                 CheckResult::NotDone);
+        QCOMPARE(fx.session.CheckWrite(written, CheckTimes{2500, 750}, {}), CheckResult::NotDone);
         QCOMPARE(line.pauses, std::vector<std::uint32_t>{2500});
         QCOMPARE(line.reads.size(), readsBefore + 1);
         QCOMPARE(line.reads.back().endMs - line.reads.back().startMs, std::int64_t{750});
@@ -386,15 +386,16 @@ private slots:
         const ImageBytes written = EveryByteImage();
         AnswerWith(line, Bytes(written));
         QCOMPARE(fx.session.CheckWrite(written, CheckTimes{}, {}), CheckResult::NotDone);
-        QCOMPARE(fx.Take(), (std::vector<ExchangeLogLine>{
-                                Timed(QStringLiteral(" Проверка не выполнена")),
-                                Plain(QStringLiteral("Порт не открыт"))}));
+        QCOMPARE(fx.Take(),
+                 (std::vector<ExchangeLogLine>{Timed(QStringLiteral(" Проверка не выполнена")),
+                                               Plain(QStringLiteral("Порт не открыт"))}));
         QVERIFY(fx.session.Connect(0));
-        QCOMPARE(fx.session.CheckWrite(written, CheckTimes{0, 100},
-                                       [](const ImageBytes&, int, const QDateTime&) {
-                                           return Outcome<QString>(QStringLiteral("b.zmr"));
-                                       },
-                                       {}, nullptr, ConsoleSession::AfterWrite::KeepPort),
+        QCOMPARE(fx.session.CheckWrite(
+                     written, CheckTimes{0, 100},
+                     [](const ImageBytes&, int, const QDateTime&) {
+                         return Outcome<QString>(QStringLiteral("b.zmr"));
+                     },
+                     {}, nullptr, ConsoleSession::AfterWrite::KeepPort),
                  CheckResult::Verified);
         QVERIFY(fx.session.Port().PortIsOpen());
     }
@@ -417,9 +418,9 @@ private slots:
         check.join();
         QCOMPARE(result, CheckResult::NotDone);
         QVERIFY(line.NowMs() < 60000);
-        QCOMPARE(fx.Take(), (std::vector<ExchangeLogLine>{
-                                Timed(QStringLiteral(" Проверка не выполнена")),
-                                Plain(QStringLiteral("Отменено оператором"))}));
+        QCOMPARE(fx.Take(),
+                 (std::vector<ExchangeLogLine>{Timed(QStringLiteral(" Проверка не выполнена")),
+                                               Plain(QStringLiteral("Отменено оператором"))}));
         QVERIFY(!fx.session.Port().PortIsOpen());
     }
 
