@@ -219,6 +219,8 @@ private:
     // The console session over the port "Подключить" opened; its steps' lines wait in
     // sessionLines_ until this thread logs them.
     std::unique_ptr<zumir::ConsoleSession> session_;
+    // The start limit of the last check's read back, for its box.
+    unsigned checkStartLimitMs_ = 0;
     std::vector<zumir::ExchangeLogLine> sessionLines_;
     // Runs the session's steps off this thread; goes before session_ and ProgressBar1.
     std::unique_ptr<zumir::ExchangeRunner> exchange_;

@@ -188,7 +188,11 @@ TForm1::WriteEnd TForm1::SendImageReported(zumir::ExchangeReport::Step step, uns
         return WriteEnd::Failed;
     }
     const QString folder = BackupFolder();
-    const zumir::CheckTimes times = zumir::ConfiguredCheckTimes();
+    QStringList faults;
+    const zumir::CheckTimes times = zumir::ConfiguredCheckTimes(check ? &faults : nullptr);
+    for (const QString& fault : faults)
+        Log().LogLine(fault);
+    checkStartLimitMs_ = times.startLimitMs;
     const WriteEnd end = exchange_->Run(
         check ? zumir::ExchangeKind::WriteChecked : zumir::ExchangeKind::Write,
         [&](zumir::ExchangeProgress& progress) {
@@ -232,8 +236,7 @@ void TForm1::ThrowCheckFailure(WriteEnd end) {
         const QString cause =
             session_->Port().Cancelled()
                 ? zumir::CancelledText()
-                : zumir::CheckFailureText(session_->CheckFailed(),
-                                          zumir::ConfiguredCheckTimes().startLimitMs);
+                : zumir::CheckFailureText(session_->CheckFailed(), checkStartLimitMs_);
         throw zumir::Error(
             QStringLiteral("Проверка записи не выполнена: %1.\n\nХранит ли пульт записанную "
                            "конфигурацию, неизвестно. Таблица оставлена, порт закрыт.")
