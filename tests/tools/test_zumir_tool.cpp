@@ -360,6 +360,20 @@ void TestZumirTool::usageErrors_data() {
     row("json beside the image on standard output", {"read", "COM1", "-o", "-", "--json"},
         "«--json» не указывается");
     row("convert to standard output", {"convert", "a.csv", "-"}, "«convert» пишет в файл");
+    row("a pause of no number", {"write", "COM1", "a.zmr", "--verify-pause", "1s"},
+        "параметру «--verify-pause» нужно число миллисекунд от 0 до 60000, а не «1s»");
+    row("a pause too long", {"write", "COM1", "a.zmr", "--verify-pause=60001"},
+        "от 0 до 60000, а не «60001»");
+    row("a start limit too short", {"write", "COM1", "a.zmr", "--verify-timeout", "99"},
+        "параметру «--verify-timeout» нужно число миллисекунд от 100 до 600000, а не «99»");
+    row("a negative start limit", {"write", "COM1", "a.zmr", "--verify-timeout=-5"}, "а не «-5»");
+    row("a check's time without the check",
+        {"write", "COM1", "a.zmr", "--no-verify", "--verify-timeout", "500"},
+        "параметр «--verify-timeout» не нужен с «--no-verify»");
+    row("a check of a read", {"read", "COM1", "--no-verify"},
+        "параметр «--no-verify» не подходит к команде «read»");
+    row("a pause twice", {"write", "COM1", "a.zmr", "--verify-pause=1", "--verify-pause=2"},
+        "параметр «--verify-pause» указан дважды");
 }
 
 void TestZumirTool::usageErrors() {
