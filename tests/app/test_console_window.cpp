@@ -1204,6 +1204,73 @@ private slots:
         QCOMPARE(again.form->CheckBoxVerify->isChecked(), checking);
     }
 
+    // "Отмена" covers the whole checked write: the cancel window says which step runs (the pause
+    // while the console stores, the read back), the bar goes over both images, and a cancel ends
+    // the check as not done, with its box, the table kept and the port closed.
+    void writeCheckCancelled_data() {
+        QTest::addColumn<int>("pauseMs");
+        QTest::addColumn<QString>("doing");
+        QTest::addColumn<int>("barValue");
+        QTest::newRow("in the pause")
+            << 30000 << QStringLiteral("Проверка записи: пульт сохраняет настройки") << kImageSize;
+        QTest::newRow("in the read back")
+            << 0 << QStringLiteral("Проверка записи: чтение настроек пульта") << kImageSize;
+    }
+    void writeCheckCancelled() {
+        QFETCH(int, pauseMs);
+        QFETCH(QString, doing);
+        QFETCH(int, barValue);
+        ConsoleAndWindow run(1, {QStringLiteral("--silent-after-write")});
+        QVERIFY(run.sim.Ready());
+        QDir config(run.ports.Path());
+        QVERIFY(config.cdUp());
+        WriteFile(config.filePath(QStringLiteral("zumir-setup.conf")),
+                  QStringLiteral("[check]\npause_ms=%1\n").arg(pauseMs).toUtf8());
+        TForm1& form = *run.fx.form;
+        Connect(form, 0);
+        form.Document().Cells().SetText(kNameColumn, 1, QStringLiteral("Правка"));
+        const QList<QStringList> edited = ShownCells(form);
+        const qsizetype before = test::LogLines().size();
+        QString shown;
+        int barMaximum = 0;
+        int barAt = 0;
+        QString box;
+        DuringExchange script;
+        script.onCancelWindow = [&](QDialog* window, qint64) {
+            shown = CancelWindowText(window);
+            barMaximum = form.ProgressBar1->maximum();
+            barAt = form.ProgressBar1->value();
+            QTest::mouseClick(CancelButton(window), Qt::LeftButton);
+        };
+
+        // The box comes after the exchange, from the same handler: answered as it shows.
+        QTimer boxWatch;
+        QObject::connect(&boxWatch, &QTimer::timeout, [&] {
+            if (auto* shownBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                box = shownBox->text();
+                QTest::mouseClick(shownBox->button(QMessageBox::Ok), Qt::LeftButton);
+            }
+        });
+        boxWatch.start(10);
+        RunExchange(
+            form, [&] { QTest::mouseClick(form.Button1, Qt::LeftButton); }, script);
+        boxWatch.stop();
+
+        QVERIFY2(shown.startsWith(doing), qPrintable(shown));
+        QCOMPARE(barMaximum, 2 * kImageSize);
+        QCOMPARE(barAt, barValue);
+        QCOMPARE(box, QStringLiteral("Проверка записи не выполнена: отменено оператором.\n\nХранит "
+                                     "ли пульт записанную конфигурацию, неизвестно. Таблица "
+                                     "оставлена, порт закрыт."));
+        const QStringList added = NewLines(before);
+        QVERIFY2(added.size() >= 2, qPrintable(added.join(u'|')));
+        QVERIFY(
+            test::IsTimedLine(added[added.size() - 2], QStringLiteral(" Проверка не выполнена")));
+        QCOMPARE(added.last(), QStringLiteral("Отменено оператором"));
+        QCOMPARE(ShownCells(form), edited);
+        QVERIFY(!form.Port().PortIsOpen());
+    }
+
     // A name with a control code encodes to bytes the console cannot take: "Записать" refuses
     // the image with the command line's text before anything is sent, and the table, the port and
     // the console stay as they were.
