@@ -243,7 +243,9 @@ private slots:
         QTest::addColumn<int>("com");
         QTest::addColumn<CheckResult>("result");
         QTest::addColumn<QString>("lastLine");
-        QTest::newRow("kept") << kAnswers << CheckResult::Verified << QStringLiteral(" Проверено");
+        // The unusual console, written back above (COM11 holds a test pattern by now, no
+        // configuration).
+        QTest::newRow("kept") << kUnusual << CheckResult::Verified << QStringLiteral(" Проверено");
         QTest::newRow("a name kept wrong")
             << kStoreFault << CheckResult::Differs << QStringLiteral("строка 1: Имя: ");
         QTest::newRow("silent after the write")
