@@ -136,7 +136,8 @@ public:
 
     // Operations of the window.
     void ResetTable();
-    // "Записать" without its handler: encodes, writes to the console, resets the table.
+    // "Записать" without its handler: encodes, writes to the console, checks the write by reading
+    // it back when "Проверять запись" is on, and resets the table once it is in the console.
     void WriteConsole();
     void ConnectConsole();
     bool ReadConsole();
