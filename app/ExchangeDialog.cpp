@@ -34,6 +34,11 @@ ExchangeDialog::ExchangeDialog(const QString& doing, const QString& bytesText, Q
     setMinimumWidth(320);
 }
 
+void ExchangeDialog::SetTexts(const QString& doing, const QString& bytesText) {
+    doingText_ = doing;
+    bytesText_ = bytesText;
+}
+
 QString ExchangeDialog::Title() {
     return QStringLiteral("Обмен с пультом");
 }

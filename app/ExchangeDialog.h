@@ -19,6 +19,8 @@ public:
     // and %2 the whole.
     ExchangeDialog(const QString& doing, const QString& bytesText, QWidget* parent);
 
+    // What is being done now, for an exchange of several steps.
+    void SetTexts(const QString& doing, const QString& bytesText);
     // attempt 0 shows none; msLeft none: the wait has no limit.
     void ShowProgress(int attempt, std::size_t bytes, std::size_t total,
                       std::optional<long long> msLeft);

@@ -25,6 +25,28 @@ namespace {
 // How often the bar and the cancel window take in the exchange's progress.
 constexpr int kProgressIntervalMs = 25;
 
+// What the cancel window says is being done, and how its byte count reads.
+struct StepTexts {
+    QString doing;
+    QString bytes;
+};
+
+StepTexts TextsOf(ExchangeKind kind, ExchangeProgress::Phase phase) {
+    const QString sent = QStringLiteral("Передано байт: %1 из %2");
+    const QString received = QStringLiteral("Принято байт: %1 из %2");
+    if (kind == ExchangeKind::Read)
+        return {QStringLiteral("Чтение настроек пульта"), received};
+    switch (phase) {
+    case ExchangeProgress::Phase::Transfer:
+        break;
+    case ExchangeProgress::Phase::StorePause:
+        return {QStringLiteral("Проверка записи: пульт сохраняет настройки"), sent};
+    case ExchangeProgress::Phase::ReadBack:
+        return {QStringLiteral("Проверка записи: чтение настроек пульта"), received};
+    }
+    return {QStringLiteral("Запись настроек в пульт"), sent};
+}
+
 bool IsInput(QEvent::Type type) {
     switch (type) {
     case QEvent::MouseButtonPress:
@@ -70,7 +92,7 @@ void ExchangeRunner::RunWork(ExchangeKind kind,
     ExchangeProgress progress;
     QApplication::instance()->installEventFilter(this);
     if (kind != ExchangeKind::Quiet) {
-        bar_.setRange(0, kImageSize);
+        bar_.setRange(0, kind == ExchangeKind::WriteChecked ? 2 * kImageSize : kImageSize);
         bar_.setValue(0);
         bar_.setVisible(true);
     }
@@ -92,7 +114,7 @@ void ExchangeRunner::RunWork(ExchangeKind kind,
     QTimer refresh;
     QTimer cancelWindow;
     if (kind != ExchangeKind::Quiet) {
-        connect(&refresh, &QTimer::timeout, this, [&] { ShowProgress(progress); });
+        connect(&refresh, &QTimer::timeout, this, [&] { ShowProgress(kind, progress); });
         refresh.start(kProgressIntervalMs);
         cancelWindow.setSingleShot(true);
         // A coarse timer may fire a few per cent early: the window is promised after a second.
@@ -131,23 +153,25 @@ void ExchangeRunner::End(ExchangeKind kind) {
 }
 
 void ExchangeRunner::OpenCancelWindow(ExchangeKind kind, const ExchangeProgress& progress) {
-    const bool reading = kind == ExchangeKind::Read;
-    dialog_ = std::make_unique<ExchangeDialog>(reading ? QStringLiteral("Чтение настроек пульта")
-                                                       : QStringLiteral("Запись настроек в пульт"),
-                                               reading ? QStringLiteral("Принято байт: %1 из %2")
-                                                       : QStringLiteral("Передано байт: %1 из %2"),
-                                               &window_);
+    const StepTexts texts = TextsOf(kind, progress.CurrentPhase());
+    dialog_ = std::make_unique<ExchangeDialog>(texts.doing, texts.bytes, &window_);
     dialog_->setWindowModality(Qt::ApplicationModal);
     connect(dialog_.get(), &ExchangeDialog::CancelRequested, this, [this] { port_.Cancel(); });
-    ShowProgress(progress);
+    ShowProgress(kind, progress);
     dialog_->show();
 }
 
-void ExchangeRunner::ShowProgress(const ExchangeProgress& progress) {
+void ExchangeRunner::ShowProgress(ExchangeKind kind, const ExchangeProgress& progress) {
     const std::size_t bytes = std::min<std::size_t>(port_.TransferredBytes(), kImageSize);
-    bar_.setValue(static_cast<int>(bytes));
+    // A checked write's bar: the image that leaves, then the one that comes back.
+    const bool back = kind == ExchangeKind::WriteChecked &&
+                      progress.CurrentPhase() != ExchangeProgress::Phase::Transfer;
+    const bool reading = progress.CurrentPhase() == ExchangeProgress::Phase::ReadBack;
+    bar_.setValue(static_cast<int>(back ? kImageSize + (reading ? bytes : 0) : bytes));
     if (!dialog_)
         return;
+    const StepTexts texts = TextsOf(kind, progress.CurrentPhase());
+    dialog_->SetTexts(texts.doing, texts.bytes);
     std::optional<long long> msLeft;
     if (const auto giveUpAt = progress.GiveUpAt())
         msLeft = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -28,6 +28,9 @@ enum class ExchangeKind {
     // The write exchange: the bar shows the bytes that have left the line; after a second the
     // cancel window.
     Write,
+    // The write, the pause and the read back of a checked write: the bar goes over the two
+    // images; the cancel window says which step runs.
+    WriteChecked,
 };
 
 class ExchangeRunner : public QObject {
@@ -60,7 +63,7 @@ protected:
 private:
     void RunWork(ExchangeKind kind, const std::function<void(ExchangeProgress&)>& work);
     void OpenCancelWindow(ExchangeKind kind, const ExchangeProgress& progress);
-    void ShowProgress(const ExchangeProgress& progress);
+    void ShowProgress(ExchangeKind kind, const ExchangeProgress& progress);
     void End(ExchangeKind kind);
 
     QWidget& window_;

@@ -2,6 +2,7 @@
 
 #include "app/WindowPlace.h"
 
+#include "link/ConsoleSession.h"
 #include "link/SerialPort.h"
 #include "platform/FileAccess.h"
 #include "platform/MachineSerial.h"
@@ -47,6 +48,29 @@ const QString kPortKey = QStringLiteral("port/last");
 // and whether it was maximised.
 const QString kWindowGeometryKey = QStringLiteral("window/geometry");
 const QString kWindowMaximizedKey = QStringLiteral("window/maximized");
+const QString kCheckKey = QStringLiteral("check/enabled");
+const QString kCheckPauseKey = QStringLiteral("check/pause_ms");
+const QString kCheckStartLimitKey = QStringLiteral("check/start_limit_ms");
+
+// A whole number of milliseconds within least..most under key; fallback when it is missing or
+// out of range, with a line for faults when it is there and wrong.
+unsigned MillisecondsAt(const QSettings& settings, const QString& key, unsigned fallback,
+                        unsigned least, unsigned most, QStringList* faults) {
+    if (!settings.contains(key))
+        return fallback;
+    const QString text = settings.value(key).toString();
+    bool good = false;
+    const unsigned value = text.trimmed().toUInt(&good);
+    if (good && value >= least && value <= most)
+        return value;
+    if (faults)
+        *faults << QStringLiteral("Файл настроек %1: %2 = «%3» — не число от %4 до %5, взято %6")
+                       .arg(QDir::toNativeSeparators(SettingsPath()), key, text)
+                       .arg(least)
+                       .arg(most)
+                       .arg(fallback);
+    return fallback;
+}
 
 } // namespace
 
@@ -161,6 +185,31 @@ void RememberWindowPlace(const KeptWindowPlace& place) {
     QSettings settings = ProgramSettings();
     settings.setValue(kWindowGeometryKey, place.normal);
     settings.setValue(kWindowMaximizedKey, place.maximized);
+}
+
+bool RememberedCheck() {
+    if (!SettingsUsable())
+        return true;
+    const QSettings settings = ProgramSettings();
+    return !settings.contains(kCheckKey) || settings.value(kCheckKey).toBool();
+}
+
+void RememberCheck(bool on) {
+    if (!SettingsUsable())
+        return;
+    QSettings settings = ProgramSettings();
+    settings.setValue(kCheckKey, on);
+}
+
+CheckTimes ConfiguredCheckTimes(QStringList* faults) {
+    CheckTimes times;
+    if (!SettingsUsable())
+        return times;
+    const QSettings settings = ProgramSettings();
+    times.pauseMs = MillisecondsAt(settings, kCheckPauseKey, kCheckPauseMs, 0, 60000, faults);
+    times.startLimitMs =
+        MillisecondsAt(settings, kCheckStartLimitKey, kCheckStartLimitMs, 100, 600000, faults);
+    return times;
 }
 
 } // namespace zumir

@@ -4,6 +4,7 @@
 // The descriptions show in the popup only: the items' texts, and so the field, stay "COMn".
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QStyledItemDelegate>
 
 class QComboBox;
@@ -11,6 +12,7 @@ class QComboBox;
 namespace zumir {
 
 class ConsolePort;
+struct CheckTimes;
 struct PortDescription;
 
 // "COMn — product, manufacturer (serial) — device", leaving out what the system does not say.
@@ -56,6 +58,16 @@ private:
 // a folder, a device) nothing is read from it or written to it.
 int RememberedPort();
 void RememberPort(int number);
+// Whether "Записать" checks the write by reading it back ("Проверять запись"), kept in the same
+// file (check/enabled); on when nothing is kept.
+bool RememberedCheck();
+void RememberCheck(bool on);
+// The check's pause and the start limit of its read back, from check/pause_ms and
+// check/start_limit_ms of the same file, whole milliseconds (pause 0..60000, limit
+// 100..600000); a value missing or out of its range gives the default, and a plain log line
+// for one that is there and wrong is added to faults.
+CheckTimes ConfiguredCheckTimes(QStringList* faults = nullptr);
+
 // The log's line that says the settings file is ignored, being no regular file; null when it is
 // one or there is none.
 QString IgnoredSettingsText();

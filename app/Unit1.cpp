@@ -233,6 +233,12 @@ void TForm1::CreateControls() {
     StringGrid1->SetColWidths({64, 117, 43, 40, 90});
 
     Button1 = Place(new QPushButton(QStringLiteral("Записать"), this), 24, 192, 75, 25);
+    CheckBoxVerify =
+        PlaceText(new QCheckBox(QStringLiteral("Проверять запись"), this), 24, 222, 150, 17);
+    CheckBoxVerify->setToolTip(
+        QStringLiteral("После записи прочитать пульт и сравнить с тем, что записано"));
+    CheckBoxVerify->setChecked(zumir::RememberedCheck());
+    connect(CheckBoxVerify, &QCheckBox::toggled, this, [](bool on) { zumir::RememberCheck(on); });
     // Kept from the window's design, hidden and never shown: its command (a settings file to a
     // duplicate console) cannot be reached, and its hint names a file nothing writes. The design's
     // controls stay complete under their names, so it stays too.
@@ -288,20 +294,32 @@ void TForm1::CreateControls() {
     Button6 = Place(new QPushButton(QStringLiteral("Отключить"), this), 16, 80, 75, 25);
 
     // Named as in the design, for tests and for finding them by name.
-    const std::pair<QObject*, const char*> names[] = {
-        {Memo1, "Memo1"},         {CheckBox1, "CheckBox1"},     {Edit1, "Edit1"},
-        {Label1, "Label1"},       {SpinEdit1, "SpinEdit1"},     {Label2, "Label2"},
-        {CheckBox2, "CheckBox2"}, {StringGrid1, "StringGrid1"}, {Button1, "Button1"},
-        {Button2, "Button2"},     {OpenDialog1, "OpenDialog1"}, {SaveDialog1, "SaveDialog1"},
-        {Button3, "Button3"},     {Button4, "Button4"},         {ProgressBar1, "ProgressBar1"},
-        {ComboBox1, "ComboBox1"}, {Button5, "Button5"},         {Button6, "Button6"}};
+    const std::pair<QObject*, const char*> names[] = {{Memo1, "Memo1"},
+                                                      {CheckBox1, "CheckBox1"},
+                                                      {Edit1, "Edit1"},
+                                                      {Label1, "Label1"},
+                                                      {SpinEdit1, "SpinEdit1"},
+                                                      {Label2, "Label2"},
+                                                      {CheckBox2, "CheckBox2"},
+                                                      {StringGrid1, "StringGrid1"},
+                                                      {Button1, "Button1"},
+                                                      {CheckBoxVerify, "CheckBoxVerify"},
+                                                      {Button2, "Button2"},
+                                                      {OpenDialog1, "OpenDialog1"},
+                                                      {SaveDialog1, "SaveDialog1"},
+                                                      {Button3, "Button3"},
+                                                      {Button4, "Button4"},
+                                                      {ProgressBar1, "ProgressBar1"},
+                                                      {ComboBox1, "ComboBox1"},
+                                                      {Button5, "Button5"},
+                                                      {Button6, "Button6"}};
     for (const auto& [control, name] : names)
         control->setObjectName(QLatin1String(name));
 
     // Keyboard order of the design, tab 0 first.
-    const QList<QWidget*> tabOrder = {Memo1,        CheckBox1, Edit1,   SpinEdit1, CheckBox2,
-                                      StringGrid1,  Button1,   Button2, Button3,   Button4,
-                                      ProgressBar1, ComboBox1, Button5, Button6};
+    const QList<QWidget*> tabOrder = {
+        Memo1,   CheckBox1, Edit1,   SpinEdit1,    CheckBox2, StringGrid1, Button1, CheckBoxVerify,
+        Button2, Button3,   Button4, ProgressBar1, ComboBox1, Button5,     Button6};
     for (qsizetype i = 0; i + 1 < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i], tabOrder[i + 1]);
 }

@@ -67,6 +67,8 @@ public:
     QCheckBox* CheckBox2 = nullptr;
     zumir::StringGrid* StringGrid1 = nullptr;
     QPushButton* Button1 = nullptr;
+    // "Проверять запись" beside "Записать": the write is read back and compared.
+    QCheckBox* CheckBoxVerify = nullptr;
     QPushButton* Button2 = nullptr;
     QFileDialog* OpenDialog1 = nullptr;
     QFileDialog* SaveDialog1 = nullptr;
@@ -163,7 +165,8 @@ public:
 
     // Operations of the window.
     void ResetTable();
-    // "Записать" without its handler: encodes, writes to the console, resets the table.
+    // "Записать" without its handler: encodes, writes to the console, checks the write by reading
+    // it back when "Проверять запись" is on, and resets the table once it is in the console.
     void WriteConsole();
     void ConnectConsole();
     bool ReadConsole();
@@ -208,9 +211,15 @@ private:
     void EncodeWindow(EncodeFor target);
     // Keeps the image just read in "backups" as a settings file; a failure is logged, not raised.
     void KeepReadBackup();
-    // The write exchange off this thread (none without a port), logged as it ended; on failure
-    // the port is closed by then, and after a table's write that succeeded too.
-    bool SendImageReported(zumir::ExchangeReport::Step step, unsigned pauseMs);
+    // How a write with its check ended.
+    enum class WriteEnd { Failed, Written, Verified, Differs, NotChecked };
+    // The write exchange off this thread (none without a port), logged as it ended, then with
+    // check its check by reading back in the same exchange; on failure the port is closed by
+    // then, and after a table's write that succeeded too.
+    WriteEnd SendImageReported(zumir::ExchangeReport::Step step, unsigned pauseMs, bool check);
+    // Ends the handler with the error box of a check that failed or was not done (the table
+    // stays as it is); nothing for any other end.
+    void ThrowCheckFailure(WriteEnd end);
     // Logs the lines the session's steps reported since the last call.
     void LogSessionLines();
     // What the window shows is kept now: read, loaded, saved or written.
@@ -240,6 +249,8 @@ private:
     // The console session over the port "Подключить" opened; its steps' lines wait in
     // sessionLines_ until this thread logs them.
     std::unique_ptr<zumir::ConsoleSession> session_;
+    // The start limit of the last check's read back, for its box.
+    unsigned checkStartLimitMs_ = 0;
     std::vector<zumir::ExchangeLogLine> sessionLines_;
     // Runs the session's steps off this thread; goes before session_ and ProgressBar1.
     std::unique_ptr<zumir::ExchangeRunner> exchange_;

@@ -58,6 +58,18 @@ void CheckBeforeSending(const zumir::ImageBytes& image) {
                                .arg(zumir::ImageFaultText(*fault)));
 }
 
+// The backup step of every read, beside "log.txt": the working directory of the moment.
+QString BackupFolder() {
+    return QDir::current().filePath(QStringLiteral("backups"));
+}
+
+// How many differences the box after a failed check names; the log has them all.
+constexpr int kCheckBoxLines = 10;
+
+QString LowerFirst(const QString& text) {
+    return text.isEmpty() ? text : text.left(1).toLower() + text.mid(1);
+}
+
 } // namespace
 
 void TForm1::LogSessionLines() {
@@ -126,7 +138,7 @@ bool TForm1::ReadConsole() {
 void TForm1::KeepReadBackup() {
     // Beside "log.txt": the working directory of the moment. The file and its folder are synced,
     // which can take a disk tens of milliseconds: off this thread, like the exchange before it.
-    const QString folder = QDir::current().filePath(QStringLiteral("backups"));
+    const QString folder = BackupFolder();
     exchange_->Run(zumir::ExchangeKind::Quiet, [&](zumir::ExchangeProgress&) {
         return session_->KeepBackup(
             [&folder](const zumir::ImageBytes& image, int portNumber, const QDateTime& at) {
@@ -137,24 +149,82 @@ void TForm1::KeepReadBackup() {
     LogSessionLines();
 }
 
-bool TForm1::SendImageReported(zumir::ExchangeReport::Step step, unsigned pauseMs) {
+TForm1::WriteEnd TForm1::SendImageReported(zumir::ExchangeReport::Step step, unsigned pauseMs,
+                                           bool check) {
+    using AfterWrite = zumir::ConsoleSession::AfterWrite;
     // A settings file sent as it is leaves the port held, for another; a table's write ends the
-    // work with this console.
-    const zumir::ConsoleSession::AfterWrite after =
-        step == zumir::ExchangeReport::Step::WriteTable
-            ? zumir::ConsoleSession::AfterWrite::ClosePort
-            : zumir::ConsoleSession::AfterWrite::KeepPort;
+    // work with this console. A write that is checked keeps it for the read back.
+    const AfterWrite after = step == zumir::ExchangeReport::Step::WriteTable ? AfterWrite::ClosePort
+                                                                             : AfterWrite::KeepPort;
+    const zumir::ImageBytes image = Document().Image();
+    // What a table's write changes on the console is logged after it.
+    const std::optional<zumir::ImageBytes> held =
+        step == zumir::ExchangeReport::Step::WriteTable ? state_.ConsoleRead : std::nullopt;
     const auto write = [&](zumir::ExchangeProgress* progress) {
-        return session_->Write(Document().Image(), pauseMs, step, progress, after);
+        return session_->Write(image, pauseMs, step, progress, check ? AfterWrite::KeepPort : after,
+                               held);
     };
     // Without a port there is nothing to wait for, and nothing to show.
-    const bool sent =
-        session_->Port().PortIsOpen()
-            ? exchange_->Run(zumir::ExchangeKind::Write,
-                             [&](zumir::ExchangeProgress& progress) { return write(&progress); })
-            : write(nullptr);
+    if (!session_->Port().PortIsOpen()) {
+        write(nullptr);
+        LogSessionLines();
+        return WriteEnd::Failed;
+    }
+    const QString folder = BackupFolder();
+    QStringList faults;
+    const zumir::CheckTimes times = zumir::ConfiguredCheckTimes(check ? &faults : nullptr);
+    for (const QString& fault : faults)
+        Log().LogLine(fault);
+    checkStartLimitMs_ = times.startLimitMs;
+    const WriteEnd end = exchange_->Run(
+        check ? zumir::ExchangeKind::WriteChecked : zumir::ExchangeKind::Write,
+        [&](zumir::ExchangeProgress& progress) {
+            if (!write(&progress))
+                return WriteEnd::Failed;
+            if (!check)
+                return WriteEnd::Written;
+            const zumir::CheckResult result = session_->CheckWrite(
+                image, times,
+                [&folder](const zumir::ImageBytes& back, int portNumber, const QDateTime& at) {
+                    return zumir::WriteReadBackup(folder, back, portNumber, at);
+                },
+                [&folder](const zumir::Failure& failure) {
+                    return BackupCauseText(folder, failure);
+                },
+                &progress, after);
+            switch (result) {
+            case zumir::CheckResult::Verified:
+                return WriteEnd::Verified;
+            case zumir::CheckResult::Differs:
+                return WriteEnd::Differs;
+            case zumir::CheckResult::NotDone:
+                break;
+            }
+            return WriteEnd::NotChecked;
+        });
     LogSessionLines();
-    return sent;
+    // What the console answered to the check is what it holds now.
+    if (end == WriteEnd::Verified || end == WriteEnd::Differs)
+        state_.ConsoleRead = session_->Image();
+    return end;
+}
+
+void TForm1::ThrowCheckFailure(WriteEnd end) {
+    if (end == WriteEnd::Differs)
+        throw zumir::Error(
+            QStringLiteral("Проверка не пройдена: пульт хранит другую конфигурацию, не ту, что "
+                           "записана:\n\n%1\n\nТаблица оставлена для новой попытки, порт закрыт.")
+                .arg(zumir::DiffChangeLines(session_->CheckChanges(), kCheckBoxLines).join(u'\n')));
+    if (end == WriteEnd::NotChecked) {
+        const QString cause =
+            session_->Port().Cancelled()
+                ? zumir::CancelledText()
+                : zumir::CheckFailureText(session_->CheckFailed(), checkStartLimitMs_);
+        throw zumir::Error(
+            QStringLiteral("Проверка записи не выполнена: %1.\n\nХранит ли пульт записанную "
+                           "конфигурацию, неизвестно. Таблица оставлена, порт закрыт.")
+                .arg(LowerFirst(cause)));
+    }
 }
 
 void TForm1::Button5Click() {
@@ -190,9 +260,13 @@ void TForm1::WriteConsole() {
     }
     // On failure the edits were not written: the table stays for another try. The bar showed
     // the bytes leaving the line while the write ran; both lines follow once the last has left.
-    // The session has closed the port after the write, whichever way it ended.
-    if (!SendImageReported(zumir::ExchangeReport::Step::WriteTable, 0))
+    // The session has closed the port after the write (and its check), whichever way it ended.
+    const WriteEnd end =
+        SendImageReported(zumir::ExchangeReport::Step::WriteTable, 0, CheckBoxVerify->isChecked());
+    if (end == WriteEnd::Failed)
         return;
+    // A console that keeps something else, or of which that is unknown, keeps the table too.
+    ThrowCheckFailure(end);
     ResetTable();
     // What was written is in the console; the reset table is the start of new work.
     fileName_.clear();
@@ -204,5 +278,5 @@ void TForm1::Button2Click() {
     if (!zumir::LoadSettingsFileInto(OpenDialog1, Log(), Document().Image(), &file))
         return;
     Document().Image()[zumir::kThisConsoleSecondOffset] = 1;
-    SendImageReported(zumir::ExchangeReport::Step::WriteFile, 1);
+    SendImageReported(zumir::ExchangeReport::Step::WriteFile, 1, false);
 }

@@ -25,6 +25,29 @@ void ExchangeProgress::Set(int attempt, std::optional<Clock::time_point> giveUpA
     attempt_.store(attempt);
 }
 
+namespace {
+
+// The form of an answer that has been read: whole, nothing after its 7000th byte, the control
+// byte.
+ReadOutcome JudgeAnswer(ConsolePort& port, const ImageBytes& image, bool whole, ReadFault& refused,
+                        ReadFault* fault) {
+    if (whole) {
+        // The answer's last byte is the 7000th; one more means it began after the read did.
+        std::uint8_t further = 0;
+        refused.overrun =
+            port.ReadWithin(&further, 1, static_cast<std::uint32_t>(WireTimeMs(2))) != 0;
+    }
+    if (fault)
+        *fault = refused;
+    if (!whole || refused.overrun)
+        return ReadOutcome::PacketError;
+    if (image[kControlByteOffset] != kControlByteValue)
+        return ReadOutcome::ControlByteError;
+    return ReadOutcome::Received;
+}
+
+} // namespace
+
 ReadOutcome ReceiveImage(ConsolePort& port, ImageBytes& image, ExchangeProgress* progress,
                          ReadFault* fault) {
     ReadFault refused;
@@ -46,24 +69,32 @@ ReadOutcome ReceiveImage(ConsolePort& port, ImageBytes& image, ExchangeProgress*
         }
         // Each attempt starts again at the first byte: pieces are never joined.
         const std::size_t count = port.ReadBytes(image.data(), image.size());
+        refused.arrived = std::max(refused.arrived, count);
         whole = count == image.size();
         if (!whole && port.Cancelled())
             break;
         Sleep(1);
     }
-    if (whole) {
-        // The answer's last byte is the 7000th; one more means it began after the read did.
-        std::uint8_t further = 0;
-        refused.overrun =
-            port.ReadWithin(&further, 1, static_cast<std::uint32_t>(WireTimeMs(2))) != 0;
+    return JudgeAnswer(port, image, whole, refused, fault);
+}
+
+ReadOutcome ReceiveImageWithin(ConsolePort& port, ImageBytes& image, unsigned startLimitMs,
+                               ExchangeProgress* progress, ReadFault* fault) {
+    ReadFault refused;
+    port.DiscardInput();
+    port.SendByte(kReadCommand);
+    if (progress)
+        progress->Set(0, ExchangeProgress::Clock::now() + std::chrono::milliseconds(startLimitMs));
+    std::size_t count = port.ReadAnswer(image.data(), 1, startLimitMs, 0, 0);
+    if (count == 1) {
+        // The rest at the line's pace, with the margin a write is given.
+        const auto restMs = static_cast<std::uint32_t>(WriteTimeLimitMs(image.size() - 1));
+        if (progress)
+            progress->Set(0, ExchangeProgress::Clock::now() + std::chrono::milliseconds(restMs));
+        count += port.ReadAnswer(image.data() + 1, image.size() - 1, restMs, kAnswerGapMs, 1);
     }
-    if (fault)
-        *fault = refused;
-    if (!whole || refused.overrun)
-        return ReadOutcome::PacketError;
-    if (image[kControlByteOffset] != kControlByteValue)
-        return ReadOutcome::ControlByteError;
-    return ReadOutcome::Received;
+    refused.arrived = count;
+    return JudgeAnswer(port, image, count == image.size(), refused, fault);
 }
 
 bool SendImage(ConsolePort& port, const ImageBytes& image, unsigned pauseMs,

@@ -30,6 +30,8 @@ enum class ReadOutcome {
 struct ReadFault {
     // A further byte followed the 7000: the answer did not begin where the read did.
     bool overrun = false;
+    // The most bytes one attempt received (7000 once an answer came whole).
+    std::size_t arrived = 0;
     bool Any() const { return overrun; }
 };
 
@@ -38,6 +40,12 @@ struct ReadFault {
 class ExchangeProgress {
 public:
     using Clock = std::chrono::steady_clock;
+
+    // The step under way of an exchange of several: a write that is checked goes through all
+    // three.
+    enum class Phase { Transfer, StorePause, ReadBack };
+    Phase CurrentPhase() const { return phase_.load(); }
+    void SetPhase(Phase phase) { phase_.store(phase); }
 
     // The read attempt under way, 1 to kReadAttempts; 0 for a write or before the first.
     int Attempt() const { return attempt_.load(); }
@@ -50,6 +58,7 @@ private:
     static constexpr Clock::rep kUnknown = -1;
     std::atomic<int> attempt_{0};
     std::atomic<Clock::rep> giveUpAt_{kUnknown};
+    std::atomic<Phase> phase_{Phase::Transfer};
 };
 
 // The time a wait has left, as the window and the tool show it: whole seconds rounded up,
@@ -69,6 +78,20 @@ QString TimeLeftText(long long ms);
 // decision.
 ReadOutcome ReceiveImage(ConsolePort& port, ImageBytes& image, ExchangeProgress* progress = nullptr,
                          ReadFault* fault = nullptr);
+
+// The pause after a checked write (the console stores what it got) and how soon the answer of the
+// read back must start.
+constexpr unsigned kCheckPauseMs = 1000;
+constexpr unsigned kCheckStartLimitMs = 10000;
+// Within an answer that has begun, a silence this long ends it: the rest is not coming.
+constexpr unsigned kAnswerGapMs = 500;
+
+// The read exchange of a check by reading back: input dropped, the read command once, then one
+// read whose answer must start within startLimitMs and then arrive at the pace of the line (no
+// byte later than kAnswerGapMs after the one before it), judged as ReceiveImage judges it. fault
+// (when given) says how far it came; the port stays as it is.
+ReadOutcome ReceiveImageWithin(ConsolePort& port, ImageBytes& image, unsigned startLimitMs,
+                               ExchangeProgress* progress = nullptr, ReadFault* fault = nullptr);
 
 // The write command, a pause of pauseMs, then the 7000 bytes of image, all of which must have
 // left the line within WriteTimeLimitMs of the 7001 bytes. When no port is open, a write fails

@@ -6,6 +6,7 @@
 #include "link/ConsoleExchange.h"
 #include "link/ExchangeLogLines.h"
 #include "link/SerialPort.h"
+#include "model/ConfigDifferences.h"
 #include "model/ConfigImage.h"
 #include "platform/Outcome.h"
 
@@ -14,6 +15,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace zumir {
 
@@ -25,6 +27,13 @@ using BackupStep =
 // The plain line that says why a backup step failed, in its caller's words (the folder that is in
 // the way, or the file the system refused and why); a null text adds none.
 using BackupCause = std::function<QString(const Failure& failure)>;
+
+// The check of a write by reading it back: the pause for the console to store what it got, then
+// how soon the read back's answer must start.
+struct CheckTimes {
+    unsigned pauseMs = kCheckPauseMs;
+    unsigned startLimitMs = kCheckStartLimitMs;
+};
 
 // Takes each log line of a step as the step ends, on the thread that ran it.
 using ReportSink = std::function<void(const ExchangeLogLine& line)>;
@@ -53,8 +62,21 @@ public:
     bool KeepBackup(const BackupStep& backup, const BackupCause& cause = {});
     // The write exchange (SendImage), reported as step with the cause of a failure; without an
     // open port nothing is sent and it fails at once ("Порт не открыт"), never as cancelled.
+    // held: the console's configuration as last read from it; after " Записано" the report
+    // notes what the write changed of it (DiffLogLines).
     bool Write(const ImageBytes& image, unsigned pauseMs, ExchangeReport::Step step,
-               ExchangeProgress* progress = nullptr, AfterWrite after = AfterWrite::ClosePort);
+               ExchangeProgress* progress = nullptr, AfterWrite after = AfterWrite::ClosePort,
+               const std::optional<ImageBytes>& held = std::nullopt);
+    // The check of a write of `written` that kept the port: the pause of times, then the read
+    // exchange whose answer must start within the times' limit into Image() (a read like every
+    // other: ReadResult, and KeepBackup through backup once it was received), then the
+    // comparison of what a console keeps (DiffScope::Console). The progress goes through its
+    // phases; a cancel ends the pause or the read at once. The port is closed afterwards, but
+    // after Verified when after says to keep it.
+    CheckResult CheckWrite(const ImageBytes& written, const CheckTimes& times,
+                           const BackupStep& backup, const BackupCause& cause = {},
+                           ExchangeProgress* progress = nullptr,
+                           AfterWrite after = AfterWrite::ClosePort);
     void Close() { port_.ClosePort(); }
 
     // Set by Connect, Read and Write, each for its last run.
@@ -68,6 +90,11 @@ public:
     const QDateTime& ReadAt() const { return readAt_; }
     // Set by KeepBackup: the backup's path, or why it was not kept.
     const std::optional<Outcome<QString>>& Backup() const { return backup_; }
+    // Set by CheckWrite: how it ended, why it was not done, and what the console answered
+    // otherwise than written.
+    const std::optional<CheckResult>& Checked() const { return checked_; }
+    CheckFailure CheckFailed() const { return checkFailure_; }
+    const std::vector<DiffChange>& CheckChanges() const { return checkChanges_; }
 
 private:
     void Report(const ExchangeReport& report);
@@ -81,6 +108,9 @@ private:
     ImageBytes image_{};
     QDateTime readAt_;
     std::optional<Outcome<QString>> backup_;
+    std::optional<CheckResult> checked_;
+    CheckFailure checkFailure_ = CheckFailure::None;
+    std::vector<DiffChange> checkChanges_;
 };
 
 } // namespace zumir

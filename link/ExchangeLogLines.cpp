@@ -76,6 +76,50 @@ ExchangeReport ExchangeReport::KeptBackup(bool kept, const QString& cause) {
     return report;
 }
 
+ExchangeReport ExchangeReport::Checked(CheckResult result, bool cancelled,
+                                       const std::vector<DiffChange>& changes, CheckFailure failure,
+                                       unsigned startLimitMs) {
+    ExchangeReport report;
+    report.step = Step::Check;
+    report.check = result;
+    report.cancelled = cancelled && result == CheckResult::NotDone;
+    if (result == CheckResult::Differs)
+        report.details = DiffLogLines(changes);
+    if (result == CheckResult::NotDone && !report.cancelled)
+        if (const QString text = CheckFailureText(failure, startLimitMs); !text.isNull())
+            report.details << text;
+    return report;
+}
+
+QStringList DiffLogLines(const std::vector<DiffChange>& changes) {
+    QStringList lines = DiffChangeLines(changes, kDiffLogLines);
+    for (QString& line : lines)
+        line.replace(QStringLiteral(" → "), QStringLiteral(" -> "));
+    return lines;
+}
+
+QString CheckFailureText(CheckFailure failure, unsigned startLimitMs) {
+    switch (failure) {
+    case CheckFailure::None:
+        return {};
+    case CheckFailure::NoAnswer: {
+        const QString limit = startLimitMs % 1000 == 0
+                                  ? QStringLiteral("%1 с").arg(startLimitMs / 1000)
+                                  : QStringLiteral("%1 мс").arg(startLimitMs);
+        return QStringLiteral("Пульт не ответил на чтение за %1").arg(limit);
+    }
+    case CheckFailure::ShortAnswer:
+        return QStringLiteral("Ответ пульта короче 7000 байт");
+    case CheckFailure::ShiftedAnswer:
+        return ReadFaultText(ReadFault{.overrun = true});
+    case CheckFailure::ControlByte:
+        return QStringLiteral("В ответе пульта неверный контрольный байт");
+    case CheckFailure::PortClosed:
+        return QStringLiteral("Порт не открыт");
+    }
+    return {};
+}
+
 bool ExchangeReport::Succeeded() const {
     switch (step) {
     case Step::Connect:
@@ -87,6 +131,8 @@ bool ExchangeReport::Succeeded() const {
         return written;
     case Step::Backup:
         return kept;
+    case Step::Check:
+        return check == CheckResult::Verified;
     }
     return false;
 }
@@ -168,6 +214,8 @@ std::vector<ExchangeLogLine> ExchangeLogLines(const ExchangeReport& report) {
             if (report.step == ExchangeReport::Step::WriteTable)
                 timed(QStringLiteral(" Передано"));
             timed(QStringLiteral(" Записано"));
+            for (const QString& note : report.notes)
+                plain(note);
             return lines;
         }
         timed(QStringLiteral(" Ошибка записи"));
@@ -178,6 +226,20 @@ std::vector<ExchangeLogLine> ExchangeLogLines(const ExchangeReport& report) {
         if (report.kept)
             return lines;
         plain(QStringLiteral("Резервная копия не сохранена"));
+        details();
+        break;
+    case ExchangeReport::Step::Check:
+        switch (report.check) {
+        case CheckResult::Verified:
+            timed(QStringLiteral(" Проверено"));
+            return lines;
+        case CheckResult::Differs:
+            timed(QStringLiteral(" Проверка не пройдена"));
+            break;
+        case CheckResult::NotDone:
+            timed(QStringLiteral(" Проверка не выполнена"));
+            break;
+        }
         details();
         break;
     }

@@ -4,6 +4,7 @@
 // outcome reads the same in "log.txt" whichever program left it.
 #include "link/ConsoleExchange.h"
 #include "link/SerialPort.h"
+#include "model/ConfigDifferences.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,31 @@ struct ExchangeLogLine {
     bool operator==(const ExchangeLogLine&) const = default;
 };
 
+// How the check of a write by reading it back ended.
+enum class CheckResult {
+    // The console keeps what was written.
+    Verified,
+    // The console answered with another configuration.
+    Differs,
+    // No comparison could be made: CheckFailure says why.
+    NotDone,
+};
+
+// Why a check was not done.
+enum class CheckFailure {
+    None,
+    // The answer did not start within the check's limit.
+    NoAnswer,
+    // The answer began but fewer than 7000 bytes came.
+    ShortAnswer,
+    // A further byte followed the 7000th: the answer's start is shifted.
+    ShiftedAnswer,
+    // The 7000 bytes came with a wrong control byte.
+    ControlByte,
+    // No port was open to read back from.
+    PortClosed,
+};
+
 // How a step of an exchange ended, as the log tells it. Built through the named constructors;
 // details are added by the caller where it knows more than the outcome says.
 struct ExchangeReport {
@@ -32,6 +58,8 @@ struct ExchangeReport {
         WriteFile,
         // The backup of a read that succeeded: a line only when it was not kept.
         Backup,
+        // The check of a write by reading it back.
+        Check,
     };
 
     Step step = Step::Connect;
@@ -43,13 +71,15 @@ struct ExchangeReport {
     bool written = false;
     // Backup: whether the read's image is in its file.
     bool kept = false;
+    // Check.
+    CheckResult check = CheckResult::NotDone;
     // The operator (or a signal) cancelled the port's transfer during this step.
     bool cancelled = false;
     // Plain lines that say more about a failure (why an answer was refused, say); they follow
     // the outcome's first line. Not logged for a step that succeeded.
     QStringList details;
     // Plain lines after a step that succeeded: the values of a console's answer that the
-    // program would not have made itself.
+    // program would not have made itself; what a write changed on the console.
     QStringList notes;
 
     static ExchangeReport Connected(const ConnectOutcome& outcome);
@@ -63,6 +93,13 @@ struct ExchangeReport {
     // cause: why the backup was not kept (the folder, or the file the system refused, and
     // why); said in a detail line.
     static ExchangeReport KeptBackup(bool kept, const QString& cause = {});
+    // changes: what the console answered otherwise than written (for Differs), in the details
+    // as DiffLogLines gives them; failure: why it was not done (for NotDone),
+    // said in a detail line (CheckFailureText); startLimitMs: the limit the answer missed.
+    static ExchangeReport Checked(CheckResult result, bool cancelled,
+                                  const std::vector<DiffChange>& changes = {},
+                                  CheckFailure failure = CheckFailure::None,
+                                  unsigned startLimitMs = 0);
 
     bool Succeeded() const;
 };
@@ -75,7 +112,9 @@ struct ExchangeReport {
 //   details, " Ошибка чтения" (timed);
 // - write: " Передано" (timed, the table's write only) and " Записано" (timed); or
 //   " Ошибка записи" (timed) and the details (the cause first, WriteFaultText);
-// - backup: nothing; or "Резервная копия не сохранена" (plain) and the details (the cause first).
+// - backup: nothing; or "Резервная копия не сохранена" (plain) and the details (the cause first);
+// - check: " Проверено" (timed); or " Проверка не пройдена" (timed) and the differences (plain);
+//   or " Проверка не выполнена" (timed) and the cause (plain).
 // A failed step that was cancelled ends with "Отменено оператором" (plain): the console did not
 // fail to answer, the operator stopped the wait.
 std::vector<ExchangeLogLine> ExchangeLogLines(const ExchangeReport& report);
@@ -95,6 +134,15 @@ QString ReadFaultText(const ReadFault& fault);
 // time running out, the device's error, the line hung up, no port open; null for a cancel (its
 // own line follows) and where nothing more is known.
 QString WriteFaultText(const WriteFault& fault);
+
+// The differences as the log keeps them: DiffChangeLines' texts, at most kDiffLogLines and then
+// "… и ещё N", with the arrow written "->", which the log file's code page (Windows-1251) holds
+// where it lacks "→".
+QStringList DiffLogLines(const std::vector<DiffChange>& changes);
+
+// The plain line after " Проверка не выполнена" that says why: no answer within startLimitMs, a
+// short or shifted answer, a wrong control byte, no port; null for a cancel and for None.
+QString CheckFailureText(CheckFailure failure, unsigned startLimitMs);
 
 // The line after a read or write that the operator cancelled.
 QString CancelledText();

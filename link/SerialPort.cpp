@@ -80,6 +80,27 @@ std::size_t ConsolePort::ReadWithin(std::uint8_t* buffer, std::size_t n, std::ui
     return got;
 }
 
+std::size_t ConsolePort::ReadAnswer(std::uint8_t* buffer, std::size_t n, std::uint32_t totalMs,
+                                    std::uint32_t gapMs, std::size_t before) {
+    CommTimeouts kept;
+    if (!PortHandle || !PortHandle->GetTimeouts(kept))
+        return 0;
+    CommTimeouts answer;
+    answer.ReadIntervalTimeout = gapMs;
+    answer.ReadTotalTimeoutConstant = totalMs;
+    PortHandle->SetTimeouts(answer);
+    progressBase_.store(before, std::memory_order_relaxed);
+    const std::size_t got = PortHandle->Read(buffer, n, transfer_);
+    transfer_.SetProgress(before + got);
+    progressBase_.store(0, std::memory_order_relaxed);
+    PortHandle->SetTimeouts(kept);
+    return got;
+}
+
+bool ConsolePort::Pause(std::uint32_t milliseconds) {
+    return PortHandle && PortHandle->Pause(milliseconds, transfer_);
+}
+
 bool ConsolePort::WriteBytes(const std::uint8_t* data, std::size_t n, std::uint64_t& timeLeftMs) {
     if (!PortHandle) {
         writeFault_ = {WriteFailure::PortClosed, 0};

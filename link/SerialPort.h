@@ -86,6 +86,14 @@ public:
     // Reads what arrives within waitMs, whatever the port's time-outs, up to n bytes; the
     // transfer's count stays as the read before it left it.
     std::size_t ReadWithin(std::uint8_t* buffer, std::size_t n, std::uint32_t waitMs);
+    // Reads up to n bytes within totalMs, ending early once gapMs (when nonzero) pass after a
+    // byte without another; how many arrived. The transfer's count shows them after the
+    // `before` bytes that an earlier read of the same answer took.
+    std::size_t ReadAnswer(std::uint8_t* buffer, std::size_t n, std::uint32_t totalMs,
+                           std::uint32_t gapMs, std::size_t before);
+    // Leaves the line alone for milliseconds; false when no port is open or the wait was
+    // cancelled.
+    bool Pause(std::uint32_t milliseconds);
     // Writes all n bytes; false when no port is open or any of them has not left the line within
     // timeLeftMs, which it lowers by the time it took.
     bool WriteBytes(const std::uint8_t* data, std::size_t n, std::uint64_t& timeLeftMs);
@@ -106,7 +114,9 @@ public:
     bool Cancelled() const { return transfer_.Cancelled(); }
     std::size_t TransferredBytes() const {
         const std::size_t held = heldProgress_.load(std::memory_order_relaxed);
-        return held != kNoHeldProgress ? held : transfer_.Progress();
+        return held != kNoHeldProgress
+                   ? held
+                   : progressBase_.load(std::memory_order_relaxed) + transfer_.Progress();
     }
     void BeginExchange() { transfer_.Reset(); }
 
@@ -139,6 +149,8 @@ private:
     // TransferredBytes keeps the count of the read before it.
     static constexpr std::size_t kNoHeldProgress = static_cast<std::size_t>(-1);
     std::atomic<std::size_t> heldProgress_{kNoHeldProgress};
+    // Bytes of the same answer that ReadAnswer's read follows on from.
+    std::atomic<std::size_t> progressBase_{0};
 };
 
 } // namespace zumir

@@ -1,5 +1,8 @@
 #include "platform/SerialDevice.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include <QStringView>
 
 namespace zumir {
@@ -20,6 +23,19 @@ int PortNumberOf(const QString& path) {
         number = number * 10 + (c.unicode() - u'0');
     }
     return number;
+}
+
+bool SerialDevice::Pause(std::uint32_t milliseconds, TransferControl& control) {
+    // WaitCancelled may return early (a system without a wake descriptor looks at the flag every
+    // kCancelPollMs): the pause runs on the clock.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(milliseconds);
+    for (Clock::time_point now = Clock::now(); now < end; now = Clock::now()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
+        if (control.WaitCancelled(static_cast<int>(std::max<long long>(left, 1))))
+            return false;
+    }
+    return !control.Cancelled();
 }
 
 std::optional<std::uint64_t> ReadTotalTimeout(const CommTimeouts& timeouts, std::size_t n) {

@@ -148,6 +148,9 @@ public:
     virtual WriteFault LastWriteFault() const { return {}; }
     // Drops the bytes that have arrived and not been read yet.
     virtual void DiscardInput() = 0;
+    // Waits milliseconds with the line left alone (a console storing what it got); false when
+    // control cancelled the wait first. Every machine device waits on the cancel itself.
+    virtual bool Pause(std::uint32_t milliseconds, TransferControl& control);
     virtual void Close() = 0;
 };
 

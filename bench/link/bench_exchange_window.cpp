@@ -4,7 +4,10 @@
 //  - the read's time against the wire time of its 7000 bytes, and the CPU the program uses
 //    meanwhile;
 //  - the time from a press of "Отмена" to the port closed and the lines logged, for a read that
-//    gets no answer and for a write that flow control holds back.
+//    gets no answer and for a write that flow control holds back;
+//  - "Записать" with its check, from the click to " Проверено", against the wire time of two
+//    images and the pause.
+// The write alone is measured with "Проверять запись" off.
 // A pseudo-terminal takes a write at once, so the benchmark's device hands the block to it at
 // the line's pace; the read is paced by the simulator. Figures only; nothing passes or fails on
 // time, but a step that does not end as it should ends the benchmark with status 1.
@@ -12,6 +15,7 @@
 #include "app/DifferencesDialog.h"
 #include "app/Unit1.h"
 #include "bench/BenchSupport.h"
+#include "link/ConsoleExchange.h"
 #include "link/ExchangeLogLines.h"
 #include "link/SerialPort.h"
 #include "log/EventLog.h"
@@ -19,6 +23,7 @@
 #include "platform/SerialLinux.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -271,6 +276,8 @@ int main(int argc, char* argv[]) {
     zumir::RunState state;
     TForm1 form(state, system);
     form.show();
+    // The write alone first; its check is measured at the end.
+    form.CheckBoxVerify->setChecked(false);
     QApplication::processEvents();
     StallProbe probe(form);
 
@@ -375,6 +382,37 @@ int main(int argc, char* argv[]) {
     }
     ::close(flow);
 
+    // "Записать" with its check: from the click to " Проверено" in the log.
+    form.CheckBoxVerify->setChecked(true);
+    const double pause = zumir::kCheckPauseMs / 1000.0;
+    const double checkGoal = 2 * kWireSeconds + pause;
+    std::vector<double> checkRatio, checkSeconds;
+    double checkedAt = 0;
+    const auto checkLogged = QObject::connect(form.Memo1, &QPlainTextEdit::textChanged, [&] {
+        if (checkedAt == 0 && LastLineEndsWith(form, QStringLiteral(" Проверено")))
+            checkedAt = Clock(CLOCK_MONOTONIC);
+    });
+    for (int run = 0; run < runs; ++run) {
+        connect(0);
+        if (!LastLineEndsWith(form, QStringLiteral(" Прочитано"))) {
+            std::fprintf(stderr, "the read failed\n");
+            return 1;
+        }
+        checkedAt = 0;
+        const double start = Clock(CLOCK_MONOTONIC);
+        form.Button1->click();
+        if (checkedAt == 0) {
+            std::fprintf(stderr, "the checked write did not end with \" Проверено\"\n");
+            return 1;
+        }
+        checkSeconds.push_back(checkedAt - start);
+        checkRatio.push_back(checkSeconds.back() / checkGoal);
+        std::printf("run %d: \"Записать\" to \" Проверено\" %.4f s (%.3f x two images and the "
+                    "pause, %.4f s)\n",
+                    run + 1, checkSeconds.back(), checkRatio.back(), checkGoal);
+    }
+    QObject::disconnect(checkLogged);
+
     std::printf("\nlongest stall of the user-interface thread (goal < 20 ms): read median %.2f ms "
                 "max %.2f ms; write median %.2f ms max %.2f ms\n",
                 Median(readStall), Max(readStall), Median(writeStall), Max(writeStall));
@@ -387,5 +425,8 @@ int main(int argc, char* argv[]) {
     std::printf("\"Отмена\" to port closed and lines logged (goal < 100 ms): read median %.2f ms "
                 "max %.2f ms; write median %.2f ms max %.2f ms\n",
                 Median(readCancel), Max(readCancel), Median(writeCancel), Max(writeCancel));
+    std::printf("checked write: \"Записать\" to \" Проверено\" median %.4f s against 2 x %.4f s "
+                "+ %.3f s pause = %.4f s: %.3f x (goal <= 1.05)\n",
+                Median(checkSeconds), kWireSeconds, pause, checkGoal, Median(checkRatio));
     return 0;
 }

@@ -1048,13 +1048,18 @@ private slots:
         QByteArray expected = SampleEncoded();
         expected[AddressOffset(2)] = 77;
         QCOMPARE(expected[kControlByteOffset], char(0x34));
-        QCOMPARE(sim.Received(), kRead + kWrite + expected);
+        // The write is read back: the console keeps what it was written.
+        QCOMPARE(sim.Received(), kRead + kWrite + expected + kRead);
         QCOMPARE(sim.SavedImage(), expected);
         QCOMPARE(AsBytes(fx.state.Table.Image()), expected);
         const QStringList added = NewLines(lines);
-        QCOMPARE(added.size(), 2);
+        QCOMPARE(added.size(), 4);
         QVERIFY(test::IsTimedLine(added[0], QStringLiteral(" Передано")));
         QVERIFY(test::IsTimedLine(added[1], QStringLiteral(" Записано")));
+        // What the write changed on the console, in the terms of the differences.
+        QCOMPARE(added[2], QStringLiteral("строка 2: Адрес: %1 -> 77")
+                               .arg(int(sim::SampleImage()[AddressOffset(2)])));
+        QVERIFY(test::IsTimedLine(added[3], QStringLiteral(" Проверено")));
         // The bar showed while the bytes left (a terminal takes them at once) and went again.
         QCOMPARE(recorder.shows, 1);
         QVERIFY(!form.ProgressBar1->isVisible());
@@ -1069,7 +1074,7 @@ private slots:
         const QList<QStringList> kept = ShownCells(form);
         recorder.shows = 0;
         QTest::mouseClick(form.Button1, Qt::LeftButton);
-        const QStringList again = NewLines(lines + 2);
+        const QStringList again = NewLines(lines + 4);
         QCOMPARE(again.size(), 2);
         QVERIFY(test::IsTimedLine(again[0], QStringLiteral(" Ошибка записи")));
         QCOMPARE(again[1], WriteFaultText({WriteFailure::PortClosed, 0}));
@@ -1079,8 +1084,159 @@ private slots:
         QVERIFY(!form.ProgressBar1->isVisible());
         // The next thing the console hears is the next connect's read command.
         QTest::mouseClick(form.Button5, Qt::LeftButton);
-        QVERIFY(sim.WaitFor(QStringLiteral("answered")));
-        QCOMPARE(sim.Received(), kRead + kWrite + expected + kRead);
+        QTRY_COMPARE(sim.Count(QStringLiteral("answered")), 3);
+        QCOMPARE(sim.Received(), kRead + kWrite + expected + kRead + kRead);
+    }
+
+    // "Записать" with its check against a console that keeps something else, or answers no
+    // more: the error box names it, the table stays as it was for another try (no reset), the
+    // port is closed and the log has the outcome; with "Проверять запись" off nothing is read
+    // back and the table is reset as after any write. The check's times come from the settings
+    // file.
+    void writeChecked_data() {
+        QTest::addColumn<QStringList>("simOptions");
+        QTest::addColumn<bool>("checking");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("kept wrong")
+            << QStringList{QStringLiteral("--store-fault")} << true
+            << QStringLiteral("Проверка не пройдена: пульт хранит другую конфигурацию, не ту, что "
+                              "записана:\n\nстрока 1: Имя: «Правка» → «Xравка»\n\nТаблица "
+                              "оставлена для новой попытки, порт закрыт.")
+            << QStringList{QStringLiteral("~ Проверка не пройдена"),
+                           QStringLiteral("строка 1: Имя: «Правка» -> «Xравка»")};
+        QTest::newRow("silent")
+            << QStringList{QStringLiteral("--silent-after-write")} << true
+            << QStringLiteral("Проверка записи не выполнена: пульт не ответил на чтение за 300 "
+                              "мс.\n\nХранит ли пульт записанную конфигурацию, неизвестно. "
+                              "Таблица оставлена, порт закрыт.")
+            << QStringList{QStringLiteral("~ Проверка не выполнена"),
+                           QStringLiteral("Пульт не ответил на чтение за 300 мс")};
+        QTest::newRow("not checking") << QStringList{QStringLiteral("--silent-after-write")}
+                                      << false << QString() << QStringList();
+    }
+    void writeChecked() {
+        QFETCH(QStringList, simOptions);
+        QFETCH(bool, checking);
+        QFETCH(QString, box);
+        QFETCH(QStringList, lines);
+        ConsoleAndWindow run(1, simOptions);
+        QVERIFY(run.sim.Ready());
+        QDir config(run.ports.Path());
+        QVERIFY(config.cdUp());
+        WriteFile(config.filePath(QStringLiteral("zumir-setup.conf")),
+                  "[check]\npause_ms=0\nstart_limit_ms=300\n");
+        TForm1& form = *run.fx.form;
+        QVERIFY(form.CheckBoxVerify->isChecked()); // on when nothing is remembered
+        if (!checking)
+            QTest::mouseClick(form.CheckBoxVerify, Qt::LeftButton);
+        QCOMPARE(form.CheckBoxVerify->isChecked(), checking);
+        Connect(form, 0);
+        form.Document().Cells().SetText(kNameColumn, 1, QStringLiteral("Правка"));
+        const QList<QStringList> edited = ShownCells(form);
+        const qsizetype before = test::LogLines().size();
+
+        const QString message = CaptureErrorBox([&] {
+            test::ConfirmingWrite([&] { QTest::mouseClick(form.Button1, Qt::LeftButton); });
+        });
+
+        QCOMPARE(message, box);
+        QVERIFY(!form.Port().PortIsOpen());
+        QVERIFY(PortFree(1));
+        const QStringList added = NewLines(before);
+        QVERIFY2(added.size() >= 3, qPrintable(added.join(u'|')));
+        QVERIFY(test::IsTimedLine(added[1], QStringLiteral(" Записано")));
+        const QStringList after = added.mid(3);
+        QCOMPARE(after.size(), lines.size());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (lines[i].startsWith(u'~'))
+                QVERIFY2(test::IsTimedLine(after[i], lines[i].mid(1)), qPrintable(after[i]));
+            else
+                QCOMPARE(after[i], lines[i]);
+        }
+        const int readCommands = int(run.sim.Received().count(kRead));
+        if (checking) {
+            QCOMPARE(ShownCells(form), edited); // kept for another try
+            QVERIFY(form.HasUnsavedEdits());
+            QVERIFY(readCommands >= 2);
+        } else {
+            QVERIFY(ShownCells(form) != edited); // reset, as after any write
+            QCOMPARE(run.sim.Received().right(kImageSize + 1).left(1), kWrite);
+        }
+        // The choice is remembered for the next start.
+        FormFixture again;
+        QCOMPARE(again.form->CheckBoxVerify->isChecked(), checking);
+    }
+
+    // "Отмена" covers the whole checked write: the cancel window says which step runs (the pause
+    // while the console stores, the read back), the bar goes over both images, and a cancel ends
+    // the check as not done, with its box, the table kept and the port closed.
+    void writeCheckCancelled_data() {
+        QTest::addColumn<int>("pauseMs");
+        QTest::addColumn<QString>("doing");
+        QTest::addColumn<int>("barValue");
+        QTest::newRow("in the pause")
+            << 30000 << QStringLiteral("Проверка записи: пульт сохраняет настройки") << kImageSize;
+        QTest::newRow("in the read back")
+            << 0 << QStringLiteral("Проверка записи: чтение настроек пульта") << kImageSize;
+    }
+    void writeCheckCancelled() {
+        QFETCH(int, pauseMs);
+        QFETCH(QString, doing);
+        QFETCH(int, barValue);
+        ConsoleAndWindow run(1, {QStringLiteral("--silent-after-write")});
+        QVERIFY(run.sim.Ready());
+        QDir config(run.ports.Path());
+        QVERIFY(config.cdUp());
+        WriteFile(config.filePath(QStringLiteral("zumir-setup.conf")),
+                  QStringLiteral("[check]\npause_ms=%1\n").arg(pauseMs).toUtf8());
+        TForm1& form = *run.fx.form;
+        Connect(form, 0);
+        form.Document().Cells().SetText(kNameColumn, 1, QStringLiteral("Правка"));
+        const QList<QStringList> edited = ShownCells(form);
+        const qsizetype before = test::LogLines().size();
+        QString shown;
+        int barMaximum = 0;
+        int barAt = 0;
+        QString box;
+        DuringExchange script;
+        script.onCancelWindow = [&](QDialog* window, qint64) {
+            shown = CancelWindowText(window);
+            barMaximum = form.ProgressBar1->maximum();
+            barAt = form.ProgressBar1->value();
+            QTest::mouseClick(CancelButton(window), Qt::LeftButton);
+        };
+
+        // The box comes after the exchange, from the same handler: answered as it shows.
+        QTimer boxWatch;
+        QObject::connect(&boxWatch, &QTimer::timeout, [&] {
+            if (auto* shownBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                box = shownBox->text();
+                QTest::mouseClick(shownBox->button(QMessageBox::Ok), Qt::LeftButton);
+            }
+        });
+        boxWatch.start(10);
+        RunExchange(
+            form,
+            [&] {
+                test::ConfirmingWrite([&] { QTest::mouseClick(form.Button1, Qt::LeftButton); });
+            },
+            script);
+        boxWatch.stop();
+
+        QVERIFY2(shown.startsWith(doing), qPrintable(shown));
+        QCOMPARE(barMaximum, 2 * kImageSize);
+        QCOMPARE(barAt, barValue);
+        QCOMPARE(box, QStringLiteral("Проверка записи не выполнена: отменено оператором.\n\nХранит "
+                                     "ли пульт записанную конфигурацию, неизвестно. Таблица "
+                                     "оставлена, порт закрыт."));
+        const QStringList added = NewLines(before);
+        QVERIFY2(added.size() >= 2, qPrintable(added.join(u'|')));
+        QVERIFY(
+            test::IsTimedLine(added[added.size() - 2], QStringLiteral(" Проверка не выполнена")));
+        QCOMPARE(added.last(), QStringLiteral("Отменено оператором"));
+        QCOMPARE(ShownCells(form), edited);
+        QVERIFY(!form.Port().PortIsOpen());
     }
 
     // A name with a control code encodes to bytes the console cannot take: "Записать" refuses
@@ -1255,7 +1411,7 @@ private slots:
         QVERIFY(sim.WaitFor(QStringLiteral("received image")));
         QByteArray expected = SampleEncoded();
         expected[AddressOffset(3)] = 9;
-        QCOMPARE(sim.Received(), kRead + kWrite + expected);
+        QCOMPARE(sim.Received(), kRead + kWrite + expected + kRead);
     }
 
     // Cells the console cannot take are marked in the table as they are, and refused by "Записать
@@ -1436,7 +1592,7 @@ private slots:
         // Nothing went out: the next byte the console hears is a write command with its block.
         test::ConfirmingWrite([&] { QTest::mouseClick(fx.form->Button1, Qt::LeftButton); });
         QVERIFY(sim.WaitFor(QStringLiteral("received image")));
-        QCOMPARE(sim.Received(), kRead + kWrite + SampleEncoded());
+        QCOMPARE(sim.Received(), kRead + kWrite + SampleEncoded() + kRead);
     }
 
     void fileToConsole_data() {

@@ -450,11 +450,12 @@ private slots:
     void tabOrderAsDesigned() {
         FormFixture f;
         TForm1& form = *f.form;
-        // The whole chain, tab 0 to tab 13.
-        const QList<QWidget*> designed = {
-            form.Memo1,        form.CheckBox1, form.Edit1,   form.SpinEdit1, form.CheckBox2,
-            form.StringGrid1,  form.Button1,   form.Button2, form.Button3,   form.Button4,
-            form.ProgressBar1, form.ComboBox1, form.Button5, form.Button6};
+        // The whole chain, tab 0 to tab 13, with "Проверять запись" after "Записать".
+        const QList<QWidget*> designed = {form.Memo1,     form.CheckBox1,      form.Edit1,
+                                          form.SpinEdit1, form.CheckBox2,      form.StringGrid1,
+                                          form.Button1,   form.CheckBoxVerify, form.Button2,
+                                          form.Button3,   form.Button4,        form.ProgressBar1,
+                                          form.ComboBox1, form.Button5,        form.Button6};
         QList<QWidget*> chain;
         QWidget* w = form.Memo1;
         for (int guard = 0; guard < 200 && chain.size() < designed.size(); ++guard) {
@@ -470,9 +471,9 @@ private slots:
         form.Memo1->setFocus();
         QTRY_VERIFY(HasFocus(form.Memo1));
         const QList<QWidget*> walk = {form.Edit1,       form.SpinEdit1, form.CheckBox2,
-                                      form.StringGrid1, form.Button1,   form.Button3,
-                                      form.Button4,     form.ComboBox1, form.Button5,
-                                      form.Button6,     form.Memo1};
+                                      form.StringGrid1, form.Button1,   form.CheckBoxVerify,
+                                      form.Button3,     form.Button4,   form.ComboBox1,
+                                      form.Button5,     form.Button6,   form.Memo1};
         for (QWidget* next : walk) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QVERIFY2(HasFocus(next), qPrintable(next->objectName() + QStringLiteral(" expected, ") +

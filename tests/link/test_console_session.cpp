@@ -257,6 +257,173 @@ private slots:
         QCOMPARE(fx.fake.OpenAttempts(), 0);
     }
 
+    // The check of a write on the fake clock: the pause first, then the read back with its own
+    // start limit, the backup of what came, the comparison of what a console keeps; each outcome
+    // with its lines, and the port closed but after a check that passed with the port kept.
+    void checkWrite_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<std::vector<ExchangeLogLine>>("expected");
+        QTest::addColumn<bool>("backedUp");
+        const ImageBytes written = EveryByteImage();
+        const QByteArray same = Bytes(written);
+        QByteArray ownButtons = same;
+        ownButtons[kButtonCountOffset] = char(written[kButtonCountOffset] + 1);
+        // Beyond the fields a console keeps: bytes 6662.. and rows past the count.
+        ownButtons[kUnusedOffset + 3] = char(~written[kUnusedOffset + 3]);
+        QByteArray otherAddress = same;
+        otherAddress[AddressOffset(1)] = char(written[AddressOffset(1)] + 1);
+        QByteArray wrongControl = same;
+        wrongControl[kControlByteOffset] = 0x35;
+        const QString notDone = QStringLiteral(" Проверка не выполнена");
+        const int verified = int(CheckResult::Verified);
+        const int differs = int(CheckResult::Differs);
+        const int notChecked = int(CheckResult::NotDone);
+        QTest::newRow("kept") << same << verified
+                              << std::vector<ExchangeLogLine>{Timed(QStringLiteral(" Проверено"))}
+                              << true;
+        QTest::newRow("own button count, unused bytes")
+            << ownButtons << verified
+            << std::vector<ExchangeLogLine>{Timed(QStringLiteral(" Проверено"))} << true;
+        QTest::newRow("another address")
+            << otherAddress << differs
+            << std::vector<ExchangeLogLine>{Timed(QStringLiteral(" Проверка не пройдена")),
+                                            Plain(QStringLiteral("строка 1: Адрес: %1 -> %2")
+                                                      .arg(int(written[AddressOffset(1)]))
+                                                      .arg(int(written[AddressOffset(1)]) + 1))}
+            << true;
+        QTest::newRow("no answer")
+            << QByteArray() << notChecked
+            << std::vector<ExchangeLogLine>{Timed(notDone),
+                                            Plain(QStringLiteral("Пульт не ответил на чтение за "
+                                                                 "10 с"))}
+            << false;
+        QTest::newRow("short")
+            << same.left(6999) << notChecked
+            << std::vector<ExchangeLogLine>{Timed(notDone),
+                                            Plain(QStringLiteral("Ответ пульта короче 7000 байт"))}
+            << false;
+        QTest::newRow("shifted")
+            << QByteArray(1, '\x33') + same << notChecked
+            << std::vector<ExchangeLogLine>{Timed(notDone),
+                                            Plain(QStringLiteral(
+                                                "Ответ пульта длиннее 7000 байт: его "
+                                                "начало сдвинуто"))}
+            << false;
+        QTest::newRow("control byte")
+            << wrongControl << notChecked
+            << std::vector<ExchangeLogLine>{Timed(notDone),
+                                            Plain(QStringLiteral("В ответе пульта неверный "
+                                                                 "контрольный байт"))}
+            << false;
+    }
+    void checkWrite() {
+        QFETCH(QByteArray, answer);
+        QFETCH(int, result);
+        QFETCH(std::vector<ExchangeLogLine>, expected);
+        QFETCH(bool, backedUp);
+        SessionFixture fx;
+        FakeSerialLine& line = fx.fake.Line(2);
+        AnswerWith(line, answer);
+        QVERIFY(fx.session.Connect(1));
+        const ImageBytes written = EveryByteImage();
+        QVERIFY(fx.session.Write(written, 0, ExchangeReport::Step::WriteTable, nullptr,
+                                 ConsoleSession::AfterWrite::KeepPort));
+        fx.Take();
+        const std::int64_t writtenAt = line.NowMs();
+        std::vector<ImageBytes> kept;
+        const BackupStep backup = [&kept](const ImageBytes& image, int, const QDateTime&) {
+            kept.push_back(image);
+            return Outcome<QString>(QStringLiteral("backups/x.zmr"));
+        };
+        ExchangeProgress progress;
+
+        const CheckResult checked =
+            fx.session.CheckWrite(written, CheckTimes{}, backup, {}, &progress);
+
+        QCOMPARE(int(checked), result);
+        QCOMPARE(fx.session.Checked(), std::optional<CheckResult>(checked));
+        QCOMPARE(fx.Take(), expected);
+        QVERIFY(!fx.session.Port().PortIsOpen());
+        // The pause of a second before the read command, on the port's own clock.
+        QCOMPARE(line.pauses, std::vector<std::uint32_t>{kCheckPauseMs});
+        QCOMPARE(line.written.right(1), QByteArray(1, char(kReadCommand)));
+        QVERIFY(line.writes.back().startMs >= writtenAt + std::int64_t{kCheckPauseMs});
+        QCOMPARE(progress.CurrentPhase(), ExchangeProgress::Phase::ReadBack);
+        if (answer.isEmpty()) {
+            // The first byte was waited for as long as the start limit, not the read's 70 s.
+            QCOMPARE(line.reads.front().endMs - line.reads.front().startMs,
+                     std::int64_t{kCheckStartLimitMs});
+        }
+        QCOMPARE(kept.size(), std::size_t(backedUp ? 1 : 0));
+        if (backedUp)
+            QCOMPARE(Bytes(kept.front()), answer);
+    }
+
+    // Times of the operator's own: the pause and the start limit given are the ones waited.
+    void checkWriteTimes() {
+        SessionFixture fx;
+        FakeSerialLine& line = fx.fake.Line(1);
+        QVERIFY(fx.session.Connect(0));
+        fx.Take();
+        const ImageBytes written = EveryByteImage();
+        QVERIFY(fx.session.Write(written, 0, ExchangeReport::Step::WriteTable, nullptr,
+                                 ConsoleSession::AfterWrite::KeepPort));
+        const std::size_t readsBefore = line.reads.size();
+        QCOMPARE(fx.session.CheckWrite(written, CheckTimes{2500, 750}, {}), CheckResult::NotDone);
+        QCOMPARE(line.pauses, std::vector<std::uint32_t>{2500});
+        QCOMPARE(line.reads.size(), readsBefore + 1);
+        QCOMPARE(line.reads.back().endMs - line.reads.back().startMs, std::int64_t{750});
+        QCOMPARE(fx.session.CheckFailed(), CheckFailure::NoAnswer);
+        QCOMPARE(fx.lines.back(), Plain(QStringLiteral("Пульт не ответил на чтение за 750 мс")));
+    }
+
+    // A check that passes leaves the port open when the caller keeps it; without a port it is
+    // not done and says so.
+    void checkWritePort() {
+        SessionFixture fx;
+        FakeSerialLine& line = fx.fake.Line(1);
+        const ImageBytes written = EveryByteImage();
+        AnswerWith(line, Bytes(written));
+        QCOMPARE(fx.session.CheckWrite(written, CheckTimes{}, {}), CheckResult::NotDone);
+        QCOMPARE(fx.Take(),
+                 (std::vector<ExchangeLogLine>{Timed(QStringLiteral(" Проверка не выполнена")),
+                                               Plain(QStringLiteral("Порт не открыт"))}));
+        QVERIFY(fx.session.Connect(0));
+        QCOMPARE(fx.session.CheckWrite(
+                     written, CheckTimes{0, 100},
+                     [](const ImageBytes&, int, const QDateTime&) {
+                         return Outcome<QString>(QStringLiteral("b.zmr"));
+                     },
+                     {}, nullptr, ConsoleSession::AfterWrite::KeepPort),
+                 CheckResult::Verified);
+        QVERIFY(fx.session.Port().PortIsOpen());
+    }
+
+    // The operator's cancel during the pause ends the check at once, as cancelled.
+    void checkWriteCancelledInThePause() {
+        SessionFixture fx;
+        FakeSerialLine& line = fx.fake.Line(1);
+        line.waitsInRealTime = true;
+        QVERIFY(fx.session.Connect(0));
+        fx.Take();
+        ExchangeProgress progress;
+        CheckResult result = CheckResult::Verified;
+        std::thread check([&] {
+            result = fx.session.CheckWrite(EveryByteImage(), CheckTimes{60000, 10000}, {}, {},
+                                           &progress);
+        });
+        QTRY_COMPARE(progress.CurrentPhase(), ExchangeProgress::Phase::StorePause);
+        fx.session.Port().Cancel();
+        check.join();
+        QCOMPARE(result, CheckResult::NotDone);
+        QVERIFY(line.NowMs() < 60000);
+        QCOMPARE(fx.Take(),
+                 (std::vector<ExchangeLogLine>{Timed(QStringLiteral(" Проверка не выполнена")),
+                                               Plain(QStringLiteral("Отменено оператором"))}));
+        QVERIFY(!fx.session.Port().PortIsOpen());
+    }
+
     // Cancelled from another thread while it waits, a read ends with the operator's line and the
     // port closed; the fake waits in real time here, until the cancel.
     void cancelledRead() {

@@ -157,6 +157,66 @@ private slots:
         QTest::newRow("backup kept, no cause")
             << ExchangeReport::KeptBackup(true, QStringLiteral("Папка b не создана"))
             << QStringList{};
+
+        // The check of a write by reading it back.
+        std::vector<DiffChange> many;
+        for (int row = 1; row <= kDiffLogLines + 3; ++row)
+            many.push_back(
+                {row, QStringLiteral("Адрес"), QStringLiteral("1"), QString::number(row + 1)});
+        QStringList manyLines{QStringLiteral("~ Проверка не пройдена")};
+        for (int row = 1; row <= kDiffLogLines; ++row)
+            manyLines << QStringLiteral("строка %1: Адрес: 1 -> %2").arg(row).arg(row + 1);
+        manyLines << QStringLiteral("… и ещё 3");
+        QTest::newRow("checked") << ExchangeReport::Checked(CheckResult::Verified, false)
+                                 << QStringList{QStringLiteral("~ Проверено")};
+        QTest::newRow("checked, a cancel too late")
+            << ExchangeReport::Checked(CheckResult::Verified, true)
+            << QStringList{QStringLiteral("~ Проверено")};
+        QTest::newRow("differs, a name")
+            << ExchangeReport::Checked(CheckResult::Differs, false,
+                                       {{1, QStringLiteral("Имя"), QStringLiteral("Зал"),
+                                         QStringLiteral("Холл"), true}})
+            << QStringList{QStringLiteral("~ Проверка не пройдена"),
+                           QStringLiteral("строка 1: Имя: «Зал» -> «Холл»")};
+        QTest::newRow("differs, more than the log takes")
+            << ExchangeReport::Checked(CheckResult::Differs, false, many) << manyLines;
+        QTest::newRow("no answer in whole seconds")
+            << ExchangeReport::Checked(CheckResult::NotDone, false, {}, CheckFailure::NoAnswer,
+                                       10000)
+            << QStringList{QStringLiteral("~ Проверка не выполнена"),
+                           QStringLiteral("Пульт не ответил на чтение за 10 с")};
+        QTest::newRow("no answer in milliseconds")
+            << ExchangeReport::Checked(CheckResult::NotDone, false, {}, CheckFailure::NoAnswer,
+                                       2500)
+            << QStringList{QStringLiteral("~ Проверка не выполнена"),
+                           QStringLiteral("Пульт не ответил на чтение за 2500 мс")};
+        QTest::newRow("short answer")
+            << ExchangeReport::Checked(CheckResult::NotDone, false, {}, CheckFailure::ShortAnswer)
+            << QStringList{QStringLiteral("~ Проверка не выполнена"),
+                           QStringLiteral("Ответ пульта короче 7000 байт")};
+        QTest::newRow("shifted answer")
+            << ExchangeReport::Checked(CheckResult::NotDone, false, {}, CheckFailure::ShiftedAnswer)
+            << QStringList{QStringLiteral("~ Проверка не выполнена"),
+                           QStringLiteral("Ответ пульта длиннее 7000 байт: его начало сдвинуто")};
+        QTest::newRow("control byte")
+            << ExchangeReport::Checked(CheckResult::NotDone, false, {}, CheckFailure::ControlByte)
+            << QStringList{QStringLiteral("~ Проверка не выполнена"),
+                           QStringLiteral("В ответе пульта неверный контрольный байт")};
+        QTest::newRow("no port") << ExchangeReport::Checked(CheckResult::NotDone, false, {},
+                                                            CheckFailure::PortClosed)
+                                 << QStringList{QStringLiteral("~ Проверка не выполнена"),
+                                                QStringLiteral("Порт не открыт")};
+        QTest::newRow("check cancelled: no cause, the operator's line")
+            << ExchangeReport::Checked(CheckResult::NotDone, true, {}, CheckFailure::NoAnswer,
+                                       10000)
+            << QStringList{QStringLiteral("~ Проверка не выполнена"),
+                           QStringLiteral("Отменено оператором")};
+        ExchangeReport writtenWithNotes = ExchangeReport::Written(Step::WriteTable, true, false);
+        writtenWithNotes.notes << QStringLiteral("строка 2: Адрес: 1 -> 77");
+        QTest::newRow("written, what it changed")
+            << writtenWithNotes
+            << QStringList{QStringLiteral("~ Передано"), QStringLiteral("~ Записано"),
+                           QStringLiteral("строка 2: Адрес: 1 -> 77")};
     }
     void linesOfEachOutcome() {
         QFETCH(ExchangeReport, report);

@@ -106,16 +106,23 @@ void RespondToModal(const std::function<void()>& action,
 }
 
 QString CaptureErrorBox(const std::function<void()>& action) {
+    // Only the first error box (a message box with "OK") is answered: a window before it (the
+    // differences of a write, a file dialog's question) is left to whoever answers it.
     QString message;
-    RespondToModal(action, [&](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        if (!box)
+    QTimer timer;
+    bool handled = false;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (handled || !box || !box->button(QMessageBox::Ok))
             return;
+        handled = true;
         message = box->text();
         if (message.isNull())
             message = QStringLiteral("");
         QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
     });
+    timer.start(10);
+    action();
     return message;
 }
 

@@ -43,6 +43,14 @@ public:
     std::size_t Read(std::uint8_t* buffer, std::size_t n, TransferControl& control) override {
         return line_ ? line_->Read(buffer, n, control) : 0;
     }
+    bool Pause(std::uint32_t milliseconds, TransferControl& control) override {
+        if (!line_)
+            return !control.Cancelled();
+        line_->pauses.push_back(milliseconds);
+        if (control.Cancelled())
+            return false;
+        return line_->WaitUntil(line_->nowMs_ + static_cast<std::int64_t>(milliseconds), control);
+    }
     bool Write(const std::uint8_t* data, std::size_t n, std::uint64_t& timeLeftMs,
                TransferControl& control) override {
         if (!line_) {

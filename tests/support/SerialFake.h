@@ -71,6 +71,8 @@ public:
     QByteArray written;
     std::vector<ReadRecord> reads;
     std::vector<WriteRecord> writes;
+    // The pauses asked of the port (SerialDevice::Pause), in milliseconds.
+    std::vector<std::uint32_t> pauses;
 
 private:
     friend class FakeSerialDevice;

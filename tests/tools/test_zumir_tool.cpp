@@ -2,7 +2,9 @@
 // pseudo-terminals: what reaches the console, what comes back on standard output and error, the
 // exit codes, the files it leaves and the lines it adds to "log.txt".
 #include "files/CsvTable.h"
+#include "link/ExchangeLogLines.h"
 #include "log/LogCodec.h"
+#include "model/ConfigDifferences.h"
 #include "model/ConfigImage.h"
 #include "platform/AnsiCodePage.h"
 #include "platform/SystemErrorText.h"
@@ -206,6 +208,8 @@ private slots:
     void readFailures();
     void writeThenCompare_data();
     void writeThenCompare();
+    void writeChecked_data();
+    void writeChecked();
     void refusedFileSendsNothing_data();
     void refusedFileSendsNothing();
     void unusualConsoleIsReadAsItIs();
@@ -356,6 +360,20 @@ void TestZumirTool::usageErrors_data() {
     row("json beside the image on standard output", {"read", "COM1", "-o", "-", "--json"},
         "«--json» не указывается");
     row("convert to standard output", {"convert", "a.csv", "-"}, "«convert» пишет в файл");
+    row("a pause of no number", {"write", "COM1", "a.zmr", "--verify-pause", "1s"},
+        "параметру «--verify-pause» нужно число миллисекунд от 0 до 60000, а не «1s»");
+    row("a pause too long", {"write", "COM1", "a.zmr", "--verify-pause=60001"},
+        "от 0 до 60000, а не «60001»");
+    row("a start limit too short", {"write", "COM1", "a.zmr", "--verify-timeout", "99"},
+        "параметру «--verify-timeout» нужно число миллисекунд от 100 до 600000, а не «99»");
+    row("a negative start limit", {"write", "COM1", "a.zmr", "--verify-timeout=-5"}, "а не «-5»");
+    row("a check's time without the check",
+        {"write", "COM1", "a.zmr", "--no-verify", "--verify-timeout", "500"},
+        "параметр «--verify-timeout» не нужен с «--no-verify»");
+    row("a check of a read", {"read", "COM1", "--no-verify"},
+        "параметр «--no-verify» не подходит к команде «read»");
+    row("a pause twice", {"write", "COM1", "a.zmr", "--verify-pause=1", "--verify-pause=2"},
+        "параметр «--verify-pause» указан дважды");
 }
 
 void TestZumirTool::usageErrors() {
@@ -566,6 +584,8 @@ void TestZumirTool::writeThenCompare() {
     auto sim = place.Sim(2);
     QVERIFY(sim->Ready());
 
+    // The write alone: its check has tests of its own.
+    options << QStringLiteral("--no-verify");
     const ToolRun run = place.Run(
         QStringList{QStringLiteral("write"), QStringLiteral("COM2"), QStringLiteral("new.zmr")} +
         options);
@@ -589,12 +609,26 @@ void TestZumirTool::writeThenCompare() {
         QVERIFY2(backups[0].endsWith(QStringLiteral("_COM2.zmr")), qPrintable(backups[0]));
         QCOMPARE(ReadFile(place.Work(QStringLiteral("backups/") + backups[0])),
                  AsBytes(sim::SampleImage()));
-        QCOMPARE(run.out, QStringLiteral("backups/") + backups[0] + u'\n');
+    }
+    // What the write changes on the console, after the backup's name and before it is sent:
+    // the same lines the log keeps after " Записано".
+    const QStringList changes = DiffChangeLines(
+        DiffChanges(Configuration{sim::SampleImage()}, Configuration{sent}, DiffScope::Console));
+    if (backup) {
+        const QStringList backups =
+            QDir(place.Work(QStringLiteral("backups"))).entryList(QDir::Files);
+        QCOMPARE(Lines(run.out), QStringList{QStringLiteral("backups/") + backups[0]} + changes);
+        QVERIFY2(changes.contains(QStringLiteral("строка 2: Адрес: %1 → 77")
+                                      .arg(int(sim::SampleImage()[AddressOffset(2)]))),
+                 qPrintable(changes.join(u'|')));
     } else {
         QVERIFY(!QFileInfo::exists(place.Work(QStringLiteral("backups"))));
         QCOMPARE(run.out, QString());
     }
     expected << QStringLiteral("~ Передано") << QStringLiteral("~ Записано");
+    if (backup)
+        expected << DiffLogLines(DiffChanges(Configuration{sim::SampleImage()}, Configuration{sent},
+                                             DiffScope::Console));
     const QStringList log = place.LogLines();
     CheckRunStart(log, 0, (QStringList{QStringLiteral("write COM2 new.zmr")} + options).join(u' '));
     CheckLines(log.mid(3), expected);
@@ -678,6 +712,92 @@ void TestZumirTool::unusualConsoleIsReadAsItIs() {
                QStringList{QStringLiteral("\\\\.\\COM2"), QStringLiteral("~ Прочитано")} + named);
 }
 
+// "zumir write" reads back what it wrote: each outcome as the simulator gives it, its exit code,
+// what it says on standard error and the log's lines after " Записано"; the read back is kept in
+// backups beside the backup read.
+void TestZumirTool::writeChecked_data() {
+    QTest::addColumn<QStringList>("simOptions");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("code");
+    // The log's lines after " Записано" and its changes.
+    QTest::addColumn<QStringList>("checkLines");
+    // Standard error's lines.
+    QTest::addColumn<QStringList>("err");
+    const QString fast = QStringLiteral("--verify-pause=0");
+    const QString shortLimit = QStringLiteral("--verify-timeout=300");
+    QTest::newRow("kept") << QStringList() << QStringList{fast} << 0
+                          << QStringList{QStringLiteral("~ Проверено")} << QStringList();
+    // The console stores for 0.5 s: the pause of a second lets it end.
+    QTest::newRow("storing, default pause")
+        << QStringList{QStringLiteral("--store-ms"), QStringLiteral("500")} << QStringList() << 0
+        << QStringList{QStringLiteral("~ Проверено")} << QStringList();
+    // Too short a pause: the read command goes to a console still storing, which ignores it.
+    QTest::newRow("storing, short pause")
+        << QStringList{QStringLiteral("--store-ms"), QStringLiteral("3000")}
+        << QStringList{fast, shortLimit} << 1
+        << QStringList{QStringLiteral("~ Проверка не выполнена"),
+                       QStringLiteral("Пульт не ответил на чтение за 300 мс")}
+        << QStringList{QStringLiteral("zumir: COM2: проверка записи не выполнена: пульт не "
+                                      "ответил на чтение за 300 мс")};
+    QTest::newRow("silent after the write")
+        << QStringList{QStringLiteral("--silent-after-write")} << QStringList{fast, shortLimit} << 1
+        << QStringList{QStringLiteral("~ Проверка не выполнена"),
+                       QStringLiteral("Пульт не ответил на чтение за 300 мс")}
+        << QStringList{QStringLiteral("zumir: COM2: проверка записи не выполнена: пульт не "
+                                      "ответил на чтение за 300 мс")};
+    QTest::newRow("a name kept wrong")
+        << QStringList{QStringLiteral("--store-fault")} << QStringList{fast} << 1
+        << QStringList{QStringLiteral("~ Проверка не пройдена"),
+                       QStringLiteral("строка 1: Имя: «Выход» -> «Xыход»")}
+        << QStringList{QStringLiteral("zumir: COM2: проверка не пройдена: пульт хранит другую "
+                                      "конфигурацию, не ту, что записана:"),
+                       QStringLiteral("  строка 1: Имя: «Выход» → «Xыход»")};
+}
+
+void TestZumirTool::writeChecked() {
+    QFETCH(QStringList, simOptions);
+    QFETCH(QStringList, options);
+    QFETCH(int, code);
+    QFETCH(QStringList, checkLines);
+    QFETCH(QStringList, err);
+    Place place;
+    const ImageBytes image = EditedSample();
+    WriteFile(place.Work(QStringLiteral("new.zmr")), AsBytes(image));
+    auto sim = place.Sim(2, simOptions);
+    QVERIFY(sim->Ready());
+
+    const ToolRun run = place.Run(
+        QStringList{QStringLiteral("write"), QStringLiteral("COM2"), QStringLiteral("new.zmr")} +
+        options);
+
+    QCOMPARE(Lines(run.err), err);
+    QCOMPARE(run.code, code);
+    QCOMPARE(sim->SavedImage(), AsBytes(image));
+    QCOMPARE(sim->Received(), kRead + kWrite + AsBytes(image) + kRead);
+    const QStringList log = place.LogLines();
+    const qsizetype written = log.indexOf(QRegularExpression(QStringLiteral(".* Записано$")));
+    QVERIFY2(written > 0, qPrintable(log.join(u'|')));
+    const QStringList changes = DiffLogLines(
+        DiffChanges(Configuration{sim::SampleImage()}, Configuration{image}, DiffScope::Console));
+    CheckLines(log.mid(written + 1), changes + checkLines);
+    // The backup read, and the read back where an answer came.
+    const QStringList backups = QDir(place.Work(QStringLiteral("backups"))).entryList(QDir::Files);
+    const bool answered = checkLines.first() != QStringLiteral("~ Проверка не выполнена");
+    QCOMPARE(backups.size(), answered ? 2 : 1);
+    if (answered) {
+        QByteArray kept = AsBytes(image);
+        // The console's own button count comes back, and with the fault the wrong name.
+        kept[kButtonCountOffset] = char(sim::SampleImage()[kButtonCountOffset]);
+        if (simOptions.contains(QStringLiteral("--store-fault")))
+            kept[NameOffset(1)] = 'X';
+        QStringList contents;
+        for (const QString& name : backups)
+            contents << QString::fromLatin1(
+                ReadFile(place.Work(QStringLiteral("backups/") + name)).toHex());
+        QVERIFY(contents.contains(QString::fromLatin1(kept.toHex())));
+    }
+}
+
 // What the console holds goes back to it without a word; a value it does not hold is refused,
 // each named, unless --force; without the backup read nothing is known of the console, so every
 // such value needs --force.
@@ -718,7 +838,8 @@ void TestZumirTool::unusualValuesWritten() {
         QCOMPARE(run.err, QString());
         QVERIFY(sim->WaitFor(QStringLiteral("received image")));
         QCOMPARE(sim->SavedImage(), AsBytes(file));
-        QCOMPARE(sim->Received(), readPart + kWrite + AsBytes(file));
+        // Read back and found as written.
+        QCOMPARE(sim->Received(), readPart + kWrite + AsBytes(file) + kRead);
         return;
     }
     QCOMPARE(run.code, 1);
@@ -1260,7 +1381,7 @@ void TestZumirTool::writeTable() {
     ImageBytes expected = fromBase ? base : sim::SampleImage();
     QCOMPARE(ImageFromCsv(table, expected).kind, CsvFaultKind::None);
     QCOMPARE(sim->SavedImage(), AsBytes(expected));
-    QCOMPARE(sim->Received(), (backup ? kRead : QByteArray()) + kWrite + AsBytes(expected));
+    QCOMPARE(sim->Received(), (backup ? kRead : QByteArray()) + kWrite + AsBytes(expected) + kRead);
     QCOMPARE(run.out.startsWith(QStringLiteral("backups/")), backup);
 }
 

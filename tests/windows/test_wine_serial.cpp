@@ -4,6 +4,7 @@
 // Linux serial tests).
 #include "app/SpinEdit.h"
 #include "link/ConsoleExchange.h"
+#include "link/ConsoleSession.h"
 #include "link/SerialPort.h"
 #include "model/CellStore.h"
 #include "model/ConfigImage.h"
@@ -36,6 +37,8 @@ constexpr int kSilent = 12;
 constexpr int kBadControl = 13;
 constexpr int kStray = 14;
 constexpr int kUnusual = 15;
+constexpr int kStoreFault = 16;
+constexpr int kSilentAfterWrite = 17;
 
 // The simulators' folder as this Windows program sees it: Wine shows the Unix root as Z:.
 QString SimFile(int port, const QString& name) {
@@ -223,6 +226,51 @@ private slots:
         expected[LineCodeOffset(2)] = 0;
         QTRY_COMPARE_WITH_TIMEOUT(FileBytes(SimFile(kUnusual, QStringLiteral("received.zmr"))),
                                   test::AsBytes(expected), 10000);
+        // Read back, the console keeps what it was written.
+        QVERIFY(test::IsTimedLine(test::LogLines().last(), QStringLiteral(" Проверено")));
+    }
+
+    // The check of a write by reading it back, through the session: a console that keeps what
+    // it is written, one that keeps a name wrong, one that answers no more.
+    void checkedWrite_data() {
+        QTest::addColumn<int>("com");
+        QTest::addColumn<CheckResult>("result");
+        QTest::addColumn<QString>("lastLine");
+        // The unusual console, written back above (COM11 holds a test pattern by now, no
+        // configuration).
+        QTest::newRow("kept") << kUnusual << CheckResult::Verified << QStringLiteral(" Проверено");
+        QTest::newRow("a name kept wrong")
+            << kStoreFault << CheckResult::Differs << QStringLiteral("строка 1: Имя: ");
+        QTest::newRow("silent after the write")
+            << kSilentAfterWrite << CheckResult::NotDone
+            << QStringLiteral("Пульт не ответил на чтение за 300 мс");
+    }
+    void checkedWrite() {
+        QFETCH(int, com);
+        QFETCH(CheckResult, result);
+        QFETCH(QString, lastLine);
+        WindowsSerialSystem system;
+        std::vector<ExchangeLogLine> lines;
+        ConsoleSession session(system,
+                               [&lines](const ExchangeLogLine& line) { lines.push_back(line); });
+        QVERIFY(session.Connect(ItemOf(com)));
+        QVERIFY(session.Read());
+        const ImageBytes written = session.Image();
+        QVERIFY(session.Write(written, 0, ExchangeReport::Step::WriteTable, nullptr,
+                              ConsoleSession::AfterWrite::KeepPort));
+        std::vector<ImageBytes> kept;
+        QElapsedTimer timer;
+        timer.start();
+        const CheckResult checked = session.CheckWrite(
+            written, CheckTimes{200, 300}, [&kept](const ImageBytes& image, int, const QDateTime&) {
+                kept.push_back(image);
+                return Outcome<QString>(QStringLiteral("b.zmr"));
+            });
+        qInfo("the check took %lld ms", timer.elapsed());
+        QCOMPARE(checked, result);
+        QVERIFY2(lines.back().text.startsWith(lastLine), qPrintable(lines.back().text));
+        QCOMPARE(kept.size(), std::size_t(result == CheckResult::NotDone ? 0 : 1));
+        QVERIFY(!session.Port().PortIsOpen());
     }
 
     void missingPortIsNoDevice() {

@@ -1,6 +1,7 @@
 // zumir-console-sim: a stand-in for the console on a pseudo-terminal. It links the terminal into
 // the ports folder as COMn, answers the read command 0x33 with an image and takes the write
-// command 0x05 with its 7000 bytes, sending at the pace of a real 115200 8N1 line.
+// command 0x05 with its 7000 bytes, sending at the pace of a real 115200 8N1 line. Like a
+// console it keeps what it is written: later reads answer with it, its own button count kept.
 #include "SampleImage.h"
 
 #include "model/ConfigImage.h"
@@ -21,6 +22,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <limits>
+#include <optional>
 #include <poll.h>
 #include <pty.h>
 #include <sys/file.h>
@@ -91,6 +93,9 @@ struct Options {
     int hangUpAfter = -1;
     bool hold = false;
     bool fast = false;
+    int storeMs = 0;
+    bool storeFault = false;
+    bool silentAfterWrite = false;
 };
 
 class Console {
@@ -193,8 +198,13 @@ public:
             }
             if (record_ >= 0 && n > 0 && ::write(record_, buffer, static_cast<size_t>(n)) < 0)
                 std::perror("record");
-            for (ssize_t i = 0; i < n && !hungUp_; ++i)
+            for (ssize_t i = 0; i < n && !hungUp_; ++i) {
+                if (Storing()) {
+                    Say("ignored byte 0x%02X while storing", buffer[i]);
+                    continue;
+                }
                 Take(buffer[i]);
+            }
             if (hungUp_)
                 return 0;
         }
@@ -245,6 +255,11 @@ private:
         Say("cleared a stale exclusive mode");
     }
 
+    // Within --store-ms of the last image written: the console stores it and takes no command.
+    bool Storing() const {
+        return storedAt_.has_value() && Seconds(*storedAt_, Now()) * 1000.0 < options_.storeMs;
+    }
+
     void Take(std::uint8_t byte) {
         if (receiving_) {
             received_[receivedCount_++] = byte;
@@ -269,6 +284,7 @@ private:
     }
 
     void Keep() {
+        Store();
         QSaveFile file(options_.save);
         if (!file.open(QIODevice::WriteOnly) ||
             file.write(reinterpret_cast<const char*>(received_.data()), zumir::kImageSize) !=
@@ -280,8 +296,23 @@ private:
         Say("received image %s", qPrintable(options_.save));
     }
 
+    // What a console keeps of the image it was written: all of it but its own button count;
+    // with --store-fault the first row's name comes out wrong.
+    void Store() {
+        const std::uint8_t buttons = image_[zumir::kButtonCountOffset];
+        image_ = received_;
+        image_[zumir::kButtonCountOffset] = buttons;
+        if (options_.storeFault) {
+            std::uint8_t& first = image_[zumir::NameOffset(1)];
+            first = first == 'X' ? 'Y' : 'X';
+        }
+        written_ = true;
+        if (options_.storeMs > 0)
+            storedAt_ = Now();
+    }
+
     void Answer() {
-        if (options_.noAnswer) {
+        if (options_.noAnswer || (options_.silentAfterWrite && written_)) {
             Say("no answer");
             return;
         }
@@ -360,6 +391,9 @@ private:
     // The ports folder and those of its parents that did not exist before, innermost first.
     QStringList madeFolders_;
     bool hungUp_ = false;
+    // Whether an image has been written, and when the last one came (for --store-ms).
+    bool written_ = false;
+    std::optional<timespec> storedAt_;
 };
 
 } // namespace
@@ -415,8 +449,19 @@ int main(int argc, char* argv[]) {
                                   QStringLiteral("Hold the port locked, like another program."));
     const QCommandLineOption fast(QStringLiteral("fast"),
                                   QStringLiteral("Send as fast as possible, not at line speed."));
+    const QCommandLineOption storeMs(
+        QStringLiteral("store-ms"),
+        QStringLiteral("Ignore every byte for n ms after an image was written (storing it)."),
+        QStringLiteral("n"));
+    const QCommandLineOption storeFault(
+        QStringLiteral("store-fault"),
+        QStringLiteral("Fault: keep the first row's name wrong of each image written."));
+    const QCommandLineOption silentAfterWrite(
+        QStringLiteral("silent-after-write"),
+        QStringLiteral("Fault: answer no read once an image was written."));
     parser.addOptions({port, portsDir, image, save, record, noAnswer, shortAnswer, badControl,
-                       pieces, pause, stray, extra, hangUp, hold, fast});
+                       pieces, pause, stray, extra, hangUp, hold, fast, storeMs, storeFault,
+                       silentAfterWrite});
     parser.process(app);
 
     Options options;
@@ -458,6 +503,9 @@ int main(int argc, char* argv[]) {
     options.hangUpAfter = number(hangUp, -1);
     options.hold = parser.isSet(hold);
     options.fast = parser.isSet(fast);
+    options.storeMs = number(storeMs, 0);
+    options.storeFault = parser.isSet(storeFault);
+    options.silentAfterWrite = parser.isSet(silentAfterWrite);
     if (!refused.isEmpty()) {
         std::fprintf(stderr, "zumir-console-sim: %s\n", qPrintable(refused));
         return 2;

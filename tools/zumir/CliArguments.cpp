@@ -25,7 +25,19 @@ constexpr CommandName kCommands[] = {
 };
 
 // The options that take a value, and those that are switches.
-enum class Option { Output, Dir, Base, Second, NoBackup, Force, Csv, Json };
+enum class Option {
+    Output,
+    Dir,
+    Base,
+    Second,
+    NoBackup,
+    Force,
+    Csv,
+    Json,
+    NoVerify,
+    VerifyPause,
+    VerifyTimeout,
+};
 
 struct OptionName {
     const char* longName;
@@ -35,10 +47,17 @@ struct OptionName {
 };
 
 constexpr OptionName kOptions[] = {
-    {"--output", "-o", Option::Output, true},          {"--dir", "-d", Option::Dir, true},
-    {"--base", nullptr, Option::Base, true},           {"--second", nullptr, Option::Second, false},
-    {"--no-backup", nullptr, Option::NoBackup, false}, {"--csv", nullptr, Option::Csv, false},
-    {"--json", nullptr, Option::Json, false},          {"--force", nullptr, Option::Force, false},
+    {"--output", "-o", Option::Output, true},
+    {"--dir", "-d", Option::Dir, true},
+    {"--base", nullptr, Option::Base, true},
+    {"--second", nullptr, Option::Second, false},
+    {"--no-backup", nullptr, Option::NoBackup, false},
+    {"--csv", nullptr, Option::Csv, false},
+    {"--json", nullptr, Option::Json, false},
+    {"--force", nullptr, Option::Force, false},
+    {"--no-verify", nullptr, Option::NoVerify, false},
+    {"--verify-pause", nullptr, Option::VerifyPause, true},
+    {"--verify-timeout", nullptr, Option::VerifyTimeout, true},
 };
 
 const OptionName* FindOption(const QString& name) {
@@ -58,7 +77,8 @@ bool Accepts(CommandKind command, Option option) {
         return option == Option::Output || option == Option::Dir || option == Option::Json;
     case CommandKind::Write:
         return option == Option::Second || option == Option::NoBackup || option == Option::Base ||
-               option == Option::Force;
+               option == Option::Force || option == Option::NoVerify ||
+               option == Option::VerifyPause || option == Option::VerifyTimeout;
     case CommandKind::Show:
         return option == Option::Csv || option == Option::Json || option == Option::Base;
     case CommandKind::Diff:
@@ -295,6 +315,23 @@ ParsedArguments ParseArguments(const QStringList& arguments) {
         case Option::Base:
             command.base = value;
             break;
+        case Option::VerifyPause:
+        case Option::VerifyTimeout: {
+            const bool pause = option->option == Option::VerifyPause;
+            const unsigned least = pause ? 0 : 100;
+            const unsigned most = pause ? 60000 : 600000;
+            bool good = false;
+            const unsigned ms = value.toUInt(&good);
+            if (!good || ms < least || ms > most)
+                return Usage(QStringLiteral("параметру %1 нужно число миллисекунд от %2 до %3, а "
+                                            "не %4")
+                                 .arg(Quoted(name))
+                                 .arg(least)
+                                 .arg(most)
+                                 .arg(Quoted(value)));
+            (pause ? command.verifyPauseMs : command.verifyTimeoutMs) = ms;
+            break;
+        }
         default:
             break;
         }
@@ -313,11 +350,17 @@ ParsedArguments ParseArguments(const QStringList& arguments) {
         command.second = command.second || option == Option::Second;
         command.noBackup = command.noBackup || option == Option::NoBackup;
         command.force = command.force || option == Option::Force;
+        command.verify = command.verify && option != Option::NoVerify;
         command.csv = command.csv || option == Option::Csv;
         command.json = command.json || option == Option::Json;
     }
     if (command.csv && command.json)
         return Usage(QStringLiteral("параметры «--csv» и «--json» вместе не указываются"));
+    if (!command.verify)
+        for (const auto& [option, typed] : options)
+            if (option == Option::VerifyPause || option == Option::VerifyTimeout)
+                return Usage(
+                    QStringLiteral("параметр %1 не нужен с «--no-verify»").arg(Quoted(typed)));
     if (!command.base.isEmpty() && SourceFromText(command.base).kind != Source::Kind::SettingsFile)
         return Usage(QStringLiteral("параметру «--base» нужен файл настроек .zmr"));
 
@@ -438,9 +481,11 @@ QString HelpText() {
                "                              в файлы настроек; имя по умолчанию —\n"
                "                              ГГГГ-ММ-ДД_ЧЧ-ММ-СС_COMn.zmr\n"
                "  write ПОРТ ФАЙЛ [--second] [--no-backup] [--force] [--base ФАЙЛ.zmr]\n"
+               "        [--no-verify] [--verify-pause МС] [--verify-timeout МС]\n"
                "                              записать файл настроек или таблицу CSV в пульт;\n"
                "                              прежняя конфигурация сначала читается в каталог\n"
-               "                              backups\n"
+               "                              backups, записанное читается обратно и\n"
+               "                              сравнивается\n"
                "  show ИСТОЧНИК [--csv | --json] [--base ФАЙЛ.zmr]\n"
                "                              показать конфигурацию таблицей (или как CSV, JSON)\n"
                "  diff ИСТОЧНИК ИСТОЧНИК [--json] [--base ФАЙЛ.zmr]\n"
@@ -468,11 +513,16 @@ QString HelpText() {
                "  --csv                вывести таблицу CSV\n"
                "  --json               вывести один документ JSON") +
            ToolManualNote() +
-           QStringLiteral("\n"
-                          "  --base ФАЙЛ.zmr      флаги и число кнопок для таблицы CSV\n"
-                          "  -h, --help           показать эту справку и выйти\n"
-                          "  -v, --version        показать версию и выйти\n"
-                          "\n") +
+           QStringLiteral(
+               "\n"
+               "  --base ФАЙЛ.zmr      флаги и число кнопок для таблицы CSV\n"
+               "  --no-verify          не проверять запись чтением пульта\n"
+               "  --verify-pause МС    пауза перед чтением для проверки (1000 мс)\n"
+               "  --verify-timeout МС  за сколько должен начаться ответ пульта при проверке\n"
+               "                       (10000 мс)\n"
+               "  -h, --help           показать эту справку и выйти\n"
+               "  -v, --version        показать версию и выйти\n"
+               "\n") +
            ExitCodesHelp() +
            QStringLiteral("Каждый обмен с пультом записывается в log.txt текущего каталога.\n");
 }
@@ -515,10 +565,14 @@ QString CommandHelpText(CommandKind command) {
     case CommandKind::Write:
         text = QStringLiteral(
             "Использование: zumir write ПОРТ ФАЙЛ [--second] [--no-backup] [--force]\n"
-            "                       [--base ФАЙЛ.zmr]\n"
+            "                       [--base ФАЙЛ.zmr] [--no-verify] [--verify-pause МС]\n"
+            "                       [--verify-timeout МС]\n"
             "Записывает в пульт файл настроек .zmr или таблицу .csv. Сначала конфигурация\n"
-            "пульта читается в каталог backups (её имя печатается); файл, который пульт не\n"
-            "примет, не посылается.\n"
+            "пульта читается в каталог backups (её имя печатается) и печатается, что запись\n"
+            "в ней изменит; файл, который пульт не примет, не посылается.\n"
+            "Записанное проверяется: после паузы пульт читается снова (в backups) и\n"
+            "сравнивается с записанным; если пульт хранит другое или не ответил, код выхода 1\n"
+            "и различия или причина на стандартном выводе ошибок.\n"
             "Значения, которых программа сама не задаёт (код типа больше 2, байт линии у\n"
             "типа без линии, управляющий байт в имени), посылаются, когда пульт держит их\n"
             "там же сейчас; иначе запись отказывается и называет каждое, пока не указан\n"
@@ -530,7 +584,11 @@ QString CommandHelpText(CommandKind command) {
             "  --no-backup          не читать пульт перед записью\n"
             "  --force              записать и значения, которых программа сама не задаёт,\n"
             "                       хотя их нет в пульте\n"
-            "  --base ФАЙЛ.zmr      флаги и число кнопок для таблицы CSV\n");
+            "  --base ФАЙЛ.zmr      флаги и число кнопок для таблицы CSV\n"
+            "  --no-verify          не проверять запись чтением пульта\n"
+            "  --verify-pause МС    пауза перед чтением для проверки, 0…60000 (1000)\n"
+            "  --verify-timeout МС  за сколько должен начаться ответ пульта при проверке,\n"
+            "                       100…600000 (10000)\n");
         break;
     case CommandKind::Show:
         text = QStringLiteral(

@@ -1,5 +1,6 @@
 #pragma once
 // The tool's command line: a command, its operands and options.
+#include "link/ConsoleExchange.h"
 #include <QString>
 #include <QStringList>
 
@@ -44,6 +45,11 @@ struct Command {
     bool noBackup = false;
     // write: values the program never makes itself go out even where the console lacks them.
     bool force = false;
+    // write: the write is read back and compared (--no-verify: not), after the pause, with the
+    // answer's start limit.
+    bool verify = true;
+    unsigned verifyPauseMs = kCheckPauseMs;
+    unsigned verifyTimeoutMs = kCheckStartLimitMs;
     bool csv = false;
     bool json = false;
     // help: the command whose help is asked for; none for the whole tool's.

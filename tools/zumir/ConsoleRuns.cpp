@@ -42,9 +42,19 @@ bool PortExchange::KeepBackup(const BackupStep& backup, const BackupCause& cause
     return session_.KeepBackup(backup, cause);
 }
 
-bool PortExchange::Write(const ImageBytes& image, unsigned pauseMs) {
+bool PortExchange::Write(const ImageBytes& image, unsigned pauseMs,
+                         const std::optional<ImageBytes>& held, bool keepPort) {
     Enter(Stage::Writing);
-    return session_.Write(image, pauseMs, ExchangeReport::Step::WriteTable, &progress_);
+    return session_.Write(image, pauseMs, ExchangeReport::Step::WriteTable, &progress_,
+                          keepPort ? ConsoleSession::AfterWrite::KeepPort
+                                   : ConsoleSession::AfterWrite::ClosePort,
+                          held);
+}
+
+CheckResult PortExchange::Check(const ImageBytes& written, const CheckTimes& times,
+                                const BackupStep& backup, const BackupCause& cause) {
+    Enter(Stage::Checking);
+    return session_.CheckWrite(written, times, backup, cause, &progress_);
 }
 
 void PortExchange::End() {

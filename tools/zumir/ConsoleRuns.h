@@ -26,7 +26,7 @@ class ProgressLine;
 // interleave.
 class PortExchange {
 public:
-    enum class Stage { Waiting, Connecting, Reading, Writing, Keeping, Ended };
+    enum class Stage { Waiting, Connecting, Reading, Writing, Keeping, Checking, Ended };
 
     // port: n of "COMn", 1..30, mapped as the window's port list maps it.
     PortExchange(SerialSystem& system, int port);
@@ -43,9 +43,16 @@ public:
     // Keeps what Read received through backup, as the window keeps its backup; a failure adds
     // "Резервная копия не сохранена" and the line cause gives.
     bool KeepBackup(const BackupStep& backup, const BackupCause& cause = {});
-    // The write exchange: " Передано" and " Записано", or " Ошибка записи"; the port is closed
-    // after it either way, as after the window's "Записать".
-    bool Write(const ImageBytes& image, unsigned pauseMs);
+    // The write exchange: " Передано" and " Записано" (with what it changed of held, the
+    // console's configuration as read before), or " Ошибка записи"; the port is closed after
+    // it either way, as after the window's "Записать", unless it is kept for a check.
+    bool Write(const ImageBytes& image, unsigned pauseMs,
+               const std::optional<ImageBytes>& held = std::nullopt, bool keepPort = false);
+    // The check of that write by reading it back, as the window's: " Проверено", " Проверка не
+    // пройдена" with the differences, or " Проверка не выполнена" with its cause; the read back
+    // is kept through backup.
+    CheckResult Check(const ImageBytes& written, const CheckTimes& times, const BackupStep& backup,
+                      const BackupCause& cause = {});
     // Marks the time spent on keeping what was read in a file.
     void Keeping() { Enter(Stage::Keeping); }
     // Marks the exchange ended and closes the port.
@@ -64,6 +71,10 @@ public:
     const QDateTime& ReadAt() const { return session_.ReadAt(); }
     // Set by KeepBackup: the backup's path, or why it was not kept.
     const std::optional<Outcome<QString>>& Backup() const { return session_.Backup(); }
+    // Set by Check.
+    const std::optional<CheckResult>& Checked() const { return session_.Checked(); }
+    CheckFailure CheckFailed() const { return session_.CheckFailed(); }
+    const std::vector<DiffChange>& CheckChanges() const { return session_.CheckChanges(); }
     // The log lines, each whole (a timed one with its time in front).
     const QStringList& Lines() const { return lines_; }
 

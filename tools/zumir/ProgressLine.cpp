@@ -39,6 +39,8 @@ QString ProgressLine::ExchangeText(const PortExchange& exchange) {
         return waitText(QStringLiteral("запись"));
     case Stage::Keeping:
         return QStringLiteral("сохранение");
+    case Stage::Checking:
+        return waitText(QStringLiteral("проверка"));
     case Stage::Ended:
         return QStringLiteral("готово");
     }

@@ -12,6 +12,7 @@
 #include "link/ConsoleExchange.h"
 #include "link/ExchangeLogLines.h"
 #include "link/SerialPort.h"
+#include "model/ConfigDifferences.h"
 #include "model/ImageCheck.h"
 #include "model/PrintableText.h"
 #include "platform/ConsoleText.h"
@@ -127,6 +128,9 @@ QString ExchangeFailure(const PortExchange& exchange) {
     if (exchange.Connected() && !exchange.Connected()->Opened())
         return QStringLiteral("%1: порт не открывается: %2")
             .arg(port, LowerFirst(OpenCauseText(*exchange.Connected())));
+    // The write went out and was checked: the check's end says the rest.
+    if (exchange.Checked())
+        return {};
     if (exchange.Cancelled() && exchange.ReadResult() &&
         exchange.ReadResult() != ReadOutcome::Received)
         return QStringLiteral("%1: чтение прервано, пульт не прочитан").arg(port);
@@ -621,6 +625,9 @@ int Write(const Command& command, SerialSystem& serial, StopFlag& stop, Output& 
                     return;
                 }
                 backup = e.Backup()->Value();
+                // Named at once, before what the write changes (standard output is this
+                // thread's alone until the exchange has ended).
+                out.Line(QDir::cleanPath(backup));
             }
             if (overConsole) {
                 // The table was checked before the exchange: over any base it applies.
@@ -637,7 +644,20 @@ int Write(const Command& command, SerialSystem& serial, StopFlag& stop, Output& 
             }
             if (stop.Requested())
                 return;
-            e.Write(image, kWritePauseMs);
+            std::optional<ImageBytes> held;
+            if (!command.noBackup) {
+                held = e.Image();
+                // What the write changes on the console, before it goes.
+                for (const QString& line : DiffChangeLines(DiffChanges(
+                         Configuration{*held}, Configuration{image}, DiffScope::Console)))
+                    out.Line(line);
+            }
+            if (!e.Write(image, kWritePauseMs, held, command.verify) || !command.verify)
+                return;
+            e.Check(image, CheckTimes{command.verifyPauseMs, command.verifyTimeoutMs},
+                    KeepImageIn(kBackupFolder), [](const Failure& failure) {
+                        return BackupCauseText(kBackupFolder, failure.error);
+                    });
         },
         [&](std::size_t) { log.Add(exchange.Lines()); }, &progress, &stop);
 
@@ -656,9 +676,22 @@ int Write(const Command& command, SerialSystem& serial, StopFlag& stop, Output& 
         failed = true;
     } else if (!exchange.Written()) {
         failed = true;
+    } else if (exchange.Checked() == CheckResult::Differs) {
+        QString text = QStringLiteral("%1: проверка не пройдена: пульт хранит другую "
+                                      "конфигурацию, не ту, что записана:")
+                           .arg(PortName(exchange.Port()));
+        for (const QString& line : DiffChangeLines(exchange.CheckChanges()))
+            text += QStringLiteral("\n  ") + line;
+        SayLines(text);
+        failed = true;
+    } else if (exchange.Checked() == CheckResult::NotDone) {
+        const QString cause = exchange.Cancelled() ? CancelledText()
+                                                   : CheckFailureText(exchange.CheckFailed(),
+                                                                      command.verifyTimeoutMs);
+        Say(QStringLiteral("%1: проверка записи не выполнена: %2")
+                .arg(PortName(exchange.Port()), LowerFirst(cause)));
+        failed = true;
     }
-    if (!backup.isEmpty())
-        out.Line(QDir::cleanPath(backup));
     return ExitCode(logSaved, failed);
 }
 
