@@ -399,9 +399,11 @@ int main(int argc, char* argv[]) {
             return 1;
         }
         checkedAt = 0;
-        const double start = Clock(CLOCK_MONOTONIC);
+        // Timed from the confirmation of the differences window, the operator's "Записать".
+        WriteConfirmer confirmer;
         form.Button1->click();
-        if (checkedAt == 0) {
+        const double start = confirmer.confirmedAt;
+        if (checkedAt == 0 || start == 0) {
             std::fprintf(stderr, "the checked write did not end with \" Проверено\"\n");
             return 1;
         }
