@@ -1,0 +1,38 @@
+#pragma once
+// The report of a write for the customer: one page that says which console of which site was
+// written, when, by whom and through which port, every change it made, and whether the check by
+// reading back found the console holding what was sent. Made as HTML, which the window prints
+// and `zumir report` turns into a PDF.
+#include "model/ConfigDifferences.h"
+
+#include <QDateTime>
+#include <QString>
+#include <vector>
+
+namespace zumir {
+
+// What the check by reading back after the write found.
+enum class ReadBackCheck { Passed, Failed, NotDone };
+
+struct WriteReport {
+    QString site;
+    // 1 for the first console, 2 for the second.
+    int console = 1;
+    QDateTime at;
+    QString technician;
+    QString port;
+    // What the write changed on the console (DiffScope::Console), in table order.
+    std::vector<DiffChange> changes;
+    ReadBackCheck check = ReadBackCheck::NotDone;
+};
+
+// The check's outcome in the report's words: "проверка пройдена", "проверка не пройдена",
+// "проверка не выполнена".
+QString ReadBackCheckText(ReadBackCheck check);
+
+// The document: a heading ("Отчёт о записи пульта"), the site, the console ("первый"/"второй"),
+// the date and time, the technician and the port, a table of the changes (each as
+// DiffChangeText's field, before and after), and the check's outcome. Every text is escaped.
+QString WriteReportHtml(const WriteReport& report);
+
+} // namespace zumir
