@@ -1,5 +1,7 @@
 #include "app/PortList.h"
 
+#include "files/ProgramSettings.h"
+
 #include "link/SerialPort.h"
 #include "platform/FileAccess.h"
 #include "platform/MachineSerial.h"
@@ -10,7 +12,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
-#include <QSettings>
 #include <QStringList>
 
 #include <algorithm>
@@ -22,25 +23,8 @@ namespace {
 
 const QString kDash = QStringLiteral(" — ");
 
-// The settings are found afresh each time, where the settings folder is now: QSettings' own
-// default location is worked out once per process.
-QString SettingsPath() {
-    return ConfigFolder() + QStringLiteral("/zumir-setup.conf");
-}
-
-QSettings ProgramSettings() {
-    return QSettings(SettingsPath(), QSettings::IniFormat);
-}
-
-// Whether the settings file may be read and written: a regular file, or nothing yet. QSettings
-// opens whatever is there, and the open of a FIFO waits for a writer for ever.
-bool SettingsUsable() {
-    FileStatus status;
-    const int error = StatusOfPath(SettingsPath(), status);
-    return error == ENOENT || (error == 0 && status.regular);
-}
-
 const QString kPortKey = QStringLiteral("port/last");
+const QString kSiteKey = QStringLiteral("port/site");
 
 } // namespace
 
@@ -118,25 +102,38 @@ bool PortList::eventFilter(QObject* watched, QEvent* event) {
 
 QString IgnoredSettingsText() {
     FileStatus status;
-    if (StatusOfPath(SettingsPath(), status) != 0 || status.regular)
+    if (StatusOfPath(ProgramSettingsPath(), status) != 0 || status.regular)
         return {};
     return QStringLiteral("Файл настроек %1 — не обычный файл: не читается, последний порт не "
                           "запоминается")
-        .arg(QDir::toNativeSeparators(SettingsPath()));
+        .arg(QDir::toNativeSeparators(ProgramSettingsPath()));
 }
 
 int RememberedPort() {
-    if (!SettingsUsable())
+    if (!ProgramSettingsUsable())
         return 0;
     const int number = PortNumberOf(ProgramSettings().value(kPortKey).toString());
     return number >= 1 && number <= kPortCount ? number : 0;
 }
 
 void RememberPort(int number) {
-    if (!SettingsUsable())
+    if (!ProgramSettingsUsable())
         return;
     QSettings settings = ProgramSettings();
     settings.setValue(kPortKey, QStringLiteral("COM%1").arg(number));
+}
+
+QString RememberedSite() {
+    if (!ProgramSettingsUsable())
+        return {};
+    return ProgramSettings().value(kSiteKey).toString();
+}
+
+void RememberSite(const QString& site) {
+    if (!ProgramSettingsUsable())
+        return;
+    QSettings settings = ProgramSettings();
+    settings.setValue(kSiteKey, site);
 }
 
 } // namespace zumir

@@ -56,6 +56,9 @@ private:
 // a folder, a device) nothing is read from it or written to it.
 int RememberedPort();
 void RememberPort(int number);
+// The site of the last successful connect, kept beside its port; empty for none.
+QString RememberedSite();
+void RememberSite(const QString& site);
 // The log's line that says the settings file is ignored, being no regular file; null when it is
 // one or there is none.
 QString IgnoredSettingsText();

@@ -11,6 +11,9 @@
 
 namespace zumir {
 
+// How many changes one page holds; the rest are counted after them.
+constexpr int kReportChangeRows = 40;
+
 // What the check by reading back after the write found.
 enum class ReadBackCheck { Passed, Failed, NotDone };
 
@@ -31,8 +34,9 @@ struct WriteReport {
 QString ReadBackCheckText(ReadBackCheck check);
 
 // The document: a heading ("Отчёт о записи пульта"), the site, the console ("первый"/"второй"),
-// the date and time, the technician and the port, a table of the changes (each as
-// DiffChangeText's field, before and after), and the check's outcome. Every text is escaped.
+// the date and time, the technician and the port, a table of the changes (the row, the field,
+// the value before and after as DiffChangeText shows them; the first kReportChangeRows, then
+// "… и ещё N"), and the check's outcome. Every text is escaped.
 QString WriteReportHtml(const WriteReport& report);
 
 } // namespace zumir
