@@ -110,7 +110,7 @@ QStringList ArchiveSites(const QString& archiveRoot) {
         }
     }
     std::sort(sites.begin(), sites.end(), [](const QString& a, const QString& b) {
-        const int order = QString::localeAwareCompare(a, b);
+        const int order = a.compare(b, Qt::CaseInsensitive);
         return order != 0 ? order < 0 : a < b;
     });
     return sites;

@@ -24,7 +24,7 @@ QString SiteFolderName(const QString& site);
 QString SiteFolder(const QString& archiveRoot, const QString& site);
 
 // The sites that have a journal in the archive, as their names were typed (the journal keeps
-// them), in the order of a sorted list, each once; the root's own journal's records without a
+// them), sorted without regard to case, each once; the root's own journal's records without a
 // site are not a site. A folder without a readable journal is passed over.
 QStringList ArchiveSites(const QString& archiveRoot);
 
