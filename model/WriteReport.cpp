@@ -48,7 +48,10 @@ QString WriteReportHtml(const WriteReport& report) {
     html += QStringLiteral("<p>") + lines.join(QStringLiteral("<br>\n")) + QStringLiteral("</p>\n");
 
     const auto total = static_cast<qsizetype>(report.changes.size());
-    if (total == 0) {
+    if (!report.changesUnknown.isEmpty()) {
+        html += QStringLiteral("<p>Изменения неизвестны: ") + Escaped(report.changesUnknown) +
+                QStringLiteral(".</p>\n");
+    } else if (total == 0) {
         html += QStringLiteral("<p>Изменений нет: записана та же конфигурация.</p>\n");
     } else {
         html += QStringLiteral("<p>Изменения (%1):</p>\n").arg(total);

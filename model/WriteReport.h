@@ -26,6 +26,9 @@ struct WriteReport {
     QString port;
     // What the write changed on the console (DiffScope::Console), in table order.
     std::vector<DiffChange> changes;
+    // Set when the changes are not known (no read before the write, a file gone): why; the
+    // report says so in place of the changes.
+    QString changesUnknown;
     ReadBackCheck check = ReadBackCheck::NotDone;
 };
 

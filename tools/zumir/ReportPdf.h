@@ -1,0 +1,20 @@
+#pragma once
+// The report of a write as a PDF file, made without a display: the document is laid out by the
+// toolkit's text engine under its offscreen platform, which main() starts for `zumir report`
+// alone (every other command stays free of the display libraries' start-up).
+#include "platform/Outcome.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace zumir::cli {
+
+// Whether the command line is one that needs the offscreen platform (`zumir report`).
+bool NeedsTextLayout(const QStringList& arguments);
+
+// Lays out html on A4 pages and writes the PDF to path by a safe replace. Needs the
+// QGuiApplication that main() makes for NeedsTextLayout. The failure has the errno value of the
+// step that failed.
+Outcome<> WriteReportPdf(const QString& html, const QString& path);
+
+} // namespace zumir::cli
