@@ -366,8 +366,9 @@ ParsedArguments ParseArguments(const QStringList& arguments) {
         if (IsStandardStream(command.file) && command.json)
             return Usage(QStringLiteral("с «-o -» стандартный вывод занят файлом настроек: "
                                         "«--json» не указывается"));
-        if (!command.site.isEmpty() && (!command.file.isEmpty() || !command.dir.isEmpty()))
-            return Usage(QStringLiteral("с «--site» файлы кладутся в папку объекта в архиве: "
+        if ((!command.site.isEmpty() || !command.archive.isEmpty()) &&
+            (!command.file.isEmpty() || !command.dir.isEmpty()))
+            return Usage(QStringLiteral("с «--site» и «--archive» файлы кладутся в архив: "
                                         "«-o» и «-d» не указываются"));
         break;
     case CommandKind::Write: {
