@@ -1,12 +1,15 @@
 // The site archive's folders and the sites' journals, without the window.
+#include "files/ProgramSettings.h"
 #include "files/ReadBackup.h"
 #include "files/SiteArchive.h"
 #include "files/SiteJournal.h"
 #include "platform/FileAccess.h"
+#include "platform/UserName.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <thread>
@@ -267,6 +270,41 @@ private slots:
             QVERIFY(n >= 0 && n < kWriters * kEach && !seen[static_cast<std::size_t>(n)]);
             QCOMPARE(record, Record(n));
             seen[static_cast<std::size_t>(n)] = true;
+        }
+    }
+
+    // The technician is the system's user unless the settings name one; the archive's root is
+    // "backups" unless they move it.
+    void settingsOfTheArchive() {
+        QTemporaryDir config;
+        const QByteArray savedXdg = qgetenv("XDG_CONFIG_HOME");
+        const QByteArray savedLocal = qgetenv("LOCALAPPDATA");
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+        qputenv("LOCALAPPDATA", config.path().toLocal8Bit());
+        QVERIFY(ProgramSettingsPath().startsWith(config.path()));
+        QVERIFY(!SystemUserName().isEmpty());
+        QCOMPARE(TechnicianName(), SystemUserName());
+        QCOMPARE(ArchiveRootSetting(), kBackupFolderName);
+        QVERIFY(QDir().mkpath(QFileInfo(ProgramSettingsPath()).path()));
+        WriteFile(ProgramSettingsPath(),
+                  "[port]\nlast=COM3\n[archive]\nroot=  /mnt/общая/архив  \n"
+                  "technician=Иванов И. И.\n");
+        QCOMPARE(TechnicianName(), QStringLiteral("Иванов И. И."));
+        QCOMPARE(ArchiveRootSetting(), QStringLiteral("/mnt/общая/архив"));
+        // A blank name is no name.
+        WriteFile(ProgramSettingsPath(), "[archive]\ntechnician=   \n");
+        QCOMPARE(TechnicianName(), SystemUserName());
+        // A settings name that is no file is never opened.
+        QVERIFY(QFile::remove(ProgramSettingsPath()));
+        QVERIFY(QDir().mkpath(ProgramSettingsPath()));
+        QVERIFY(!ProgramSettingsUsable());
+        QCOMPARE(TechnicianName(), SystemUserName());
+        for (const auto& [name, saved] : {std::pair{"XDG_CONFIG_HOME", savedXdg},
+                                          std::pair{"LOCALAPPDATA", savedLocal}}) {
+            if (saved.isEmpty())
+                qunsetenv(name);
+            else
+                qputenv(name, saved);
         }
     }
 

@@ -292,6 +292,10 @@ void TestZumirTool::commandHelp_data() {
                              << "--base";
     QTest::newRow("help") << "help"
                           << "[КОМАНДА]";
+    QTest::newRow("history") << "history"
+                             << "\"technician\"";
+    QTest::newRow("report") << "report"
+                            << "_запись.zmr";
 }
 
 void TestZumirTool::commandHelp() {
@@ -307,7 +311,8 @@ void TestZumirTool::commandHelp() {
     QVERIFY2(asked.out.startsWith(QStringLiteral("Использование: zumir ") + command + u' '),
              qPrintable(asked.out));
     QVERIFY2(asked.out.contains(mentions), qPrintable(asked.out));
-    QVERIFY(asked.out.contains(QStringLiteral("3 — команда выполнена, но log.txt не записан")));
+    QVERIFY(asked.out.contains(
+        QStringLiteral("3 — команда выполнена, но log.txt или журнал объекта не записан")));
     QVERIFY(asked.out != general.out);
 
     // After the command, with operands or not, --help gives the same text and does nothing.
