@@ -11,12 +11,12 @@
 #include "files/ReadBackup.h"
 #include "files/SiteArchive.h"
 #include "files/SiteHistory.h"
-#include "model/ConfigDifferences.h"
 #include "link/ConsoleExchange.h"
 #include "link/ConsoleSession.h"
 #include "link/ExchangeLogLines.h"
 #include "link/SerialPort.h"
 #include "log/EventLog.h"
+#include "model/ConfigDifferences.h"
 #include "model/ConfigImage.h"
 #include "model/ImageCheck.h"
 #include "model/ImageConversions.h"
@@ -131,9 +131,10 @@ void TForm1::JournalSiteEvent(const zumir::SiteWork& work, const zumir::JournalR
     if (!work.HasSite())
         return;
     // Synced like the backup: off this thread.
-    const zumir::Outcome<> kept = exchange_->Run(
-        zumir::ExchangeKind::Quiet,
-        [&](zumir::ExchangeProgress&) { return zumir::KeepJournalRecord(work, record); });
+    const zumir::Outcome<> kept =
+        exchange_->Run(zumir::ExchangeKind::Quiet, [&](zumir::ExchangeProgress&) {
+            return zumir::KeepJournalRecord(work, record);
+        });
     if (!kept) {
         Log().LogLine(QStringLiteral("Журнал объекта не записан: файл %1: %2")
                           .arg(QDir::toNativeSeparators(kept.Fault().path),
@@ -198,10 +199,10 @@ void TForm1::KeepReadBackup() {
     LogSessionLines();
     const std::optional<zumir::Outcome<QString>>& backup = session_->Backup();
     if (backup && backup->Ok())
-        JournalSiteEvent(work, zumir::EventRecord(work, zumir::JournalEvent::Read,
-                                                  zumir::PortNumberOf(session_->Connected()->devicePath),
-                                                  session_->Image(), backup->Value(),
-                                                  session_->ReadAt()));
+        JournalSiteEvent(
+            work, zumir::EventRecord(work, zumir::JournalEvent::Read,
+                                     zumir::PortNumberOf(session_->Connected()->devicePath),
+                                     session_->Image(), backup->Value(), session_->ReadAt()));
 }
 
 void TForm1::KeepWrittenImage(const zumir::ImageBytes& written, int portNumber) {
@@ -222,9 +223,8 @@ void TForm1::KeepWrittenImage(const zumir::ImageBytes& written, int portNumber) 
         changes = static_cast<int>(zumir::DiffChanges({*state_.ConsoleRead, true}, {written, true},
                                                       zumir::DiffScope::Console)
                                        .size());
-    JournalSiteEvent(work, zumir::EventRecord(work, zumir::JournalEvent::Write, portNumber,
-                                              written, kept ? kept.Value() : QString(), at,
-                                              changes));
+    JournalSiteEvent(work, zumir::EventRecord(work, zumir::JournalEvent::Write, portNumber, written,
+                                              kept ? kept.Value() : QString(), at, changes));
 }
 
 bool TForm1::SendImageReported(zumir::ExchangeReport::Step step, unsigned pauseMs) {

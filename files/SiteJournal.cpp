@@ -16,8 +16,8 @@ namespace {
 constexpr QByteArrayView kUtf8Bom("\xEF\xBB\xBF");
 constexpr int kJournalFields = 8;
 const std::array<QString, kJournalFields> kHeader = {
-    QStringLiteral("Дата и время"), QStringLiteral("Объект"),  QStringLiteral("Техник"),
-    QStringLiteral("Порт"),         QStringLiteral("Пульт"),   QStringLiteral("Событие"),
+    QStringLiteral("Дата и время"), QStringLiteral("Объект"),   QStringLiteral("Техник"),
+    QStringLiteral("Порт"),         QStringLiteral("Пульт"),    QStringLiteral("Событие"),
     QStringLiteral("Файл"),         QStringLiteral("Изменений")};
 const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 

@@ -21,8 +21,8 @@ zumir::JournalRecord RecordOf(int n) {
     record.port = QStringLiteral("COM3");
     record.console = n % 2 + 1;
     record.event = n % 3 == 0 ? zumir::JournalEvent::Write : zumir::JournalEvent::Read;
-    record.file = record.at.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) +
-                  QStringLiteral("_COM3.zmr");
+    record.file =
+        record.at.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) + QStringLiteral("_COM3.zmr");
     if (record.event == zumir::JournalEvent::Write)
         record.changes = n % 40;
     return record;

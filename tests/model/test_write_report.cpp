@@ -43,8 +43,9 @@ private slots:
         QVERIFY(!html.contains(QStringLiteral("<Зал>")));
         const QString text = PlainText(html);
         for (const QString& line :
-             {QStringLiteral("Отчёт о записи пульта"), QStringLiteral("Объект: <b>Рога & копыта</b>"),
-              QStringLiteral("Пульт: второй"), QStringLiteral("Дата и время: 02.01.2027 09:15:42"),
+             {QStringLiteral("Отчёт о записи пульта"),
+              QStringLiteral("Объект: <b>Рога & копыта</b>"), QStringLiteral("Пульт: второй"),
+              QStringLiteral("Дата и время: 02.01.2027 09:15:42"),
               QStringLiteral("Техник: Иванов \"И. И.\""), QStringLiteral("Порт: COM3"),
               QStringLiteral("Изменения (3):"),
               QStringLiteral("Проверка чтением после записи: проверка пройдена")})

@@ -1976,8 +1976,8 @@ void TestZumirTool::namesFromOutsideStayOneLine() {
 
 // The events `zumir history --json` lists, each as "event file changes".
 QStringList HistoryEvents(const Place& place, const QString& site) {
-    const ToolRun run = place.Run({QStringLiteral("history"), QStringLiteral("--site"), site,
-                                   QStringLiteral("--json")});
+    const ToolRun run = place.Run(
+        {QStringLiteral("history"), QStringLiteral("--site"), site, QStringLiteral("--json")});
     if (run.code != 0)
         return {QStringLiteral("exit %1: %2").arg(run.code).arg(run.err)};
     const QJsonObject document = QJsonDocument::fromJson(run.out.toUtf8()).object();
@@ -2005,7 +2005,8 @@ QStringList HistoryEvents(const Place& place, const QString& site) {
 // The name part of a kept file's path: its time stamp replaced and a copy's number dropped (two
 // reads may fall in one second or not), so that lists compare.
 QString Unstamped(const QString& path) {
-    static const QRegularExpression stamp(QStringLiteral("\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d"));
+    static const QRegularExpression stamp(
+        QStringLiteral("\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d"));
     static const QRegularExpression copy(QStringLiteral("(_COM\\d+)-\\d+"));
     return QString(path).replace(stamp, QStringLiteral("<t>")).replace(copy, QStringLiteral("\\1"));
 }
@@ -2021,8 +2022,8 @@ void TestZumirTool::sitesKeptApart() {
     const QString bankSite = QStringLiteral("Банк: отделение/1");
     const QString pharmacySite = QStringLiteral("CON");
 
-    ToolRun run = place.Run({QStringLiteral("read"), QStringLiteral("COM1"),
-                             QStringLiteral("--site"), bankSite});
+    ToolRun run = place.Run(
+        {QStringLiteral("read"), QStringLiteral("COM1"), QStringLiteral("--site"), bankSite});
     QCOMPARE(run.err, QString());
     QCOMPARE(run.code, 0);
     QCOMPARE(Unstamped(run.out), QStringLiteral("backups/Банк_ отделение_1/<t>_COM1.zmr\n"));
@@ -2064,7 +2065,8 @@ void TestZumirTool::sitesKeptApart() {
     QCOMPARE(run.code, 0);
     const QStringList rows = Lines(run.out);
     QCOMPARE(rows.size(), 4);
-    QCOMPARE(rows[0], QStringLiteral("Дата и время\tТехник\tПорт\tПульт\tСобытие\tФайл\tИзменений"));
+    QCOMPARE(rows[0],
+             QStringLiteral("Дата и время\tТехник\tПорт\tПульт\tСобытие\tФайл\tИзменений"));
     const QStringList newest = rows[1].split(u'\t');
     QCOMPARE(newest.size(), 7);
     QCOMPARE(newest.mid(2, 3), QStringList({"COM1", "2", "запись"}));
@@ -2200,8 +2202,8 @@ void TestZumirTool::reportOfAWrite() {
     const QStringList kept = Lines(run.out);
     QCOMPARE(kept.size(), 2);
 
-    run = place.Run({QStringLiteral("report"), kept[1], QStringLiteral("-o"),
-                     QStringLiteral("отчёт.pdf")});
+    run = place.Run(
+        {QStringLiteral("report"), kept[1], QStringLiteral("-o"), QStringLiteral("отчёт.pdf")});
     QCOMPARE(run.err, QString());
     QCOMPARE(run.code, 0);
     QVERIFY(ReadFile(place.Work(QStringLiteral("отчёт.pdf"))).startsWith("%PDF-"));
@@ -2219,21 +2221,20 @@ void TestZumirTool::reportOfAWrite() {
          {QStringLiteral("Отчёт о записи пульта"), QStringLiteral("Объект: ") + site,
           QStringLiteral("Пульт: первый"), QStringLiteral("Техник: Сидоров С. С."),
           QStringLiteral("Порт: COM3"), QStringLiteral("Изменения (3)"),
-          QStringLiteral("Наличие 2-ого пульта да → нет"),
-          QStringLiteral("1 Имя «Вход» → «Выход»"), QStringLiteral("2 Адрес 2 → 77"),
+          QStringLiteral("Наличие 2-ого пульта да → нет"), QStringLiteral("1 Имя «Вход» → «Выход»"),
+          QStringLiteral("2 Адрес 2 → 77"),
           QStringLiteral("Проверка чтением после записи: проверка не выполнена")})
         QVERIFY2(flat.contains(expected), qPrintable(expected + QStringLiteral("\n") + report));
     const QDateTime written = QDateTime::fromString(
-        Unstamped(kept[1]) == kept[1] ? QString()
-                                      : QFileInfo(kept[1]).fileName().left(19),
+        Unstamped(kept[1]) == kept[1] ? QString() : QFileInfo(kept[1]).fileName().left(19),
         QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
     QVERIFY(written.isValid());
     QVERIFY2(flat.contains(QStringLiteral("Дата и время: ") +
                            written.toString(QStringLiteral("dd.MM.yyyy"))),
              qPrintable(report));
 
-    run = place.Run({QStringLiteral("report"), kept[0], QStringLiteral("-o"),
-                     QStringLiteral("r.pdf")});
+    run = place.Run(
+        {QStringLiteral("report"), kept[0], QStringLiteral("-o"), QStringLiteral("r.pdf")});
     QCOMPARE(run.code, 1);
     QVERIFY2(run.err.contains(QStringLiteral("не запись")), qPrintable(run.err));
     run = place.Run({QStringLiteral("report"), QStringLiteral("new.zmr"), QStringLiteral("-o"),

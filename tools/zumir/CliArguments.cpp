@@ -19,8 +19,9 @@ struct CommandName {
 };
 
 constexpr CommandName kCommands[] = {
-    {"ports", CommandKind::Ports}, {"read", CommandKind::Read}, {"write", CommandKind::Write},
-    {"show", CommandKind::Show},   {"diff", CommandKind::Diff}, {"convert", CommandKind::Convert},
+    {"ports", CommandKind::Ports},     {"read", CommandKind::Read},
+    {"write", CommandKind::Write},     {"show", CommandKind::Show},
+    {"diff", CommandKind::Diff},       {"convert", CommandKind::Convert},
     {"history", CommandKind::History}, {"report", CommandKind::Report},
 };
 
@@ -35,11 +36,16 @@ struct OptionName {
 };
 
 constexpr OptionName kOptions[] = {
-    {"--output", "-o", Option::Output, true},          {"--dir", "-d", Option::Dir, true},
-    {"--base", nullptr, Option::Base, true},           {"--second", nullptr, Option::Second, false},
-    {"--no-backup", nullptr, Option::NoBackup, false}, {"--csv", nullptr, Option::Csv, false},
-    {"--json", nullptr, Option::Json, false},          {"--force", nullptr, Option::Force, false},
-    {"--site", nullptr, Option::Site, true},           {"--archive", nullptr, Option::Archive, true},
+    {"--output", "-o", Option::Output, true},
+    {"--dir", "-d", Option::Dir, true},
+    {"--base", nullptr, Option::Base, true},
+    {"--second", nullptr, Option::Second, false},
+    {"--no-backup", nullptr, Option::NoBackup, false},
+    {"--csv", nullptr, Option::Csv, false},
+    {"--json", nullptr, Option::Json, false},
+    {"--force", nullptr, Option::Force, false},
+    {"--site", nullptr, Option::Site, true},
+    {"--archive", nullptr, Option::Archive, true},
 };
 
 const OptionName* FindOption(const QString& name) {
@@ -336,8 +342,8 @@ ParsedArguments ParseArguments(const QStringList& arguments) {
     // A site's name is one line of the journal and a folder's name: no control codes.
     if (std::any_of(command.site.begin(), command.site.end(),
                     [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; }))
-        return Usage(QStringLiteral("в имени объекта %1 — управляющий символ")
-                         .arg(Quoted(command.site)));
+        return Usage(
+            QStringLiteral("в имени объекта %1 — управляющий символ").arg(Quoted(command.site)));
     if (!command.site.isEmpty() && command.site.trimmed().isEmpty())
         return Usage(QStringLiteral("имя объекта — одни пробелы"));
 
@@ -599,7 +605,8 @@ QString CommandHelpText(CommandKind command) {
             "                       иначе backups)\n"
             "  --json               один документ JSON: {\"site\", \"events\": [{\"at\",\n"
             "                       \"technician\", \"port\", \"console\", \"event\", \"file\",\n"
-            "                       \"changes\"}]}; \"at\" — ISO 8601, \"changes\" — null не у записи\n");
+            "                       \"changes\"}]}; \"at\" — ISO 8601, \"changes\" — null не у "
+            "записи\n");
         break;
     case CommandKind::Report:
         text = QStringLiteral(
