@@ -15,7 +15,7 @@ namespace {
 
 zumir::JournalRecord RecordOf(int n) {
     zumir::JournalRecord record;
-    record.at = QDateTime(QDate(2026, 1, 1), QTime(8, 0)).addSecs(n * 60);
+    record.at = QDateTime(QDate(2026, 1, 1), QTime(8, 0)).addSecs(qint64{n} * 60);
     record.site = QStringLiteral("ТЦ «Мега», корпус 2");
     record.technician = QStringLiteral("Иванов И. И.");
     record.port = QStringLiteral("COM3");

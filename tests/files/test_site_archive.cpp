@@ -267,15 +267,17 @@ private slots:
     // Writers at once, each with a file of its own open: every record whole, none lost.
     void appendsAtOnce() {
         ScopedWorkDir dir;
-        constexpr int kWriters = 6;
+        constexpr std::size_t kWriters = 6;
         constexpr int kEach = 40;
+        constexpr std::size_t kRecords = kWriters * kEach;
         std::vector<std::thread> writers;
+        writers.reserve(kWriters);
         std::vector<int> failures(kWriters, 0);
-        for (int w = 0; w < kWriters; ++w)
+        for (std::size_t w = 0; w < kWriters; ++w)
             writers.emplace_back([&, w] {
                 for (int i = 0; i < kEach; ++i)
-                    if (!AppendJournalRecord(dir.Path(), Record(w * kEach + i)))
-                        ++failures[static_cast<std::size_t>(w)];
+                    if (!AppendJournalRecord(dir.Path(), Record(static_cast<int>(w) * kEach + i)))
+                        ++failures[w];
             });
         for (std::thread& writer : writers)
             writer.join();
@@ -286,11 +288,12 @@ private slots:
         QCOMPARE(bytes.count("Дата и время"), 1);
         const Outcome<std::vector<JournalRecord>> read = ReadJournal(dir.Path());
         QVERIFY(read);
-        QCOMPARE(read->size(), std::size_t{kWriters * kEach});
-        std::vector<bool> seen(kWriters * kEach, false);
+        QCOMPARE(read->size(), kRecords);
+        std::vector<bool> seen(kRecords, false);
         for (const JournalRecord& record : read.Value()) {
             const int n = static_cast<int>(record.at.secsTo(Record(0).at) * -1);
-            QVERIFY(n >= 0 && n < kWriters * kEach && !seen[static_cast<std::size_t>(n)]);
+            QVERIFY(n >= 0 && static_cast<std::size_t>(n) < kRecords &&
+                    !seen[static_cast<std::size_t>(n)]);
             QCOMPARE(record, Record(n));
             seen[static_cast<std::size_t>(n)] = true;
         }

@@ -1984,7 +1984,8 @@ QStringList HistoryEvents(const Place& place, const QString& site) {
     if (document.value(QStringLiteral("site")).toString() != site)
         return {QStringLiteral("site ") + document.value(QStringLiteral("site")).toString()};
     QStringList events;
-    for (const QJsonValue& value : document.value(QStringLiteral("events")).toArray()) {
+    const QJsonArray listed = document.value(QStringLiteral("events")).toArray();
+    for (const QJsonValue value : listed) {
         const QJsonObject event = value.toObject();
         const QDateTime at =
             QDateTime::fromString(event.value(QStringLiteral("at")).toString(), Qt::ISODate);
@@ -2074,7 +2075,7 @@ void TestZumirTool::sitesKeptApart() {
     QCOMPARE(newest[6], QStringLiteral("4"));
 
     // The paths as printed are sources.
-    const QString written = newest[5];
+    const QString& written = newest[5];
     const QString before = rows[2].split(u'\t')[5];
     run = place.Run({QStringLiteral("diff"), before, written});
     QCOMPARE(run.code, 1);
@@ -2122,6 +2123,7 @@ void TestZumirTool::journalAppendsAtOnce() {
     std::atomic<int> appended{0};
     std::atomic<int> failed{0};
     std::vector<std::thread> appenders;
+    appenders.reserve(2);
     for (int t = 0; t < 2; ++t)
         appenders.emplace_back([&, t] {
             for (int n = 0; running.load() || n < 20; ++n) {
