@@ -22,7 +22,7 @@ int main(int argc, char* argv[]) {
     // The report's PDF is laid out by the text engine, which needs a platform: the offscreen one,
     // so that no display is needed. Every other command stays a core application.
     std::unique_ptr<QCoreApplication> application;
-    if (zumir::cli::NeedsTextLayout(zumir::ProgramArguments(argc, argv))) {
+    if (zumir::cli::NeedsTextLayout(argc, argv)) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         // The toolkit's notes about the platform it was given (no runtime folder, no fonts
         // folder) say nothing to the operator of a command line.
