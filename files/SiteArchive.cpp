@@ -102,14 +102,14 @@ QStringList ArchiveSites(const QString& archiveRoot) {
         const QString path = root.filePath(folder);
         if (!QFileInfo::exists(QDir(path).filePath(kJournalFileName)))
             continue;
-        const Outcome<std::vector<JournalRecord>> journal = ReadJournal(path);
-        if (!journal)
+        const Outcome<std::vector<QString>> named = JournalSites(path);
+        if (!named)
             continue;
-        for (const JournalRecord& record : journal.Value()) {
-            if (record.site.isEmpty() || seen.contains(record.site))
+        for (const QString& site : named.Value()) {
+            if (seen.contains(site))
                 continue;
-            seen.insert(record.site);
-            sites.append(record.site);
+            seen.insert(site);
+            sites.append(site);
         }
     }
     std::sort(sites.begin(), sites.end(), [](const QString& a, const QString& b) {

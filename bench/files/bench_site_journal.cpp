@@ -1,6 +1,7 @@
 // A site's journal: the time of one record's append, synced to the disk as every append is
 // (the goal is under 20 ms), into a journal that grows to 10,000 records, and the time to read
-// a journal of 10,000 records whole, as the history opens it. Figures only; nothing passes or
+// a journal of 10,000 records whole, as the history opens it, and the sites it names, as the
+// window's "Объект" list reads them. Figures only; nothing passes or
 // fails on time, but an append that fails or a journal that reads back short ends it with
 // status 1.
 #include "bench/BenchSupport.h"
@@ -65,5 +66,16 @@ int main(int argc, char** argv) {
             return 1;
     }
     std::printf("read of %d records: median %.2f ms\n", records, zumir::bench::Median(readMs));
+    // What the window's "Объект" list reads of each site's journal.
+    std::vector<double> sitesMs;
+    for (int run = 0; run < length.Of(5, 1); ++run) {
+        const double start = zumir::bench::Clock(CLOCK_MONOTONIC);
+        const zumir::Outcome<std::vector<QString>> sites = zumir::JournalSites(folder);
+        sitesMs.push_back((zumir::bench::Clock(CLOCK_MONOTONIC) - start) * 1000);
+        if (!sites || sites->size() != 1)
+            return 1;
+    }
+    std::printf("sites of a journal of %d records: median %.2f ms\n", records,
+                zumir::bench::Median(sitesMs));
     return 0;
 }

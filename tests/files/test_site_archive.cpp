@@ -153,6 +153,31 @@ private slots:
         QCOMPARE(ArchiveSites(dir.File("nothing")), QStringList());
     }
 
+    // The sites a journal names, read from their field alone: each once, a quoted name whole,
+    // damaged lines passed over; the same sites the whole records give.
+    void sitesOfAJournal() {
+        ScopedWorkDir dir;
+        const QStringList names = {"Склад", "\"Рога; и, копыта\"", "Склад", "a;b", "Склад 2"};
+        QByteArray text = kBom + kHeaderLine;
+        for (int n = 0; n < names.size(); ++n) {
+            text += JournalLine(Record(n, names[n]));
+            text += "2027-01-01 00:00:01;Поддельный\r\n"; // a record cut short
+            text += "x;Не запись;Иванов;COM3;1;чтение;f.zmr;\r\n";
+        }
+        text += "2027-01-01 00:00:01;\"Незакрытая;кавычка\r\n";
+        WriteFile(dir.File(kJournalFileName), text);
+        const Outcome<std::vector<QString>> sites = JournalSites(dir.Path());
+        QVERIFY(sites);
+        QCOMPARE(QStringList(sites->begin(), sites->end()),
+                 QStringList({"Склад", "\"Рога; и, копыта\"", "a;b", "Склад 2"}));
+        QStringList whole;
+        for (const JournalRecord& record : ParseJournal(text))
+            if (!whole.contains(record.site))
+                whole << record.site;
+        QCOMPARE(QStringList(sites->begin(), sites->end()), whole);
+        QVERIFY(JournalSites(dir.File("nothing"))->empty());
+    }
+
     // A record with every field holding what CSV must quote comes back as it went; the file is
     // what a spreadsheet opens: the mark, the Russian header, ";" and CR LF.
     void journalRoundTrip() {
