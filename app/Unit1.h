@@ -35,6 +35,7 @@ class SpinEdit;
 class StringGrid;
 class TablePrinter;
 class TableUndo;
+struct DiffChange;
 } // namespace zumir
 
 class TForm1 : public QWidget {
@@ -86,16 +87,27 @@ public:
     // under the table (Ctrl+F) and the printed table (Ctrl+P).
     QAction* FindAction = nullptr;
     QAction* PrintAction = nullptr;
+    // The desktop's habits on the window: Ctrl+O is "Загрузить из файла", Ctrl+S "Записать в
+    // файл", F1 the help window with the window's commands and keys (app/WindowKeys).
+    QAction* OpenAction = nullptr;
+    QAction* SaveAction = nullptr;
+    QAction* HelpAction = nullptr;
     // The table's editing commands: undo (Ctrl+Z) and redo (Ctrl+Y, Ctrl+Shift+Z) on the window;
-    // copy (Ctrl+C), paste (Ctrl+V), a row inserted above the current one (Ctrl++) and the
-    // marked rows removed (Ctrl+-) while the table has the keyboard. All are in the table's
+    // cut (Ctrl+X), copy (Ctrl+C), paste (Ctrl+V), a row inserted above the current one (Ctrl++)
+    // and the marked rows removed (Ctrl+-) while the table has the keyboard. All are in the table's
     // context menu.
     QAction* UndoAction = nullptr;
     QAction* RedoAction = nullptr;
+    QAction* CutAction = nullptr;
     QAction* CopyAction = nullptr;
     QAction* PasteAction = nullptr;
     QAction* InsertRowAction = nullptr;
     QAction* RemoveRowsAction = nullptr;
+    // The table compared, read-only, with a settings file or CSV table chosen in the open dialog,
+    // and, while a port is open after a read, with the console as that read gave it. In the
+    // table's context menu.
+    QAction* CompareFileAction = nullptr;
+    QAction* CompareConsoleAction = nullptr;
 
     // Handlers. Each runs through RunHandler, so an error that ends one shows the error box.
     void FormCreate();
@@ -122,8 +134,17 @@ public:
     void FindActionExecute();
     // Prints the address table through the print dialog.
     void PrintActionExecute();
+    // The help window: the window's commands and keys.
+    void HelpActionExecute();
+    // A settings file or CSV table dropped on the window: after the question about unsaved
+    // edits (when there are any), loaded as LoadSettingsFromPath loads it.
+    void LoadDroppedFile(const QString& path);
+    // A file dropped on the window, through the command door.
+    void DropReport(const QString& path);
     void UndoActionExecute();
     void RedoActionExecute();
+    // The marked range copied, then its names cleared as Delete clears them: one undo step.
+    void CutActionExecute();
     // The marked range as tab-separated text on the clipboard.
     void CopyActionExecute();
     // The clipboard's block at the current cell, checked whole first (an error box names the
@@ -133,6 +154,14 @@ public:
     void RemoveRowsActionExecute();
     // Delete: the marked names are cleared; addresses and lines are refused with the beep.
     void StringGrid1DeleteCells();
+    // "Сравнить с файлом…": the file as the load would read it (its checks and error texts)
+    // against the table; nothing of the table changes.
+    void CompareFileActionExecute();
+    // "Сравнить с пультом": the console's last read against what a write would send.
+    void CompareConsoleActionExecute();
+    // The field of a change made current: a cell of the table, or the count field, the button
+    // count or a flag's check box given the keyboard.
+    void ShowChangedField(const zumir::DiffChange& change);
     // The table's context menu at the point given (right click, or the menu key).
     void ShowTableMenu(const QPoint& globalPos);
     // The table's undo history.
@@ -166,7 +195,7 @@ private:
     void RunCommand(const std::function<void()>& command);
     // A slot that takes the handler through RunCommand.
     std::function<void()> Command(void (TForm1::*handler)());
-    // FindAction, PrintAction and the find bar.
+    // FindAction, PrintAction, the find bar, and the desktop's own commands.
     void CreateTableCommands();
     // The editing commands and the undo history (Unit1Edit.cpp).
     void CreateEditCommands();
