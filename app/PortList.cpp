@@ -1,6 +1,7 @@
 #include "app/PortList.h"
 
 #include "app/WindowPlace.h"
+#include "files/ProgramSettings.h"
 
 #include "link/ConsoleSession.h"
 #include "link/SerialPort.h"
@@ -13,7 +14,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
-#include <QSettings>
 #include <QStringList>
 
 #include <algorithm>
@@ -25,25 +25,8 @@ namespace {
 
 const QString kDash = QStringLiteral(" — ");
 
-// The settings are found afresh each time, where the settings folder is now: QSettings' own
-// default location is worked out once per process.
-QString SettingsPath() {
-    return ConfigFolder() + QStringLiteral("/zumir-setup.conf");
-}
-
-QSettings ProgramSettings() {
-    return QSettings(SettingsPath(), QSettings::IniFormat);
-}
-
-// Whether the settings file may be read and written: a regular file, or nothing yet. QSettings
-// opens whatever is there, and the open of a FIFO waits for a writer for ever.
-bool SettingsUsable() {
-    FileStatus status;
-    const int error = StatusOfPath(SettingsPath(), status);
-    return error == ENOENT || (error == 0 && status.regular);
-}
-
 const QString kPortKey = QStringLiteral("port/last");
+const QString kSiteKey = QStringLiteral("port/site");
 // The window's inside (without the frame) when it was last neither maximised nor full screen,
 // and whether it was maximised.
 const QString kWindowGeometryKey = QStringLiteral("window/geometry");
@@ -65,7 +48,7 @@ unsigned MillisecondsAt(const QSettings& settings, const QString& key, unsigned 
         return value;
     if (faults)
         *faults << QStringLiteral("Файл настроек %1: %2 = «%3» — не число от %4 до %5, взято %6")
-                       .arg(QDir::toNativeSeparators(SettingsPath()), key, text)
+                       .arg(QDir::toNativeSeparators(ProgramSettingsPath()), key, text)
                        .arg(least)
                        .arg(most)
                        .arg(fallback);
@@ -148,29 +131,42 @@ bool PortList::eventFilter(QObject* watched, QEvent* event) {
 
 QString IgnoredSettingsText() {
     FileStatus status;
-    if (StatusOfPath(SettingsPath(), status) != 0 || status.regular)
+    if (StatusOfPath(ProgramSettingsPath(), status) != 0 || status.regular)
         return {};
     return QStringLiteral("Файл настроек %1 — не обычный файл: не читается, последний порт не "
                           "запоминается")
-        .arg(QDir::toNativeSeparators(SettingsPath()));
+        .arg(QDir::toNativeSeparators(ProgramSettingsPath()));
 }
 
 int RememberedPort() {
-    if (!SettingsUsable())
+    if (!ProgramSettingsUsable())
         return 0;
     const int number = PortNumberOf(ProgramSettings().value(kPortKey).toString());
     return number >= 1 && number <= kPortCount ? number : 0;
 }
 
 void RememberPort(int number) {
-    if (!SettingsUsable())
+    if (!ProgramSettingsUsable())
         return;
     QSettings settings = ProgramSettings();
     settings.setValue(kPortKey, QStringLiteral("COM%1").arg(number));
 }
 
+QString RememberedSite() {
+    if (!ProgramSettingsUsable())
+        return {};
+    return ProgramSettings().value(kSiteKey).toString();
+}
+
+void RememberSite(const QString& site) {
+    if (!ProgramSettingsUsable())
+        return;
+    QSettings settings = ProgramSettings();
+    settings.setValue(kSiteKey, site);
+}
+
 std::optional<KeptWindowPlace> RememberedWindowPlace() {
-    if (!SettingsUsable())
+    if (!ProgramSettingsUsable())
         return std::nullopt;
     const QSettings settings = ProgramSettings();
     const QRect normal = settings.value(kWindowGeometryKey).toRect();
@@ -180,7 +176,7 @@ std::optional<KeptWindowPlace> RememberedWindowPlace() {
 }
 
 void RememberWindowPlace(const KeptWindowPlace& place) {
-    if (!SettingsUsable())
+    if (!ProgramSettingsUsable())
         return;
     QSettings settings = ProgramSettings();
     settings.setValue(kWindowGeometryKey, place.normal);
@@ -188,14 +184,14 @@ void RememberWindowPlace(const KeptWindowPlace& place) {
 }
 
 bool RememberedCheck() {
-    if (!SettingsUsable())
+    if (!ProgramSettingsUsable())
         return true;
     const QSettings settings = ProgramSettings();
     return !settings.contains(kCheckKey) || settings.value(kCheckKey).toBool();
 }
 
 void RememberCheck(bool on) {
-    if (!SettingsUsable())
+    if (!ProgramSettingsUsable())
         return;
     QSettings settings = ProgramSettings();
     settings.setValue(kCheckKey, on);
@@ -203,7 +199,7 @@ void RememberCheck(bool on) {
 
 CheckTimes ConfiguredCheckTimes(QStringList* faults) {
     CheckTimes times;
-    if (!SettingsUsable())
+    if (!ProgramSettingsUsable())
         return times;
     const QSettings settings = ProgramSettings();
     times.pauseMs = MillisecondsAt(settings, kCheckPauseKey, kCheckPauseMs, 0, 60000, faults);

@@ -68,6 +68,9 @@ void RememberCheck(bool on);
 // for one that is there and wrong is added to faults.
 CheckTimes ConfiguredCheckTimes(QStringList* faults = nullptr);
 
+// The site of the last successful connect, kept beside its port; empty for none.
+QString RememberedSite();
+void RememberSite(const QString& site);
 // The log's line that says the settings file is ignored, being no regular file; null when it is
 // one or there is none.
 QString IgnoredSettingsText();

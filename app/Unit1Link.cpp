@@ -8,7 +8,10 @@
 #include "app/ExchangeRunner.h"
 #include "app/PortList.h"
 #include "app/SettingsDialog.h"
+#include "files/ProgramSettings.h"
 #include "files/ReadBackup.h"
+#include "files/SiteArchive.h"
+#include "files/SiteHistory.h"
 #include "link/ConsoleExchange.h"
 #include "link/ConsoleSession.h"
 #include "link/ExchangeLogLines.h"
@@ -30,6 +33,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QProgressBar>
 
 namespace {
@@ -56,11 +60,6 @@ void CheckBeforeSending(const zumir::ImageBytes& image) {
     if (const std::optional<zumir::ImageFault> fault = zumir::FindImageFault(image))
         throw zumir::Error(QStringLiteral("Конфигурация не записана в пульт: %1.")
                                .arg(zumir::ImageFaultText(*fault)));
-}
-
-// The backup step of every read, beside "log.txt": the working directory of the moment.
-QString BackupFolder() {
-    return QDir::current().filePath(QStringLiteral("backups"));
 }
 
 // How many differences the box after a failed check names; the log has them all.
@@ -95,6 +94,44 @@ void TForm1::ProbePorts() {
     if (const QString ignored = zumir::IgnoredSettingsText(); !ignored.isNull())
         log_->LogLine(ignored);
     portList_->ChooseRemembered();
+    ShowSites();
+    SiteBox->setEditText(zumir::RememberedSite());
+}
+
+zumir::SiteWork TForm1::CurrentSiteWork() const {
+    QString site = SiteBox->currentText();
+    for (QChar& c : site)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = u' ';
+    // Beside "log.txt": the working directory of the moment, as the backups always were.
+    return {QDir::current().filePath(zumir::ArchiveRootSetting()), site.trimmed(),
+            zumir::TechnicianName()};
+}
+
+void TForm1::ShowSites() {
+    const QString typed = SiteBox->currentText();
+    SiteBox->clear();
+    SiteBox->addItems(zumir::ArchiveSites(QDir::current().filePath(zumir::ArchiveRootSetting())));
+    SiteBox->setCurrentIndex(-1);
+    SiteBox->setEditText(typed);
+}
+
+void TForm1::JournalSiteEvent(const zumir::SiteWork& work, const zumir::JournalRecord& record) {
+    if (!work.HasSite())
+        return;
+    // Synced like the backup: off this thread.
+    const zumir::Outcome<> kept =
+        exchange_->Run(zumir::ExchangeKind::Quiet, [&](zumir::ExchangeProgress&) {
+            return zumir::KeepJournalRecord(work, record);
+        });
+    if (!kept) {
+        Log().LogLine(QStringLiteral("Журнал объекта не записан: файл %1: %2")
+                          .arg(QDir::toNativeSeparators(kept.Fault().path),
+                               zumir::SystemErrorText(kept.Error())));
+        return;
+    }
+    if (SiteBox->findText(work.site, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0)
+        ShowSites();
 }
 
 void TForm1::ConnectConsole() {
@@ -115,6 +152,7 @@ void TForm1::ConnectConsole() {
         fileName_.clear();
         MarkContentKept();
         zumir::RememberPort(zumir::PortNumberOf(session_->Connected()->devicePath));
+        zumir::RememberSite(CurrentSiteWork().site);
     }
 }
 
@@ -136,9 +174,10 @@ bool TForm1::ReadConsole() {
 }
 
 void TForm1::KeepReadBackup() {
-    // Beside "log.txt": the working directory of the moment. The file and its folder are synced,
-    // which can take a disk tens of milliseconds: off this thread, like the exchange before it.
-    const QString folder = BackupFolder();
+    // In the site's folder of the archive. The file and its folder are synced, which can take a
+    // disk tens of milliseconds: off this thread, like the exchange before it.
+    const zumir::SiteWork work = CurrentSiteWork();
+    const QString folder = work.Folder();
     exchange_->Run(zumir::ExchangeKind::Quiet, [&](zumir::ExchangeProgress&) {
         return session_->KeepBackup(
             [&folder](const zumir::ImageBytes& image, int portNumber, const QDateTime& at) {
@@ -147,6 +186,53 @@ void TForm1::KeepReadBackup() {
             [&folder](const zumir::Failure& failure) { return BackupCauseText(folder, failure); });
     });
     LogSessionLines();
+    const std::optional<zumir::Outcome<QString>>& backup = session_->Backup();
+    if (backup && backup->Ok())
+        JournalSiteEvent(
+            work, zumir::EventRecord(work, zumir::JournalEvent::Read,
+                                     zumir::PortNumberOf(session_->Connected()->devicePath),
+                                     session_->Image(), backup->Value(), session_->ReadAt()));
+}
+
+void TForm1::KeepWrittenImage(const zumir::ImageBytes& written, int portNumber,
+                              const std::optional<zumir::ImageBytes>& before) {
+    const zumir::SiteWork work = CurrentSiteWork();
+    if (!work.HasSite())
+        return;
+    const QDateTime at = QDateTime::currentDateTime();
+    const zumir::Outcome<QString> kept =
+        exchange_->Run(zumir::ExchangeKind::Quiet, [&](zumir::ExchangeProgress&) {
+            return zumir::WriteReadBackup(work.Folder(), written, portNumber, at,
+                                          zumir::kWrittenImageWord);
+        });
+    if (!kept)
+        Log().LogLine(QStringLiteral("Записанная конфигурация не сохранена: ") +
+                      BackupCauseText(work.Folder(), kept.Fault()));
+    std::optional<int> changes;
+    if (before)
+        changes = static_cast<int>(
+            zumir::DiffChanges({*before, true}, {written, true}, zumir::DiffScope::Console).size());
+    JournalSiteEvent(work, zumir::EventRecord(work, zumir::JournalEvent::Write, portNumber, written,
+                                              kept ? kept.Value() : QString(), at, changes));
+}
+
+void TForm1::JournalCheck(WriteEnd end, int portNumber) {
+    // Checking off leaves nothing to record.
+    if (end != WriteEnd::Verified && end != WriteEnd::Differs && end != WriteEnd::NotChecked)
+        return;
+    const zumir::SiteWork work = CurrentSiteWork();
+    if (!work.HasSite())
+        return;
+    const zumir::JournalEvent event = end == WriteEnd::Verified ? zumir::JournalEvent::CheckPassed
+                                      : end == WriteEnd::Differs
+                                          ? zumir::JournalEvent::CheckFailed
+                                          : zumir::JournalEvent::CheckNotDone;
+    // The read back is kept only from an answer of the right form.
+    QString file;
+    if (end != WriteEnd::NotChecked && session_->Backup() && session_->Backup()->Ok())
+        file = session_->Backup()->Value();
+    JournalSiteEvent(work, zumir::EventRecord(work, event, portNumber, Document().Image(), file,
+                                              QDateTime::currentDateTime()));
 }
 
 TForm1::WriteEnd TForm1::SendImageReported(zumir::ExchangeReport::Step step, unsigned pauseMs,
@@ -170,7 +256,7 @@ TForm1::WriteEnd TForm1::SendImageReported(zumir::ExchangeReport::Step step, uns
         LogSessionLines();
         return WriteEnd::Failed;
     }
-    const QString folder = BackupFolder();
+    const QString folder = CurrentSiteWork().Folder();
     QStringList faults;
     const zumir::CheckTimes times = zumir::ConfiguredCheckTimes(check ? &faults : nullptr);
     for (const QString& fault : faults)
@@ -261,10 +347,15 @@ void TForm1::WriteConsole() {
     // On failure the edits were not written: the table stays for another try. The bar showed
     // the bytes leaving the line while the write ran; both lines follow once the last has left.
     // The session has closed the port after the write (and its check), whichever way it ended.
+    // What the console held before is what the journal's record of the write compares with.
+    const int portNumber = session_->Port().HeldPortNumber();
+    const std::optional<zumir::ImageBytes> before = state_.ConsoleRead;
     const WriteEnd end =
         SendImageReported(zumir::ExchangeReport::Step::WriteTable, 0, CheckBoxVerify->isChecked());
     if (end == WriteEnd::Failed)
         return;
+    KeepWrittenImage(Document().Image(), portNumber, before);
+    JournalCheck(end, portNumber);
     // A console that keeps something else, or of which that is unknown, keeps the table too.
     ThrowCheckFailure(end);
     ResetTable();

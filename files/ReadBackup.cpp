@@ -34,9 +34,10 @@ bool CannotRenameSafely(int error) {
 // Where no safe rename can be had: the new file made under its own name and written there, as
 // backups were kept before, removed again when it cannot be written whole.
 Outcome<QString> WriteInPlace(const QString& folder, const ImageBytes& image, int portNumber,
-                              const QDateTime& at) {
-    Outcome<NewFile> created = CreateNewFile(
-        [&](int copy) { return QDir(folder).filePath(BackupFileName(at, portNumber, copy)); });
+                              const QDateTime& at, const QString& word) {
+    Outcome<NewFile> created = CreateNewFile([&](int copy) {
+        return QDir(folder).filePath(BackupFileName(at, portNumber, copy, word));
+    });
     if (!created)
         return created.Fault();
     NewFile& file = created.Value();
@@ -50,16 +51,16 @@ Outcome<QString> WriteInPlace(const QString& folder, const ImageBytes& image, in
 
 } // namespace
 
-QString BackupFileName(const QDateTime& at, int portNumber, int copy) {
+QString BackupFileName(const QDateTime& at, int portNumber, int copy, const QString& word) {
     QString name = at.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")) +
-                   QStringLiteral("_COM%1").arg(portNumber);
+                   QStringLiteral("_COM%1").arg(portNumber) + word;
     if (copy > 1)
         name += QStringLiteral("-%1").arg(copy);
     return name + QStringLiteral(".zmr");
 }
 
 Outcome<QString> WriteReadBackup(const QString& folder, const ImageBytes& image, int portNumber,
-                                 const QDateTime& at) {
+                                 const QDateTime& at, const QString& word) {
     if (const int error = MakeFolders(folder); error != 0)
         return Failure{error, folder};
     // What a backup or a save killed in this folder left is no one's any more.
@@ -68,7 +69,7 @@ Outcome<QString> WriteReadBackup(const QString& folder, const ImageBytes& image,
     // Written whole under a hidden temporary name (the one a safe replace of the first name
     // would take, so that the next start removes it when this process is killed meanwhile), and
     // only then given the first free name: a backup exists whole or not at all.
-    const std::string first = BackupFileName(at, portNumber).toStdString();
+    const std::string first = BackupFileName(at, portNumber, 1, word).toStdString();
     const long pid = static_cast<long>(QCoreApplication::applicationPid());
     Outcome<NewFile> created = CreateNewFile([&](int attempt) {
         return QDir(folder).filePath(
@@ -86,7 +87,7 @@ Outcome<QString> WriteReadBackup(const QString& folder, const ImageBytes& image,
 
     QString name;
     for (int copy = 1; copy <= kMostNewFileNames; ++copy) {
-        name = QDir(folder).filePath(BackupFileName(at, portNumber, copy));
+        name = QDir(folder).filePath(BackupFileName(at, portNumber, copy, word));
         // A name that is there (a folder, a link to elsewhere) is passed over; a dangling link
         // is refused by the rename itself.
         FileStatus status;
@@ -102,7 +103,7 @@ Outcome<QString> WriteReadBackup(const QString& folder, const ImageBytes& image,
             continue;
         RemoveFile(temporary.path);
         if (CannotRenameSafely(error))
-            return WriteInPlace(folder, image, portNumber, at);
+            return WriteInPlace(folder, image, portNumber, at, word);
         return Failure{error, name};
     }
     RemoveFile(temporary.path);

@@ -282,7 +282,7 @@ private slots:
     void textsFitTheirControls() {
         FormFixture f;
         const QList<QLabel*> labels = f.form->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
-        QCOMPARE(labels.size(), 2);
+        QCOMPARE(labels.size(), 3);
         for (QLabel* label : labels) {
             const QFontMetrics metrics(label->font());
             const QRect room = label->contentsRect();
@@ -450,12 +450,13 @@ private slots:
     void tabOrderAsDesigned() {
         FormFixture f;
         TForm1& form = *f.form;
-        // The whole chain, tab 0 to tab 13, with "Проверять запись" after "Записать".
-        const QList<QWidget*> designed = {form.Memo1,     form.CheckBox1,      form.Edit1,
-                                          form.SpinEdit1, form.CheckBox2,      form.StringGrid1,
-                                          form.Button1,   form.CheckBoxVerify, form.Button2,
-                                          form.Button3,   form.Button4,        form.ProgressBar1,
-                                          form.ComboBox1, form.Button5,        form.Button6};
+        // The whole chain, tab 0 to tab 14, with "Проверять запись" after "Записать", then the site
+        // after the buttons above it.
+        const QList<QWidget*> designed = {
+            form.Memo1,     form.CheckBox1,   form.Edit1,   form.SpinEdit1,
+            form.CheckBox2, form.StringGrid1, form.Button1, form.CheckBoxVerify,
+            form.Button2,   form.Button3,     form.Button4, form.ProgressBar1,
+            form.ComboBox1, form.Button5,     form.Button6, form.SiteBox};
         QList<QWidget*> chain;
         QWidget* w = form.Memo1;
         for (int guard = 0; guard < 200 && chain.size() < designed.size(); ++guard) {
@@ -470,10 +471,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&form));
         form.Memo1->setFocus();
         QTRY_VERIFY(HasFocus(form.Memo1));
-        const QList<QWidget*> walk = {form.Edit1,       form.SpinEdit1, form.CheckBox2,
-                                      form.StringGrid1, form.Button1,   form.CheckBoxVerify,
-                                      form.Button3,     form.Button4,   form.ComboBox1,
-                                      form.Button5,     form.Button6,   form.Memo1};
+        const QList<QWidget*> walk = {
+            form.Edit1,          form.SpinEdit1, form.CheckBox2, form.StringGrid1, form.Button1,
+            form.CheckBoxVerify, form.Button3,   form.Button4,   form.ComboBox1,   form.Button5,
+            form.Button6,        form.SiteBox,   form.Memo1};
         for (QWidget* next : walk) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QVERIFY2(HasFocus(next), qPrintable(next->objectName() + QStringLiteral(" expected, ") +

@@ -20,8 +20,10 @@ struct CommandName {
 };
 
 constexpr CommandName kCommands[] = {
-    {"ports", CommandKind::Ports}, {"read", CommandKind::Read}, {"write", CommandKind::Write},
-    {"show", CommandKind::Show},   {"diff", CommandKind::Diff}, {"convert", CommandKind::Convert},
+    {"ports", CommandKind::Ports},     {"read", CommandKind::Read},
+    {"write", CommandKind::Write},     {"show", CommandKind::Show},
+    {"diff", CommandKind::Diff},       {"convert", CommandKind::Convert},
+    {"history", CommandKind::History}, {"report", CommandKind::Report},
 };
 
 // The options that take a value, and those that are switches.
@@ -37,6 +39,8 @@ enum class Option {
     NoVerify,
     VerifyPause,
     VerifyTimeout,
+    Site,
+    Archive,
 };
 
 struct OptionName {
@@ -58,6 +62,8 @@ constexpr OptionName kOptions[] = {
     {"--no-verify", nullptr, Option::NoVerify, false},
     {"--verify-pause", nullptr, Option::VerifyPause, true},
     {"--verify-timeout", nullptr, Option::VerifyTimeout, true},
+    {"--site", nullptr, Option::Site, true},
+    {"--archive", nullptr, Option::Archive, true},
 };
 
 const OptionName* FindOption(const QString& name) {
@@ -74,11 +80,17 @@ bool Accepts(CommandKind command, Option option) {
     case CommandKind::Ports:
         return option == Option::Json;
     case CommandKind::Read:
-        return option == Option::Output || option == Option::Dir || option == Option::Json;
+        return option == Option::Output || option == Option::Dir || option == Option::Json ||
+               option == Option::Site || option == Option::Archive;
     case CommandKind::Write:
         return option == Option::Second || option == Option::NoBackup || option == Option::Base ||
                option == Option::Force || option == Option::NoVerify ||
-               option == Option::VerifyPause || option == Option::VerifyTimeout;
+               option == Option::VerifyPause || option == Option::VerifyTimeout ||
+               option == Option::Site || option == Option::Archive;
+    case CommandKind::History:
+        return option == Option::Site || option == Option::Archive || option == Option::Json;
+    case CommandKind::Report:
+        return option == Option::Output;
     case CommandKind::Show:
         return option == Option::Csv || option == Option::Json || option == Option::Base;
     case CommandKind::Diff:
@@ -332,6 +344,12 @@ ParsedArguments ParseArguments(const QStringList& arguments) {
             (pause ? command.verifyPauseMs : command.verifyTimeoutMs) = ms;
             break;
         }
+        case Option::Site:
+            command.site = value;
+            break;
+        case Option::Archive:
+            command.archive = value;
+            break;
         default:
             break;
         }
@@ -364,6 +382,14 @@ ParsedArguments ParseArguments(const QStringList& arguments) {
     if (!command.base.isEmpty() && SourceFromText(command.base).kind != Source::Kind::SettingsFile)
         return Usage(QStringLiteral("параметру «--base» нужен файл настроек .zmr"));
 
+    // A site's name is one line of the journal and a folder's name: no control codes.
+    if (std::any_of(command.site.begin(), command.site.end(),
+                    [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; }))
+        return Usage(
+            QStringLiteral("в имени объекта %1 — управляющий символ").arg(Quoted(command.site)));
+    if (!command.site.isEmpty() && command.site.trimmed().isEmpty())
+        return Usage(QStringLiteral("имя объекта — одни пробелы"));
+
     switch (command.kind) {
     case CommandKind::Ports:
         if (!operands.isEmpty())
@@ -389,6 +415,10 @@ ParsedArguments ParseArguments(const QStringList& arguments) {
         if (IsStandardStream(command.file) && command.json)
             return Usage(QStringLiteral("с «-o -» стандартный вывод занят файлом настроек: "
                                         "«--json» не указывается"));
+        if ((!command.site.isEmpty() || !command.archive.isEmpty()) &&
+            (!command.file.isEmpty() || !command.dir.isEmpty()))
+            return Usage(QStringLiteral("с «--site» и «--archive» файлы кладутся в архив: "
+                                        "«-o» и «-d» не указываются"));
         break;
     case CommandKind::Write: {
         if (operands.size() != 2)
@@ -443,6 +473,21 @@ ParsedArguments ParseArguments(const QStringList& arguments) {
         if (!command.base.isEmpty() && command.sources[0].kind != Source::Kind::CsvTable)
             return Usage(QStringLiteral("«--base» нужен только для таблицы CSV"));
         break;
+    case CommandKind::History:
+        if (!operands.isEmpty())
+            return Usage(
+                QStringLiteral("команда «history» не принимает %1").arg(Quoted(operands[0])));
+        if (command.site.isEmpty())
+            return Usage(QStringLiteral("команде «history» нужен объект: «--site ИМЯ»"));
+        break;
+    case CommandKind::Report:
+        if (operands.size() != 1)
+            return Usage(QStringLiteral(
+                "команде «report» нужна одна запись: её файл, как его печатает «zumir history»"));
+        command.event = operands[0];
+        if (command.file.isEmpty() || IsStandardStream(command.file))
+            return Usage(QStringLiteral("команде «report» нужен файл PDF: «-o ФАЙЛ.pdf»"));
+        break;
     case CommandKind::Help:
     case CommandKind::Version:
         break;
@@ -458,7 +503,7 @@ QString ExitCodesHelp() {
                "Коды выхода: 0 — успех; 1 — ошибка пульта или файла (для diff: источники "
                "различаются);\n"
                "2 — ошибка в командной строке (для diff: и любая ошибка пульта или файла);\n"
-               "3 — команда выполнена, но log.txt не записан; ") +
+               "3 — команда выполнена, но log.txt или журнал объекта не записан;\n") +
            ToolStopRequestsHelp() +
            QStringLiteral(": начатые файлы дописаны, порты закрыты.\n"
                           "Результат, который не удалось вывести (диск заполнен, вывод закрыт), "
@@ -493,6 +538,11 @@ QString HelpText() {
                "                              2 — ошибка\n"
                "  convert ВХОД ВЫХОД [--base ФАЙЛ.zmr]\n"
                "                              преобразовать .zmr в .csv и обратно\n"
+               "  history --site ОБЪЕКТ [--json]\n"
+               "                              журнал объекта: чтения, записи и проверки,\n"
+               "                              новые сверху\n"
+               "  report ФАЙЛ -o ОТЧЁТ.pdf    отчёт о записи для заказчика; ФАЙЛ — файл записи,\n"
+               "                              как его печатает history\n"
                "  help [КОМАНДА]              справка по команде\n"
                "\n"
                "ПОРТ — COMn или n (1…30), как в списке портов окна zumir-setup.\n"
@@ -520,6 +570,10 @@ QString HelpText() {
                "  --verify-pause МС    пауза перед чтением для проверки (1000 мс)\n"
                "  --verify-timeout МС  за сколько должен начаться ответ пульта при проверке\n"
                "                       (10000 мс)\n"
+               "  --site ОБЪЕКТ        объект: файлы read и write — в его папке архива, каждое\n"
+               "                       событие — в его журнале journal.csv\n"
+               "  --archive КАТАЛОГ    корень архива (по умолчанию — из zumir-setup.conf,\n"
+               "                       иначе backups в текущем каталоге)\n"
                "  -h, --help           показать эту справку и выйти\n"
                "  -v, --version        показать версию и выйти\n"
                "\n") +
@@ -537,7 +591,7 @@ QString CommandHelpText(CommandKind command) {
             "Использование: zumir help [КОМАНДА]\n"
             "Без команды — справка по всему zumir (как «zumir --help»), с командой — по ней\n"
             "(как «zumir КОМАНДА --help»): её параметры и коды выхода. Команды: ports, read,\n"
-            "write, show, diff, convert, help.\n");
+            "write, show, diff, convert, history, report, help.\n");
         break;
     case CommandKind::Ports:
         text = QStringLiteral(
@@ -551,22 +605,28 @@ QString CommandHelpText(CommandKind command) {
         break;
     case CommandKind::Read:
         text = QStringLiteral(
-            "Использование: zumir read ПОРТ… [-o ФАЙЛ | -d КАТАЛОГ] [--json]\n"
+            "Использование: zumir read ПОРТ… [-o ФАЙЛ | -d КАТАЛОГ | --site ОБЪЕКТ\n"
+            "                       [--archive КАТАЛОГ]] [--json]\n"
             "Читает конфигурацию пультов (всех сразу) в файлы настроек и печатает имя\n"
             "каждого записанного файла. Имя по умолчанию — ГГГГ-ММ-ДД_ЧЧ-ММ-СС_COMn.zmr.\n"
+            "С --site файл кладётся в папку объекта в архиве, а чтение записывается в его\n"
+            "журнал journal.csv.\n"
             "\n"
             "  -o, --output ФАЙЛ    файл для конфигурации (только для одного порта); можно ли\n"
             "                       записать туда, проверяется до обмена с пультом; «-» —\n"
             "                       стандартный вывод (не терминал), имя тогда не печатается\n"
             "  -d, --dir КАТАЛОГ    каталог для файлов (создаётся)\n"
             "  --json               один документ JSON: {\"files\": [{\"port\", \"file\"}],\n"
-            "                       \"failed\": [{\"port\", \"message\"}]}\n");
+            "                       \"failed\": [{\"port\", \"message\"}]}\n"
+            "  --site ОБЪЕКТ        объект, в папке и журнале которого сохраняется чтение\n"
+            "  --archive КАТАЛОГ    корень архива (по умолчанию — из zumir-setup.conf,\n"
+            "                       иначе backups)\n");
         break;
     case CommandKind::Write:
         text = QStringLiteral(
             "Использование: zumir write ПОРТ ФАЙЛ [--second] [--no-backup] [--force]\n"
             "                       [--base ФАЙЛ.zmr] [--no-verify] [--verify-pause МС]\n"
-            "                       [--verify-timeout МС]\n"
+            "                       [--verify-timeout МС] [--site ОБЪЕКТ [--archive КАТАЛОГ]]\n"
             "Записывает в пульт файл настроек .zmr или таблицу .csv. Сначала конфигурация\n"
             "пульта читается в каталог backups (её имя печатается) и печатается, что запись\n"
             "в ней изменит; файл, который пульт не примет, не посылается.\n"
@@ -579,6 +639,9 @@ QString CommandHelpText(CommandKind command) {
             "--force (с --no-backup о пульте ничего не известно: каждому нужен --force).\n"
             "Флаги и число кнопок для таблицы CSV берутся из --base, а без него — из\n"
             "прочитанной конфигурации пульта; с --no-backup таблице нужен --base.\n"
+            "С --site резервная копия и посланная конфигурация (…_COMn_запись.zmr)\n"
+            "кладутся в папку объекта в архиве, а чтение и запись (с числом изменений)\n"
+            "записываются в его журнал journal.csv.\n"
             "\n"
             "  --second             отметить пульт как второй («Данный пульт 2-й»)\n"
             "  --no-backup          не читать пульт перед записью\n"
@@ -588,7 +651,38 @@ QString CommandHelpText(CommandKind command) {
             "  --no-verify          не проверять запись чтением пульта\n"
             "  --verify-pause МС    пауза перед чтением для проверки, 0…60000 (1000)\n"
             "  --verify-timeout МС  за сколько должен начаться ответ пульта при проверке,\n"
-            "                       100…600000 (10000)\n");
+            "                       100…600000 (10000)\n"
+            "  --site ОБЪЕКТ        объект, в папке и журнале которого сохраняется работа\n"
+            "  --archive КАТАЛОГ    корень архива (по умолчанию — из zumir-setup.conf,\n"
+            "                       иначе backups)\n");
+        break;
+    case CommandKind::History:
+        text = QStringLiteral(
+            "Использование: zumir history --site ОБЪЕКТ [--archive КАТАЛОГ] [--json]\n"
+            "События журнала объекта (journal.csv в его папке архива), новые сверху: дата и\n"
+            "время, техник, порт, пульт (1 или 2), событие (чтение, запись, проверка\n"
+            "пройдена, не пройдена, не выполнена), файл и для записи — число изменений.\n"
+            "Файл печатается путём, который берут «zumir diff», «zumir show» и\n"
+            "«zumir report».\n"
+            "\n"
+            "  --site ОБЪЕКТ        объект, как его вводили\n"
+            "  --archive КАТАЛОГ    корень архива (по умолчанию — из zumir-setup.conf,\n"
+            "                       иначе backups)\n"
+            "  --json               один документ JSON: {\"site\", \"events\": [{\"at\",\n"
+            "                       \"technician\", \"port\", \"console\", \"event\", \"file\",\n"
+            "                       \"changes\"}]}; \"at\" — ISO 8601, \"changes\" — null не у "
+            "записи\n");
+        break;
+    case CommandKind::Report:
+        text = QStringLiteral(
+            "Использование: zumir report ФАЙЛ -o ОТЧЁТ.pdf\n"
+            "Отчёт о записи для заказчика, одна страница PDF: объект, пульт, дата и время,\n"
+            "техник, порт, каждое изменение «было → стало» и пройдена ли проверка чтением\n"
+            "после записи. ФАЙЛ называет запись: файл посланной конфигурации\n"
+            "(…_COMn_запись.zmr), как его печатает «zumir history»; журнал берётся из его\n"
+            "папки. Дисплей не нужен.\n"
+            "\n"
+            "  -o, --output ФАЙЛ    файл PDF (заменяется безопасно)\n");
         break;
     case CommandKind::Show:
         text = QStringLiteral(

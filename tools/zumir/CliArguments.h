@@ -8,7 +8,7 @@
 
 namespace zumir::cli {
 
-enum class CommandKind { Help, Version, Ports, Read, Write, Show, Diff, Convert };
+enum class CommandKind { Help, Version, Ports, Read, Write, Show, Diff, Convert, History, Report };
 
 // "-" for a file: standard input for a settings file that is read, standard output for the one
 // "read -o" writes. A file of that name is "./-".
@@ -35,10 +35,16 @@ struct Command {
     std::vector<int> ports;
     // write: the port; show: one source; diff: two; convert: input, then output.
     std::vector<Source> sources;
-    // read -o FILE / write FILE.
+    // read -o FILE / write FILE / report -o FILE.
     QString file;
     // read -d DIR.
     QString dir;
+    // read, write, history --site NAME: the site whose folder and journal keep the work.
+    QString site;
+    // read, write, history --archive DIR: the archive's root in place of the setting's.
+    QString archive;
+    // report: the event, named by its file as `zumir history` prints it; the PDF goes to file.
+    QString event;
     // convert, write, show, diff --base FILE.zmr: the console's fields for a CSV table.
     QString base;
     bool second = false;

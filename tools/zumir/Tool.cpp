@@ -6,9 +6,14 @@
 #include "ProgressLine.h"
 #include "ToolLog.h"
 
+#include "ReportPdf.h"
+
 #include "files/CsvTable.h"
+#include "files/ProgramSettings.h"
 #include "files/ReadBackup.h"
 #include "files/SettingsFile.h"
+#include "files/SiteArchive.h"
+#include "files/SiteHistory.h"
 #include "link/ConsoleExchange.h"
 #include "link/ExchangeLogLines.h"
 #include "link/SerialPort.h"
@@ -31,6 +36,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -38,10 +44,6 @@
 
 namespace zumir::cli {
 namespace {
-
-// The backups of the consoles' configurations before a write, beside "log.txt" as the window
-// keeps them.
-const QString kBackupFolder = QStringLiteral("backups");
 
 // The file-to-console command's pause between the write command and the block.
 constexpr unsigned kWritePauseMs = 1;
@@ -378,6 +380,24 @@ bool LoadBase(const Command& command, ImageBytes& base) {
     return command.base.isEmpty() || LoadSettingsFile(command.base, base);
 }
 
+// Where the command's work is kept: --archive, else the setting, else "backups" beside
+// "log.txt" as the window keeps them; the site's folder in it with --site.
+SiteWork WorkOf(const Command& command) {
+    return {command.archive.isEmpty() ? ArchiveRootSetting() : command.archive, command.site,
+            TechnicianName()};
+}
+
+// The journal's record of an event; false with a message when it could not be kept.
+bool Journal(const SiteWork& work, const JournalRecord& record) {
+    const Outcome<> kept = KeepJournalRecord(work, record);
+    if (kept)
+        return true;
+    Say(QStringLiteral("событие «%1» не записано в журнал %2: %3")
+            .arg(JournalEventText(record.event), Quoted(QDir::cleanPath(kept.Fault().path)),
+                 SystemErrorText(kept.Error())));
+    return false;
+}
+
 int Ports(const Command& command, SerialSystem& serial, Output& out) {
     QJsonArray listed;
     for (int port = 1; port <= kPortCount; ++port) {
@@ -445,7 +465,12 @@ int Read(const Command& command, SerialSystem& serial, StopFlag& stop, Output& o
     const bool toOutput = IsStandardStream(command.file);
     if (toOutput ? !CanSendBytesToOutput() : !command.file.isEmpty() && !CanWriteAt(command.file))
         return kExitFailure;
-    const QString folder = command.dir.isEmpty() ? QStringLiteral(".") : command.dir;
+    const SiteWork work = WorkOf(command);
+    const bool archived = work.HasSite() || !command.archive.isEmpty();
+    const QString folder = archived                ? work.Folder()
+                           : command.dir.isEmpty() ? QStringLiteral(".")
+                                                   : command.dir;
+    bool journalled = true;
     ToolLog log(command.arguments);
     if (!OpenLog(log))
         return kExitFailure;
@@ -520,6 +545,11 @@ int Read(const Command& command, SerialSystem& serial, StopFlag& stop, Output& o
                 out.Bytes(ImageData(exchange.Image()));
                 return;
             }
+            if (work.HasSite())
+                journalled =
+                    Journal(work, EventRecord(work, JournalEvent::Read, exchange.Port(),
+                                              exchange.Image(), kept[i].path, exchange.ReadAt())) &&
+                    journalled;
             files.append(QJsonObject{{QStringLiteral("port"), PortName(exchange.Port())},
                                      {QStringLiteral("file"), path}});
             if (!command.json)
@@ -530,7 +560,7 @@ int Read(const Command& command, SerialSystem& serial, StopFlag& stop, Output& o
     if (command.json)
         out.Json(
             QJsonObject{{QStringLiteral("files"), files}, {QStringLiteral("failed"), failures}});
-    return ExitCode(logSaved, failed);
+    return ExitCode(logSaved && journalled, failed);
 }
 
 // Why a backup could not be kept in the folder: the folder's own state where that is the cause.
@@ -549,6 +579,43 @@ QString BackupCauseText(const QString& folder, int error) {
     const QString text = BackupFailureText(folder, error);
     return text.startsWith(u'«') ? QStringLiteral("Каталог ") + text
                                  : QStringLiteral("Каталог %1: %2").arg(Quoted(folder), text);
+}
+
+// The image a write sent, kept in the site's folder beside the backup, and the write's record
+// with the number of changes against the console's configuration read before it (unknown
+// without that read). False with a message when either could not be kept.
+bool KeepWritten(const SiteWork& work, const PortExchange& exchange, const ImageBytes& image,
+                 const std::optional<ImageBytes>& consoleRead, Output& out) {
+    const QDateTime at = QDateTime::currentDateTime();
+    const Outcome<QString> kept =
+        WriteReadBackup(work.Folder(), image, exchange.Port(), at, kWrittenImageWord);
+    if (!kept) {
+        Say(QStringLiteral("%1: посланная конфигурация не сохранена: %2")
+                .arg(PortName(exchange.Port()), CannotWriteText(kept.Fault().path, kept.Fault())));
+    } else {
+        out.Line(QDir::cleanPath(kept.Value()));
+    }
+    std::optional<int> changes;
+    if (consoleRead)
+        changes = static_cast<int>(
+            DiffChanges({*consoleRead, true}, {image, true}, DiffScope::Console).size());
+    return Journal(work, EventRecord(work, JournalEvent::Write, exchange.Port(), image,
+                                     kept ? kept.Value() : QString(), at, changes)) &&
+           kept.Ok();
+}
+
+// The outcome of a write's check in the site's journal, with the read back's file where an answer
+// of the right form was kept.
+bool JournalCheck(const SiteWork& work, const PortExchange& exchange, const ImageBytes& image,
+                  CheckResult checked) {
+    const JournalEvent event = checked == CheckResult::Verified  ? JournalEvent::CheckPassed
+                               : checked == CheckResult::Differs ? JournalEvent::CheckFailed
+                                                                 : JournalEvent::CheckNotDone;
+    QString file;
+    if (checked != CheckResult::NotDone && exchange.Backup() && exchange.Backup()->Ok())
+        file = exchange.Backup()->Value();
+    return Journal(
+        work, EventRecord(work, event, exchange.Port(), image, file, QDateTime::currentDateTime()));
 }
 
 int Write(const Command& command, SerialSystem& serial, StopFlag& stop, Output& out) {
@@ -600,6 +667,8 @@ int Write(const Command& command, SerialSystem& serial, StopFlag& stop, Output& 
         }
     }
 
+    const SiteWork work = WorkOf(command);
+    const QString backupFolder = work.Folder();
     ToolLog log(command.arguments);
     if (!OpenLog(log))
         return kExitFailure;
@@ -607,6 +676,9 @@ int Write(const Command& command, SerialSystem& serial, StopFlag& stop, Output& 
     QString backup;
     Failure backupFailure;
     std::optional<QString> refused;
+    // What the backup read, and when: the check's read back takes the exchange's image after it.
+    std::optional<ImageBytes> consoleRead;
+    QDateTime readAt;
     ProgressLine progress(STDERR_FILENO);
     RunAtOnce(
         {&exchange},
@@ -617,14 +689,16 @@ int Write(const Command& command, SerialSystem& serial, StopFlag& stop, Output& 
             if (!command.noBackup) {
                 if (!e.Read())
                     return;
-                if (!e.KeepBackup(KeepImageIn(kBackupFolder), [](const Failure& failure) {
-                        return BackupCauseText(kBackupFolder, failure.error);
+                if (!e.KeepBackup(KeepImageIn(backupFolder), [&](const Failure& failure) {
+                        return BackupCauseText(backupFolder, failure.error);
                     })) {
                     // Without the backup the console's configuration would be lost: no write.
                     backupFailure = e.Backup()->Fault();
                     return;
                 }
                 backup = e.Backup()->Value();
+                consoleRead = e.Image();
+                readAt = e.ReadAt();
                 // Named at once, before what the write changes (standard output is this
                 // thread's alone until the exchange has ended).
                 out.Line(QDir::cleanPath(backup));
@@ -655,8 +729,8 @@ int Write(const Command& command, SerialSystem& serial, StopFlag& stop, Output& 
             if (!e.Write(image, kWritePauseMs, held, command.verify) || !command.verify)
                 return;
             e.Check(image, CheckTimes{command.verifyPauseMs, command.verifyTimeoutMs},
-                    KeepImageIn(kBackupFolder), [](const Failure& failure) {
-                        return BackupCauseText(kBackupFolder, failure.error);
+                    KeepImageIn(backupFolder), [&](const Failure& failure) {
+                        return BackupCauseText(backupFolder, failure.error);
                     });
         },
         [&](std::size_t) { log.Add(exchange.Lines()); }, &progress, &stop);
@@ -669,7 +743,7 @@ int Write(const Command& command, SerialSystem& serial, StopFlag& stop, Output& 
     } else if (!command.noBackup && backup.isEmpty()) {
         Say(QStringLiteral("%1: резервная копия не сохранена (%2), пульт не записан")
                 .arg(PortName(exchange.Port()),
-                     BackupFailureText(kBackupFolder, backupFailure.error)));
+                     BackupFailureText(backupFolder, backupFailure.error)));
         failed = true;
     } else if (refused) {
         SayLines(*refused);
@@ -692,7 +766,18 @@ int Write(const Command& command, SerialSystem& serial, StopFlag& stop, Output& 
                 .arg(PortName(exchange.Port()), LowerFirst(cause)));
         failed = true;
     }
-    return ExitCode(logSaved, failed);
+    bool journalled = true;
+    if (work.HasSite()) {
+        if (!backup.isEmpty())
+            journalled = Journal(work, EventRecord(work, JournalEvent::Read, exchange.Port(),
+                                                   *consoleRead, backup, readAt));
+        if (exchange.Written() == true) {
+            journalled = KeepWritten(work, exchange, image, consoleRead, out) && journalled;
+            if (const std::optional<CheckResult> checked = exchange.Checked())
+                journalled = JournalCheck(work, exchange, image, *checked) && journalled;
+        }
+    }
+    return ExitCode(logSaved && journalled, failed);
 }
 
 // Takes each source: files first, so that a missing one ends the run before any console is
@@ -807,6 +892,94 @@ int Diff(const Command& command, SerialSystem& serial, StopFlag& stop, Output& o
     return ExitCode(logSaved, false);
 }
 
+int History(const Command& command, Output& out) {
+    const SiteWork work = WorkOf(command);
+    const QString folder = work.Folder();
+    const Outcome<std::vector<JournalRecord>> journal = ReadJournal(folder);
+    if (!journal) {
+        SayUnreadable(QDir::cleanPath(journal.Fault().path), journal.Fault());
+        return kExitFailure;
+    }
+    // Sites whose names differ only in what a folder's name cannot hold share the journal.
+    std::vector<const JournalRecord*> events;
+    for (const JournalRecord& record : journal.Value())
+        if (record.site == command.site)
+            events.push_back(&record);
+    std::reverse(events.begin(), events.end());
+    if (command.json) {
+        QJsonArray list;
+        for (const JournalRecord* record : events)
+            list.append(QJsonObject{
+                {QStringLiteral("at"),
+                 record->at.toOffsetFromUtc(record->at.offsetFromUtc()).toString(Qt::ISODate)},
+                {QStringLiteral("technician"), record->technician},
+                {QStringLiteral("port"), record->port},
+                {QStringLiteral("console"), record->console},
+                {QStringLiteral("event"), JournalEventText(record->event)},
+                {QStringLiteral("file"), record->file.isEmpty()
+                                             ? QJsonValue()
+                                             : QJsonValue(EventFilePath(folder, *record))},
+                {QStringLiteral("changes"),
+                 record->changes ? QJsonValue(*record->changes) : QJsonValue()}});
+        out.Json(
+            QJsonObject{{QStringLiteral("site"), command.site}, {QStringLiteral("events"), list}});
+    } else {
+        if (!events.empty())
+            out.Line(QStringLiteral("Дата и время\tТехник\tПорт\tПульт\tСобытие\tФайл\tИзменений"));
+        for (const JournalRecord* record : events)
+            out.Line(
+                QStringList{record->at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                            Printable(record->technician), record->port,
+                            QString::number(record->console), JournalEventText(record->event),
+                            record->file.isEmpty() ? QString() : EventFilePath(folder, *record),
+                            record->changes ? QString::number(*record->changes) : QString()}
+                    .join(u'\t'));
+    }
+    if (events.empty())
+        Say(QStringLiteral("в архиве %1 нет событий объекта %2")
+                .arg(Quoted(QDir::cleanPath(work.archiveRoot)), Quoted(command.site)));
+    return kExitSuccess;
+}
+
+int Report(const Command& command) {
+    const QFileInfo event(command.event);
+    const QString folder = event.path();
+    const Outcome<std::vector<JournalRecord>> journal = ReadJournal(folder);
+    if (!journal) {
+        SayUnreadable(QDir::cleanPath(journal.Fault().path), journal.Fault());
+        return kExitFailure;
+    }
+    const std::vector<JournalRecord>& records = journal.Value();
+    std::optional<std::size_t> found;
+    bool otherEvent = false;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (QDir::cleanPath(records[i].file) != event.fileName())
+            continue;
+        if (records[i].event == JournalEvent::Write)
+            found = i;
+        else
+            otherEvent = true;
+    }
+    if (!found) {
+        Say(otherEvent
+                ? QStringLiteral("%1 — не запись: отчёт делается о записи (файл "
+                                 "…_запись.zmr, как его печатает «zumir history»)")
+                      .arg(Quoted(command.event))
+                : QStringLiteral("записи %1 нет в журнале %2")
+                      .arg(Quoted(command.event),
+                           Quoted(QDir::cleanPath(QDir(folder).filePath(kJournalFileName)))));
+        return kExitFailure;
+    }
+    const WriteReport report = ReportOfWrite(folder, records, *found);
+    if (!report.changesUnknown.isEmpty())
+        Say(QStringLiteral("изменения записи неизвестны: %1").arg(report.changesUnknown));
+    if (const Outcome<> written = WriteReportPdf(WriteReportHtml(report), command.file); !written) {
+        Say(CannotWriteText(command.file, written.Fault()));
+        return kExitFailure;
+    }
+    return kExitSuccess;
+}
+
 int Convert(const Command& command) {
     const Source& in = command.sources[0];
     const Source& out = command.sources[1];
@@ -870,6 +1043,12 @@ int RunTool(const QStringList& arguments, SerialSystem& serial, StopFlag& stop) 
             break;
         case CommandKind::Convert:
             code = Convert(command);
+            break;
+        case CommandKind::History:
+            code = History(command, out);
+            break;
+        case CommandKind::Report:
+            code = Report(command);
             break;
         }
     } catch (const Error& error) {
