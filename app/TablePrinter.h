@@ -18,8 +18,10 @@ public:
 
     // Asks with the print dialog (over parent) where to print, then prints the HTML document
     // there, paged, with page numbers. False when the dialog was cancelled. A printer or file
-    // that takes nothing throws Error, which names the file for a PDF.
-    bool Print(QWidget* parent, const QString& html, const QString& documentName);
+    // that takes nothing throws Error, which names the file for a PDF after notPrinted
+    // ("Таблица не напечатана").
+    bool Print(QWidget* parent, const QString& html, const QString& documentName,
+               const QString& notPrinted = QStringLiteral("Таблица не напечатана"));
 
 private:
     std::unique_ptr<QPrinter> printer_;

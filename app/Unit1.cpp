@@ -95,6 +95,7 @@ TForm1::TForm1(zumir::RunState& state, zumir::SerialSystem& serial, QWidget* par
     ConnectHandlers();
     CreateTableCommands();
     CreateEditCommands();
+    CreateHistoryCommand();
     // On a screen too small for the designed size the content scrolls; elsewhere nothing changes.
     new zumir::ScreenFit(this);
     zumir::RunHandler(this, [this] { FormCreate(); });

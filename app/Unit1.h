@@ -80,6 +80,8 @@ public:
     // under the table (Ctrl+F) and the printed table (Ctrl+P).
     QAction* FindAction = nullptr;
     QAction* PrintAction = nullptr;
+    // The history window of the site in "Объект" (Ctrl+H), in the table's context menu.
+    QAction* HistoryAction = nullptr;
     // The table's editing commands: undo (Ctrl+Z) and redo (Ctrl+Y, Ctrl+Shift+Z) on the window;
     // copy (Ctrl+C), paste (Ctrl+V), a row inserted above the current one (Ctrl++) and the
     // marked rows removed (Ctrl+-) while the table has the keyboard. All are in the table's
@@ -107,8 +109,8 @@ public:
     void Button2Click();
     void Button3Click();
     // Loads the named file (a settings file, or a CSV table by its name) as Button3Click loads the
-    // chosen one (the file given on the command line).
-    void LoadSettingsFromPath(const QString& path);
+    // chosen one (the file given on the command line). True when the table now shows it.
+    bool LoadSettingsFromPath(const QString& path);
     void Button4Click();
     void Button5Click();
     void Button6Click();
@@ -116,6 +118,9 @@ public:
     void FindActionExecute();
     // Prints the address table through the print dialog.
     void PrintActionExecute();
+    // The history window of the site in "Объект" (Unit1History.cpp); without a site a message
+    // says that there is none.
+    void HistoryActionExecute();
     void UndoActionExecute();
     void RedoActionExecute();
     // The marked range as tab-separated text on the clipboard.
@@ -164,6 +169,8 @@ private:
     void CreateTableCommands();
     // The editing commands and the undo history (Unit1Edit.cpp).
     void CreateEditCommands();
+    // HistoryAction (Unit1History.cpp).
+    void CreateHistoryCommand();
     // Enables the commands of the context menu that can act now.
     void UpdateEditCommands();
     // The caption, followed by " — COMn" while port n is held, then " — <file name>" of the file

@@ -181,6 +181,8 @@ void TForm1::ShowTableMenu(const QPoint& globalPos) {
     menu.addSeparator();
     menu.addAction(FindAction);
     menu.addAction(PrintAction);
+    menu.addSeparator();
+    menu.addAction(HistoryAction);
     menu.exec(globalPos);
     // The shortcuts act whenever they are pressed; a command that cannot act says so itself.
     for (QAction* action : {CopyAction, PasteAction, InsertRowAction, RemoveRowsAction})
