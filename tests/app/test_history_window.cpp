@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QUndoStack>
 
 using namespace zumir;
@@ -87,6 +88,25 @@ JournalRecord Record(const QDateTime& at, const QString& technician, const QStri
     record.file = file;
     record.changes = changes;
     return record;
+}
+
+// Runs action; each modal window that opens meanwhile above those open now is handed to the
+// next of respond, in turn.
+void RespondToModals(const std::function<void()>& action,
+                     const std::vector<std::function<void(QWidget*)>>& respond) {
+    QWidget* const below = QApplication::activeModalWidget();
+    QWidget* last = nullptr;
+    std::size_t next = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == below || modal == last || next == respond.size())
+            return;
+        last = modal;
+        respond[next++](modal);
+    });
+    timer.start(10);
+    action();
 }
 
 // What a differences window showed.
@@ -329,7 +349,7 @@ void HistoryWindowTest::buttonsFollowTheEventsChosen() {
 // has an empty history.
 void HistoryWindowTest::saysWhenThereIsNoSite() {
     {
-        Window w(QString());
+        Window w{QString()};
         const QString message = test::CaptureErrorBox([] {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::ControlModifier);
         });
@@ -367,29 +387,25 @@ void HistoryWindowTest::loadsAnEventAsOneUndoStep() {
         test::TypeIntoCell(w.form, kNameColumn, 1, QStringLiteral("Правка"));
     const test::ShownConfiguration before = test::Snapshot(w.form);
     const int steps = w.form.TableHistory().Stack().count();
-    const int logLines = test::LogLines().size();
+    const qsizetype logLines = test::LogLines().size();
 
     QString question;
     bool stayedOpen = false;
     QVERIFY(w.WithHistory([&](HistoryDialog& d) {
         ClickRow(d, 1);
-        RespondToModal([&] { QTest::mouseClick(d.LoadButton(), Qt::LeftButton); },
-                       [&](QWidget* modal) {
-                           auto* box = qobject_cast<QMessageBox*>(modal);
-                           if (!box) {
-                               modal->close();
-                               return;
-                           }
-                           question = box->text();
-                           const auto button = static_cast<QMessageBox::StandardButton>(answer);
-                           if (button != QMessageBox::Yes) {
-                               QTest::mouseClick(box->button(button), Qt::LeftButton);
-                               return;
-                           }
-                           RespondToModal(
-                               [&] { QTest::mouseClick(box->button(button), Qt::LeftButton); },
-                               test::ChooseFile(QDir::current().filePath("правка.zmr")));
-                       });
+        const auto button = static_cast<QMessageBox::StandardButton>(answer);
+        RespondToModals([&] { QTest::mouseClick(d.LoadButton(), Qt::LeftButton); },
+                        {[&](QWidget* modal) {
+                             auto* box = qobject_cast<QMessageBox*>(modal);
+                             if (!box) {
+                                 modal->close();
+                                 return;
+                             }
+                             question = box->text();
+                             QTest::mouseClick(box->button(button), Qt::LeftButton);
+                         },
+                         // After "Да", the save dialog.
+                         test::ChooseFile(QDir::current().filePath("правка.zmr"))});
         stayedOpen = d.isVisible();
     }));
     QCOMPARE(question, edited ? QStringLiteral("Сохранить изменения в файл?") : QString());
@@ -421,6 +437,8 @@ void HistoryWindowTest::loadsAnEventAsOneUndoStep() {
     // One step: undo brings back the table as it was, redo the file again.
     QCOMPARE(w.form.TableHistory().Stack().count(), steps + 1);
     QCOMPARE(w.form.TableHistory().Stack().undoText(), QStringLiteral("загрузка"));
+    test::ActivateWindow(w.form);
+    QVERIFY(QApplication::focusWidget());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(test::Snapshot(w.form), before);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::ControlModifier);
