@@ -208,6 +208,14 @@ void TForm1::CreateControls() {
     Button5 = Place(new QPushButton(QStringLiteral("Подключить"), this), 16, 40, 75, 25);
     Button6 = Place(new QPushButton(QStringLiteral("Отключить"), this), 16, 80, 75, 25);
 
+    SiteLabel = PlaceText(new QLabel(QStringLiteral("Объект"), this), 16, 118, 36, 13);
+    SiteBox = Place(new QComboBox(this), 16, 134, 161, 21);
+    SiteBox->setEditable(true);
+    // A typed site becomes an item once its journal has a record, not on Enter.
+    SiteBox->setInsertPolicy(QComboBox::NoInsert);
+    SiteBox->lineEdit()->setPlaceholderText(QStringLiteral("без объекта"));
+    SiteLabel->setBuddy(SiteBox);
+
     // Named as in the design, for tests and for finding them by name.
     const std::pair<QObject*, const char*> names[] = {
         {Memo1, "Memo1"},         {CheckBox1, "CheckBox1"},     {Edit1, "Edit1"},
@@ -215,14 +223,15 @@ void TForm1::CreateControls() {
         {CheckBox2, "CheckBox2"}, {StringGrid1, "StringGrid1"}, {Button1, "Button1"},
         {Button2, "Button2"},     {OpenDialog1, "OpenDialog1"}, {SaveDialog1, "SaveDialog1"},
         {Button3, "Button3"},     {Button4, "Button4"},         {ProgressBar1, "ProgressBar1"},
-        {ComboBox1, "ComboBox1"}, {Button5, "Button5"},         {Button6, "Button6"}};
+        {ComboBox1, "ComboBox1"}, {Button5, "Button5"},         {Button6, "Button6"},
+        {SiteLabel, "SiteLabel"}, {SiteBox, "SiteBox"}};
     for (const auto& [control, name] : names)
         control->setObjectName(QLatin1String(name));
 
     // Keyboard order of the design, tab 0 first.
     const QList<QWidget*> tabOrder = {Memo1,        CheckBox1, Edit1,   SpinEdit1, CheckBox2,
                                       StringGrid1,  Button1,   Button2, Button3,   Button4,
-                                      ProgressBar1, ComboBox1, Button5, Button6};
+                                      ProgressBar1, ComboBox1, Button5, Button6,   SiteBox};
     for (qsizetype i = 0; i + 1 < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i], tabOrder[i + 1]);
 }

@@ -20,6 +20,8 @@ class QPushButton;
 class QTimer;
 
 namespace zumir {
+struct JournalRecord;
+struct SiteWork;
 class EventLog;
 class FindBar;
 class ConsolePort;
@@ -75,6 +77,10 @@ public:
     QComboBox* ComboBox1 = nullptr;
     QPushButton* Button5 = nullptr;
     QPushButton* Button6 = nullptr;
+    // "Объект": the site whose folder of the archive and journal keep this window's reads and
+    // writes; an editable list of the archive's sites, empty for none.
+    QLabel* SiteLabel = nullptr;
+    QComboBox* SiteBox = nullptr;
 
     // The table's commands beyond the design, each with its shortcut on the window: the find bar
     // under the table (Ctrl+F) and the printed table (Ctrl+P).
@@ -184,8 +190,21 @@ private:
     // Encodes the window into the image (for a file, with the button count shown). A faulty cell
     // ends the handler with its error box, after which the cell is current and has the keyboard.
     void EncodeWindow(EncodeFor target);
-    // Keeps the image just read in "backups" as a settings file; a failure is logged, not raised.
+    // Keeps the image just read in the site's folder of the archive ("backups" without a site) as
+    // a settings file, and with a site its record in the journal; a failure is logged, not
+    // raised.
     void KeepReadBackup();
+    // After a write to COM<portNumber> with a site: the image sent kept in the site's folder and
+    // the write's record (with the changes against the console's configuration read before it)
+    // in its journal; a failure is logged.
+    void KeepWrittenImage(const zumir::ImageBytes& written, int portNumber);
+    // The site typed in "Объект" (control codes as blanks, blanks around dropped), the archive's
+    // root of the settings in the working folder of the moment, and the technician.
+    zumir::SiteWork CurrentSiteWork() const;
+    // Appends the record to the site's journal off this thread; a failure is logged.
+    void JournalSiteEvent(const zumir::SiteWork& work, const zumir::JournalRecord& record);
+    // Fills "Объект"'s list with the archive's sites, leaving the text typed as it is.
+    void ShowSites();
     // The write exchange off this thread (none without a port), logged as it ended; on failure
     // the port is closed by then, and after a table's write that succeeded too.
     bool SendImageReported(zumir::ExchangeReport::Step step, unsigned pauseMs);

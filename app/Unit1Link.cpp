@@ -7,7 +7,11 @@
 #include "app/ExchangeRunner.h"
 #include "app/PortList.h"
 #include "app/SettingsDialog.h"
+#include "files/ProgramSettings.h"
 #include "files/ReadBackup.h"
+#include "files/SiteArchive.h"
+#include "files/SiteHistory.h"
+#include "model/ConfigDifferences.h"
 #include "link/ConsoleExchange.h"
 #include "link/ConsoleSession.h"
 #include "link/ExchangeLogLines.h"
@@ -28,6 +32,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -99,6 +105,43 @@ void TForm1::ProbePorts() {
     if (const QString ignored = zumir::IgnoredSettingsText(); !ignored.isNull())
         log_->LogLine(ignored);
     portList_->ChooseRemembered();
+    ShowSites();
+    SiteBox->setEditText(zumir::RememberedSite());
+}
+
+zumir::SiteWork TForm1::CurrentSiteWork() const {
+    QString site = SiteBox->currentText();
+    for (QChar& c : site)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = u' ';
+    // Beside "log.txt": the working directory of the moment, as the backups always were.
+    return {QDir::current().filePath(zumir::ArchiveRootSetting()), site.trimmed(),
+            zumir::TechnicianName()};
+}
+
+void TForm1::ShowSites() {
+    const QString typed = SiteBox->currentText();
+    SiteBox->clear();
+    SiteBox->addItems(zumir::ArchiveSites(QDir::current().filePath(zumir::ArchiveRootSetting())));
+    SiteBox->setCurrentIndex(-1);
+    SiteBox->setEditText(typed);
+}
+
+void TForm1::JournalSiteEvent(const zumir::SiteWork& work, const zumir::JournalRecord& record) {
+    if (!work.HasSite())
+        return;
+    // Synced like the backup: off this thread.
+    const zumir::Outcome<> kept = exchange_->Run(
+        zumir::ExchangeKind::Quiet,
+        [&](zumir::ExchangeProgress&) { return zumir::KeepJournalRecord(work, record); });
+    if (!kept) {
+        Log().LogLine(QStringLiteral("Журнал объекта не записан: файл %1: %2")
+                          .arg(QDir::toNativeSeparators(kept.Fault().path),
+                               zumir::SystemErrorText(kept.Error())));
+        return;
+    }
+    if (SiteBox->findText(work.site, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0)
+        ShowSites();
 }
 
 void TForm1::ConnectConsole() {
@@ -119,6 +162,7 @@ void TForm1::ConnectConsole() {
         fileName_.clear();
         MarkContentKept();
         zumir::RememberPort(zumir::PortNumberOf(session_->Connected()->devicePath));
+        zumir::RememberSite(CurrentSiteWork().site);
     }
 }
 
@@ -140,9 +184,10 @@ bool TForm1::ReadConsole() {
 }
 
 void TForm1::KeepReadBackup() {
-    // Beside "log.txt": the working directory of the moment. The file and its folder are synced,
-    // which can take a disk tens of milliseconds: off this thread, like the exchange before it.
-    const QString folder = QDir::current().filePath(QStringLiteral("backups"));
+    // In the site's folder of the archive. The file and its folder are synced, which can take a
+    // disk tens of milliseconds: off this thread, like the exchange before it.
+    const zumir::SiteWork work = CurrentSiteWork();
+    const QString folder = work.Folder();
     exchange_->Run(zumir::ExchangeKind::Quiet, [&](zumir::ExchangeProgress&) {
         return session_->KeepBackup(
             [&folder](const zumir::ImageBytes& image, int portNumber, const QDateTime& at) {
@@ -151,6 +196,35 @@ void TForm1::KeepReadBackup() {
             [&folder](const zumir::Failure& failure) { return BackupCauseText(folder, failure); });
     });
     LogSessionLines();
+    const std::optional<zumir::Outcome<QString>>& backup = session_->Backup();
+    if (backup && backup->Ok())
+        JournalSiteEvent(work, zumir::EventRecord(work, zumir::JournalEvent::Read,
+                                                  zumir::PortNumberOf(session_->Connected()->devicePath),
+                                                  session_->Image(), backup->Value(),
+                                                  session_->ReadAt()));
+}
+
+void TForm1::KeepWrittenImage(const zumir::ImageBytes& written, int portNumber) {
+    const zumir::SiteWork work = CurrentSiteWork();
+    if (!work.HasSite())
+        return;
+    const QDateTime at = QDateTime::currentDateTime();
+    const zumir::Outcome<QString> kept =
+        exchange_->Run(zumir::ExchangeKind::Quiet, [&](zumir::ExchangeProgress&) {
+            return zumir::WriteReadBackup(work.Folder(), written, portNumber, at,
+                                          zumir::kWrittenImageWord);
+        });
+    if (!kept)
+        Log().LogLine(QStringLiteral("Записанная конфигурация не сохранена: ") +
+                      BackupCauseText(work.Folder(), kept.Fault()));
+    std::optional<int> changes;
+    if (state_.ConsoleRead)
+        changes = static_cast<int>(zumir::DiffChanges({*state_.ConsoleRead, true}, {written, true},
+                                                      zumir::DiffScope::Console)
+                                       .size());
+    JournalSiteEvent(work, zumir::EventRecord(work, zumir::JournalEvent::Write, portNumber,
+                                              written, kept ? kept.Value() : QString(), at,
+                                              changes));
 }
 
 bool TForm1::SendImageReported(zumir::ExchangeReport::Step step, unsigned pauseMs) {
@@ -204,8 +278,10 @@ void TForm1::WriteConsole() {
     // On failure the edits were not written: the table stays for another try. The bar showed
     // the bytes leaving the line while the write ran; both lines follow once the last has left.
     // The session has closed the port after the write, whichever way it ended.
+    const int portNumber = session_->Port().HeldPortNumber();
     if (!SendImageReported(zumir::ExchangeReport::Step::WriteTable, 0))
         return;
+    KeepWrittenImage(Document().Image(), portNumber);
     ResetTable();
     // What was written is in the console; the reset table is the start of new work.
     fileName_.clear();

@@ -275,7 +275,7 @@ private slots:
     void textsFitTheirControls() {
         FormFixture f;
         const QList<QLabel*> labels = f.form->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
-        QCOMPARE(labels.size(), 2);
+        QCOMPARE(labels.size(), 3);
         for (QLabel* label : labels) {
             const QFontMetrics metrics(label->font());
             const QRect room = label->contentsRect();
@@ -443,11 +443,11 @@ private slots:
     void tabOrderAsDesigned() {
         FormFixture f;
         TForm1& form = *f.form;
-        // The whole chain, tab 0 to tab 13.
+        // The whole chain, tab 0 to tab 13, then the site after the buttons above it.
         const QList<QWidget*> designed = {
             form.Memo1,        form.CheckBox1, form.Edit1,   form.SpinEdit1, form.CheckBox2,
             form.StringGrid1,  form.Button1,   form.Button2, form.Button3,   form.Button4,
-            form.ProgressBar1, form.ComboBox1, form.Button5, form.Button6};
+            form.ProgressBar1, form.ComboBox1, form.Button5, form.Button6,   form.SiteBox};
         QList<QWidget*> chain;
         QWidget* w = form.Memo1;
         for (int guard = 0; guard < 200 && chain.size() < designed.size(); ++guard) {
@@ -465,7 +465,7 @@ private slots:
         const QList<QWidget*> walk = {form.Edit1,       form.SpinEdit1, form.CheckBox2,
                                       form.StringGrid1, form.Button1,   form.Button3,
                                       form.Button4,     form.ComboBox1, form.Button5,
-                                      form.Button6,     form.Memo1};
+                                      form.Button6,     form.SiteBox,   form.Memo1};
         for (QWidget* next : walk) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QVERIFY2(HasFocus(next), qPrintable(next->objectName() + QStringLiteral(" expected, ") +

@@ -138,13 +138,13 @@ private slots:
         TForm1& form = *f.form;
         QApplication::setActiveWindow(&form);
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        form.Button6->setFocus();
-        QTest::keyClick(form.Button6, Qt::Key_Tab);
+        form.SiteBox->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), form.Memo1);
         QVERIFY(View(form).contains(form.Memo1->geometry()));
         QTest::keyClick(form.Memo1, Qt::Key_Backtab);
-        QCOMPARE(QApplication::focusWidget(), form.Button6);
-        QVERIFY(View(form).contains(form.Button6->geometry()));
+        QCOMPARE(QApplication::focusWidget(), form.SiteBox);
+        QVERIFY(View(form).contains(form.SiteBox->geometry()));
     }
 
     // Moved to a screen that holds it, the window is as designed again.
