@@ -35,6 +35,7 @@ class SpinEdit;
 class StringGrid;
 class TablePrinter;
 class TableUndo;
+struct DiffChange;
 } // namespace zumir
 
 class TForm1 : public QWidget {
@@ -98,6 +99,11 @@ public:
     QAction* PasteAction = nullptr;
     QAction* InsertRowAction = nullptr;
     QAction* RemoveRowsAction = nullptr;
+    // The table compared, read-only, with a settings file or CSV table chosen in the open dialog,
+    // and, while a port is open after a read, with the console as that read gave it. In the
+    // table's context menu.
+    QAction* CompareFileAction = nullptr;
+    QAction* CompareConsoleAction = nullptr;
 
     // Handlers. Each runs through RunHandler, so an error that ends one shows the error box.
     void FormCreate();
@@ -138,6 +144,14 @@ public:
     void RemoveRowsActionExecute();
     // Delete: the marked names are cleared; addresses and lines are refused with the beep.
     void StringGrid1DeleteCells();
+    // "Сравнить с файлом…": the file as the load would read it (its checks and error texts)
+    // against the table; nothing of the table changes.
+    void CompareFileActionExecute();
+    // "Сравнить с пультом": the console's last read against what a write would send.
+    void CompareConsoleActionExecute();
+    // The field of a change made current: a cell of the table, or the count field, the button
+    // count or a flag's check box given the keyboard.
+    void ShowChangedField(const zumir::DiffChange& change);
     // The table's context menu at the point given (right click, or the menu key).
     void ShowTableMenu(const QPoint& globalPos);
     // The table's undo history.

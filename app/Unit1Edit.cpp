@@ -1,6 +1,7 @@
 // The table's editing commands: undo and redo of every change of the table, copy and paste of
 // cells as a spreadsheet holds them, rows inserted and removed, names cleared, and the table's
 // context menu, which offers them beside find and print.
+#include "app/DifferencesDialog.h"
 #include "app/HandlerGuard.h"
 #include "app/SpinEdit.h"
 #include "app/StringGrid.h"
@@ -8,12 +9,15 @@
 #include "app/Unit1.h"
 #include "files/TablePaste.h"
 #include "model/AddressTable.h"
+#include "model/ConfigDifferences.h"
 #include "model/RunState.h"
 #include "model/TableRows.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QMenu>
 #include <QUndoStack>
 
@@ -53,13 +57,22 @@ void TForm1::CreateEditCommands() {
         MakeAction(StringGrid1, "RemoveRowsAction", QStringLiteral("Удалить строки"),
                    {QKeySequence(Qt::CTRL | Qt::Key_Minus)}, Qt::WidgetWithChildrenShortcut);
 
+    CompareFileAction = MakeAction(StringGrid1, "CompareFileAction",
+                                   QStringLiteral("Сравнить с файлом…"), {},
+                                   Qt::WidgetWithChildrenShortcut);
+    CompareConsoleAction = MakeAction(StringGrid1, "CompareConsoleAction",
+                                      QStringLiteral("Сравнить с пультом"), {},
+                                      Qt::WidgetWithChildrenShortcut);
+
     const std::pair<QAction*, void (TForm1::*)()> commands[] = {
         {UndoAction, &TForm1::UndoActionExecute},
         {RedoAction, &TForm1::RedoActionExecute},
         {CopyAction, &TForm1::CopyActionExecute},
         {PasteAction, &TForm1::PasteActionExecute},
         {InsertRowAction, &TForm1::InsertRowActionExecute},
-        {RemoveRowsAction, &TForm1::RemoveRowsActionExecute}};
+        {RemoveRowsAction, &TForm1::RemoveRowsActionExecute},
+        {CompareFileAction, &TForm1::CompareFileActionExecute},
+        {CompareConsoleAction, &TForm1::CompareConsoleActionExecute}};
     for (const auto& [action, handler] : commands)
         connect(action, &QAction::triggered, this, Command(handler));
     QUndoStack& stack = tableUndo_->Stack();
@@ -164,6 +177,50 @@ void TForm1::UpdateEditCommands() {
     InsertRowAction->setEnabled(zumir::CanInsertTableRow(Document(), StringGrid1->Row()));
     RemoveRowsAction->setEnabled(
         zumir::CanRemoveTableRows(Document(), range.top(), range.bottom()));
+    CompareConsoleAction->setEnabled(Port().PortIsOpen() && state_.ConsoleRead.has_value());
+}
+
+void TForm1::CompareConsoleActionExecute() {
+    StringGrid1->FinishEdit();
+    if (!Port().PortIsOpen() || !state_.ConsoleRead) {
+        QApplication::beep();
+        return;
+    }
+    // What "Записать" would send and show: a faulty cell ends it with its box, as there.
+    EncodeWindow(EncodeFor::Console);
+    const std::vector<zumir::DiffChange> changes =
+        zumir::DiffChanges({*state_.ConsoleRead, true}, {Document().Image(), true},
+                           zumir::DiffScope::Console);
+    zumir::ShowDifferences(this, QStringLiteral("Сравнение с пультом"),
+                           QStringLiteral("Пульт → таблица"), changes,
+                           [this](const zumir::DiffChange& change) { ShowChangedField(change); });
+}
+
+void TForm1::ShowChangedField(const zumir::DiffChange& change) {
+    // The fields as the differences name them.
+    if (change.row == 0) {
+        QWidget* field = nullptr;
+        if (change.field == QStringLiteral("Количество адресов"))
+            field = SpinEdit1;
+        else if (change.field == QStringLiteral("Количество кнопок"))
+            field = Edit1;
+        else if (change.field == QStringLiteral("Данный пульт 2-й"))
+            field = CheckBox1;
+        else if (change.field == QStringLiteral("Наличие 2-ого пульта"))
+            field = CheckBox2;
+        if (field)
+            field->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    int col = zumir::kNameColumn;
+    if (change.field == QStringLiteral("Тип"))
+        col = zumir::kTypeColumn;
+    else if (change.field == QStringLiteral("Адрес"))
+        col = zumir::kAddressColumn;
+    else if (change.field == QStringLiteral("Линия"))
+        col = zumir::kLineColumn;
+    // A row the table no longer shows (dropped by a smaller count) has no cell to show.
+    StringGrid1->ShowCell(col, change.row);
 }
 
 void TForm1::ShowTableMenu(const QPoint& globalPos) {
@@ -181,6 +238,9 @@ void TForm1::ShowTableMenu(const QPoint& globalPos) {
     menu.addSeparator();
     menu.addAction(FindAction);
     menu.addAction(PrintAction);
+    menu.addSeparator();
+    menu.addAction(CompareFileAction);
+    menu.addAction(CompareConsoleAction);
     menu.addSeparator();
     menu.addAction(HistoryAction);
     menu.exec(globalPos);

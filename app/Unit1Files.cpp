@@ -3,13 +3,17 @@
 
 #include "app/TableUndo.h"
 
+#include "app/DifferencesDialog.h"
 #include "app/SettingsDialog.h"
+#include "app/StringGrid.h"
 #include "files/CsvTable.h"
 #include "files/SettingsFile.h"
 #include "log/EventLog.h"
+#include "model/ConfigDifferences.h"
 #include "model/ConfigImage.h"
 #include "model/ImageCheck.h"
 #include "model/ImageConversions.h"
+#include "model/PrintableText.h"
 #include "model/RowTypes.h"
 #include "model/RunState.h"
 #include "platform/Error.h"
@@ -61,7 +65,55 @@ bool LoadNamedFile(const QString& path, zumir::ConfigDocument& document, zumir::
     return true;
 }
 
+// Reads the named file as the load reads it (a CSV table by its name, checked whole; a settings
+// file of any size over the window's image, as a load starts from it), into a configuration of its
+// own: nothing of the window changes. A file that cannot be read is logged as a load logs it; a
+// faulty table ends the command with the load's text.
+std::optional<zumir::Configuration> ReadComparedFile(const QString& path,
+                                                     const zumir::ImageBytes& base,
+                                                     zumir::EventLog& log) {
+    if (zumir::IsCsvTablePath(path)) {
+        const zumir::Outcome<QByteArray> text = zumir::ReadCsvTableFile(path);
+        if (!text) {
+            zumir::LogOpenFailure(log, path, text.Fault());
+            return std::nullopt;
+        }
+        // A table has no flags and no button count: only the count and the rows are compared.
+        zumir::Configuration table{base, false};
+        const zumir::CsvFault fault = zumir::ImageFromCsv(text.Value(), table.image);
+        if (fault.kind != zumir::CsvFaultKind::None)
+            throw zumir::Error(zumir::CsvFaultText(fault));
+        return table;
+    }
+    zumir::Configuration file{base, true};
+    zumir::UniqueFd locked;
+    if (const zumir::Outcome<qint64> read = zumir::ReadSettingsFile(path, file.image, &locked);
+        !read) {
+        zumir::LogOpenFailure(log, path, read.Fault());
+        return std::nullopt;
+    }
+    return file;
+}
+
 } // namespace
+
+void TForm1::CompareFileActionExecute() {
+    StringGrid1->FinishEdit();
+    // The table as a save would keep it: a faulty cell ends the command with its box.
+    EncodeWindow(EncodeFor::File);
+    const QString path =
+        zumir::ChooseSettingsFile(OpenDialog1, zumir::DialogFileTypes::SettingsAndCsv);
+    const std::optional<zumir::Configuration> file =
+        ReadComparedFile(path, Document().Image(), Log());
+    if (!file)
+        return;
+    const std::vector<zumir::DiffChange> changes =
+        zumir::DiffChanges(*file, {Document().Image(), true});
+    zumir::ShowDifferences(
+        this, QStringLiteral("Сравнение с файлом"),
+        QStringLiteral("Файл «%1» → таблица").arg(zumir::Printable(QFileInfo(path).fileName())),
+        changes, [this](const zumir::DiffChange& change) { ShowChangedField(change); });
+}
 
 void TForm1::Button3Click() {
     LoadSettingsFromPath(

@@ -2,6 +2,7 @@
 #include "app/Unit1.h"
 
 #include "app/AppSetup.h"
+#include "app/DifferencesDialog.h"
 #include "app/TableUndo.h"
 
 #include "app/ExchangeRunner.h"
@@ -17,6 +18,7 @@
 #include "link/ExchangeLogLines.h"
 #include "link/SerialPort.h"
 #include "log/EventLog.h"
+#include "model/ConfigDifferences.h"
 #include "model/ConfigImage.h"
 #include "model/ImageCheck.h"
 #include "model/ImageConversions.h"
@@ -34,9 +36,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QProgressBar>
-#include <QPushButton>
 
 namespace {
 
@@ -62,22 +62,6 @@ void CheckBeforeSending(const zumir::ImageBytes& image) {
     if (const std::optional<zumir::ImageFault> fault = zumir::FindImageFault(image))
         throw zumir::Error(QStringLiteral("Конфигурация не записана в пульт: %1.")
                                .arg(zumir::ImageFaultText(*fault)));
-}
-
-// Asks before values the program never makes itself go to a console that does not hold them
-// now; "Нет", the default, sends nothing.
-bool ConfirmUnusualValues(QWidget* parent, const std::vector<zumir::UnusualValue>& values) {
-    QMessageBox question(
-        QMessageBox::Question, zumir::kProgramTitle,
-        QStringLiteral("В таблице есть значения, которых программа сама не задаёт и которых "
-                       "сейчас нет в пульте:\n\n%1\n\nЗаписать их в пульт?")
-            .arg(zumir::UnusualValueLines(values, zumir::kUnusualValueLogLines).join(u'\n')),
-        QMessageBox::Yes | QMessageBox::No, parent);
-    question.button(QMessageBox::Yes)->setText(QStringLiteral("&Да"));
-    question.button(QMessageBox::No)->setText(QStringLiteral("&Нет"));
-    question.setDefaultButton(QMessageBox::No);
-    question.setEscapeButton(QMessageBox::No);
-    return question.exec() == QMessageBox::Yes;
 }
 
 } // namespace
@@ -268,11 +252,15 @@ void TForm1::WriteConsole() {
     // for a block after its write command.
     EncodeWindow(EncodeFor::Console);
     CheckBeforeSending(Document().Image());
-    // What the console holds now may go back to it as it is; anything else unusual is asked for.
-    if (session_->Port().PortIsOpen()) {
+    // The operator sees what the write changes on the console, as it kept what it last gave,
+    // and what unusual values it does not hold now; "Отмена" sends nothing and leaves the table.
+    if (session_->Port().PortIsOpen() && state_.ConsoleRead) {
         const std::vector<zumir::UnusualValue> notHeld =
             zumir::UnusualValuesNotHeld(Document().Image(), state_.ConsoleRead);
-        if (!notHeld.empty() && !ConfirmUnusualValues(this, notHeld))
+        const std::vector<zumir::DiffChange> changes =
+            zumir::DiffChanges({*state_.ConsoleRead, true}, {Document().Image(), true},
+                               zumir::DiffScope::Console);
+        if (!zumir::ConfirmWrite(this, changes, notHeld))
             return;
     }
     // On failure the edits were not written: the table stays for another try. The bar showed

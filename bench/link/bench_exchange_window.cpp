@@ -9,6 +9,7 @@
 // the line's pace; the read is paced by the simulator. Figures only; nothing passes or fails on
 // time, but a step that does not end as it should ends the benchmark with status 1.
 #include "app/AppSetup.h"
+#include "app/DifferencesDialog.h"
 #include "app/Unit1.h"
 #include "bench/BenchSupport.h"
 #include "link/ExchangeLogLines.h"
@@ -175,6 +176,28 @@ private:
     QTimer timer_;
 };
 
+// Confirms the write's differences window as soon as it is shown, and keeps when, so that the
+// write is timed from the operator's "Записать".
+class WriteConfirmer {
+public:
+    WriteConfirmer() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* dialog =
+                qobject_cast<zumir::DifferencesDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            timer_.stop();
+            confirmedAt = Clock(CLOCK_MONOTONIC);
+            dialog->AcceptButton()->click();
+        });
+        timer_.start(1);
+    }
+    double confirmedAt = 0;
+
+private:
+    QTimer timer_;
+};
+
 struct Sim {
     QProcess process;
     QString terminal;
@@ -268,9 +291,12 @@ int main(int argc, char* argv[]) {
             return 1;
         }
         probe.Start();
-        const double start = Clock(CLOCK_MONOTONIC);
-        form.Button1->click();
-        const double spent = Clock(CLOCK_MONOTONIC) - start;
+        double spent = 0;
+        {
+            WriteConfirmer confirmer;
+            form.Button1->click();
+            spent = Clock(CLOCK_MONOTONIC) - confirmer.confirmedAt;
+        }
         writeStall.push_back(probe.Stop());
         writeCommandStall.push_back(probe.LongestOverall());
         if (!LastLineEndsWith(form, QStringLiteral(" Записано"))) {
@@ -334,6 +360,7 @@ int main(int argc, char* argv[]) {
         ::tcflow(flow, TCOOFF);
         {
             CancelPresser presser;
+            WriteConfirmer confirmer;
             form.Button1->click();
             writeCancel.push_back(1000 * (Clock(CLOCK_MONOTONIC) - presser.pressedAt));
         }

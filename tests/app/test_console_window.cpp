@@ -7,6 +7,8 @@
 #include "link/SerialPort.h"
 #include "log/EventLog.h"
 #include "model/AddressTable.h"
+#include "model/ConfigDifferences.h"
+#include "model/PrintableText.h"
 #include "model/CellStore.h"
 #include "model/ConfigImage.h"
 #include "model/ImageCheck.h"
@@ -22,6 +24,7 @@
 #include "tests/support/WindowInput.h"
 #include "tools/zumir-console-sim/SampleImage.h"
 
+#include "app/DifferencesDialog.h"
 #include "app/ExchangeRunner.h"
 #include "app/PortList.h"
 #include "app/SpinEdit.h"
@@ -284,47 +287,6 @@ const QString kNoPermission = QStringLiteral(
 
 const QByteArray kRead(1, char(kReadCommand));
 const QByteArray kWrite(1, char(kWriteCommand));
-
-// What the question boxes that opened showed.
-struct QuestionSeen {
-    int count = 0;
-    QString title;
-    QString text;
-    QStringList buttons;
-    QString defaultButton;
-};
-
-QAbstractButton* ButtonOf(QMessageBox* box, const QString& text) {
-    for (QAbstractButton* button : box->buttons())
-        if (button->text() == text)
-            return button;
-    return nullptr;
-}
-
-// Runs action; each question box that opens meanwhile (the cancel window aside) is recorded in
-// seen and handed to answer, which must close it.
-void AnswerQuestions(const std::function<void()>& action, QuestionSeen& seen,
-                     const std::function<void(QMessageBox*)>& answer) {
-    QTimer timer;
-    QMessageBox* last = nullptr;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || box == last || !box->isVisible())
-            return;
-        last = box;
-        ++seen.count;
-        seen.title = box->windowTitle();
-        seen.text = box->text();
-        seen.buttons.clear();
-        for (QAbstractButton* button : box->buttons())
-            seen.buttons << button->text();
-        seen.buttons.sort();
-        seen.defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
-        answer(box);
-    });
-    timer.start(10);
-    action();
-}
 
 } // namespace
 
@@ -736,7 +698,7 @@ private slots:
 
         Connect(form, 2);
         QCOMPARE(test::ShownTitle(form), onCom3);
-        QTest::mouseClick(form.Button1, Qt::LeftButton); // "Записать" closes the port
+        test::ConfirmingWrite([&] { QTest::mouseClick(form.Button1, Qt::LeftButton); }); // "Записать" closes the port
         QVERIFY(three.WaitFor(QStringLiteral("received image")));
         QCOMPARE(test::ShownTitle(form), caption);
 
@@ -823,7 +785,7 @@ private slots:
         // A read replaces the table: no file any more. The write sends no button count.
         Connect(form, 2);
         QCOMPARE(test::ShownTitle(form), caption + QStringLiteral(" — COM3"));
-        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        test::ConfirmingWrite([&] { QTest::mouseClick(form.Button1, Qt::LeftButton); });
         QVERIFY(sim.WaitFor(QStringLiteral("received image")));
         QCOMPARE(int(quint8(sim.SavedImage().at(kButtonCountOffset))), 0);
         QCOMPARE(test::ShownTitle(form), caption);
@@ -1079,7 +1041,7 @@ private slots:
         const qsizetype lines = test::LogLines().size();
         PaintRecorder recorder(form.ProgressBar1);
 
-        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        test::ConfirmingWrite([&] { QTest::mouseClick(form.Button1, Qt::LeftButton); });
 
         QVERIFY(sim.WaitFor(QStringLiteral("received image")));
         QByteArray expected = SampleEncoded();
@@ -1124,18 +1086,19 @@ private slots:
     // the image with the command line's text before anything is sent, and the table, the port and
     // the console stay as they were.
     // A value the program never makes itself, which the console does not hold now (a control
-    // code in a name, as a file or another program may bring), is named in a question before
-    // anything is sent: "Нет", the default (Enter) and Escape send nothing and keep the table and
-    // the port; "Да" sends it as it stands.
+    // code in a name, as a file or another program may bring), is named at the top of the write's
+    // differences window before anything is sent, and "Отмена" is then its default: Enter and
+    // Escape send nothing and keep the table and the port; a click on "Записать" sends it as it
+    // stands.
     void unusualValueTheConsoleLacksIsAsked_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("byte");
-        QTest::addColumn<int>("answer"); // a key, or 0 for a click on "Да"
+        QTest::addColumn<int>("answer"); // a key, or 0 for a click on "Записать"
         QTest::newRow("TAB, Enter")
             << QStringLiteral("А\tБ") << QStringLiteral("09") << int(Qt::Key_Return);
         QTest::newRow("01 02 1B, Escape")
             << QStringLiteral("\x01\x02\x1B") << QStringLiteral("01") << int(Qt::Key_Escape);
-        QTest::newRow("CR, Да") << QStringLiteral("А\rБ") << QStringLiteral("0D") << 0;
+        QTest::newRow("CR, Записать") << QStringLiteral("А\rБ") << QStringLiteral("0D") << 0;
     }
     void unusualValueTheConsoleLacksIsAsked() {
         QFETCH(QString, name);
@@ -1147,26 +1110,28 @@ private slots:
         QVERIFY(sim.Ready());
         Connect(form, 0);
         QVERIFY(form.Port().PortIsOpen());
+        const QString before = form.Document().Cells().Text(kNameColumn, 3);
         form.Document().Cells().SetText(kNameColumn, 3, name);
         const QList<QStringList> cells = ShownCells(form);
         const qsizetype lines = test::LogLines().size();
 
-        QuestionSeen seen;
-        AnswerQuestions([&] { QTest::mouseClick(form.Button1, Qt::LeftButton); }, seen,
-                        [&](QMessageBox* box) {
-                            if (answer != 0)
-                                QTest::keyClick(box, Qt::Key(answer));
-                            else
-                                QTest::mouseClick(ButtonOf(box, QStringLiteral("&Да")),
-                                                  Qt::LeftButton);
-                        });
+        test::DifferencesSeen seen;
+        test::AnswerDifferences([&] { QTest::mouseClick(form.Button1, Qt::LeftButton); }, &seen,
+                                [&](DifferencesDialog* dialog) {
+                                    if (answer != 0)
+                                        QTest::keyClick(dialog->focusWidget(), Qt::Key(answer));
+                                    else
+                                        QTest::mouseClick(dialog->AcceptButton(), Qt::LeftButton);
+                                });
 
         QCOMPARE(seen.count, 1);
-        QCOMPARE(seen.title, QStringLiteral("Настройка пульта ЗУМИР"));
-        QVERIFY2(seen.text.contains(QStringLiteral("строка 3: в имени байт 0x%1").arg(byte)),
-                 qPrintable(seen.text));
-        QCOMPARE(seen.buttons, (QStringList{QStringLiteral("&Да"), QStringLiteral("&Нет")}));
-        QCOMPARE(seen.defaultButton, QStringLiteral("&Нет"));
+        QCOMPARE(seen.title, QStringLiteral("Запись в пульт"));
+        QVERIFY2(seen.note.contains(QStringLiteral("строка 3: в имени байт 0x%1").arg(byte)),
+                 qPrintable(seen.note));
+        QCOMPARE(seen.buttons, (QStringList{QStringLiteral("&Записать"), QStringLiteral("&Отмена")}));
+        QCOMPARE(seen.defaultButton, QStringLiteral("&Отмена"));
+        QCOMPARE(seen.lines, QStringList{QStringLiteral("строка 3: Имя: «%1» → «%2»")
+                                             .arg(Printable(before), Printable(name))});
         if (answer != 0) {
             QCOMPARE(sim.Received(), kRead);
             QVERIFY(NewLines(lines).isEmpty());
@@ -1186,7 +1151,7 @@ private slots:
     // A console holding what the program never makes itself (codes above 2, a line byte of
     // «Цифр. АУ», control codes and 0x98 in names, flags other than 0 and 1, more than ten of
     // them) is read as it is: named after " Прочитано", shown, kept byte for byte as a backup,
-    // and "Записать" gives it back without a question.
+    // and "Записать" gives it back with nothing named above its differences.
     void unusualConsoleIsReadKeptAndWrittenBack() {
         ImageBytes image = sim::SampleImage();
         const int count = 14;
@@ -1242,11 +1207,16 @@ private slots:
         QCOMPARE(backups.size(), 1);
         QCOMPARE(ReadFile(QStringLiteral("backups/") + backups[0]), AsBytes(image));
 
-        QuestionSeen seen;
-        AnswerQuestions([&] { QTest::mouseClick(form.Button1, Qt::LeftButton); }, seen,
-                        [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
+        test::DifferencesSeen seen;
+        test::ConfirmingWrite([&] { QTest::mouseClick(form.Button1, Qt::LeftButton); }, &seen);
 
-        QCOMPARE(seen.count, 0);
+        QCOMPARE(seen.count, 1);
+        QCOMPARE(seen.note, QString());
+        QCOMPARE(seen.defaultButton, QStringLiteral("&Записать"));
+        // What the window writes itself of such values (a flag as 1, no line byte for «Цифр. АУ»)
+        // reads the same to the operator.
+        QCOMPARE(seen.lines, QStringList());
+        QCOMPARE(seen.empty, QStringLiteral("Конфигурация пульта не изменится"));
         QVERIFY(sim.WaitFor(QStringLiteral("received image")));
         // As the console gave it, but for what the window always writes itself: no button
         // count, the flags as 0 or 1, the line byte of «Цифр. АУ» as 0. The codes above 2 keep
@@ -1279,7 +1249,7 @@ private slots:
         QCOMPARE(ShownCells(form), cells);
         // Mended, the write goes out whole: no command byte went before it.
         form.Document().Cells().SetText(kAddressColumn, 3, QStringLiteral("9"));
-        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        test::ConfirmingWrite([&] { QTest::mouseClick(form.Button1, Qt::LeftButton); });
         QVERIFY(sim.WaitFor(QStringLiteral("received image")));
         QByteArray expected = SampleEncoded();
         expected[AddressOffset(3)] = 9;
@@ -1430,7 +1400,7 @@ private slots:
         const QList<QStringList> cells = ShownCells(form);
         const qsizetype lines = test::LogLines().size();
 
-        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        test::ConfirmingWrite([&] { QTest::mouseClick(form.Button1, Qt::LeftButton); });
 
         // The cause follows: the line has hung up, the port's other end is gone.
         const QStringList added = NewLines(lines);
@@ -1460,7 +1430,7 @@ private slots:
         QCOMPARE(AsBytes(fx.state.Table.Image()), image);
         QVERIFY(fx.form->Port().PortIsOpen());
         // Nothing went out: the next byte the console hears is a write command with its block.
-        QTest::mouseClick(fx.form->Button1, Qt::LeftButton);
+        test::ConfirmingWrite([&] { QTest::mouseClick(fx.form->Button1, Qt::LeftButton); });
         QVERIFY(sim.WaitFor(QStringLiteral("received image")));
         QCOMPARE(sim.Received(), kRead + kWrite + SampleEncoded());
     }
@@ -1718,7 +1688,7 @@ private slots:
         const qsizetype lines = test::LogLines().size();
         const qint64 start = line.NowMs();
 
-        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        test::ConfirmingWrite([&] { QTest::mouseClick(form.Button1, Qt::LeftButton); });
 
         const QStringList added = NewLines(lines);
         QCOMPARE(added.size(), 2);
@@ -1762,7 +1732,7 @@ private slots:
             QTest::mouseClick(CancelButton(window), Qt::LeftButton);
         };
         RunExchange(
-            form, [&] { QTest::mouseClick(form.Button1, Qt::LeftButton); }, script);
+            form, [&] { test::ConfirmingWrite([&] { QTest::mouseClick(form.Button1, Qt::LeftButton); }); }, script);
 
         QVERIFY2(shown.contains(QStringLiteral("Передано байт: 3000 из 7000")), qPrintable(shown));
         QVERIFY2(!shown.contains(QStringLiteral("попытка")), qPrintable(shown));

@@ -1,5 +1,6 @@
 #include "tests/support/WindowInput.h"
 
+#include "app/DifferencesDialog.h"
 #include "app/StringGrid.h"
 #include "app/Unit1.h"
 #include "tests/support/FormFixture.h"
@@ -9,7 +10,12 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -162,6 +168,54 @@ std::function<void(QWidget*)> CancelFileDialog(FileDialogSeen* seen) {
             Record(dialog, seen);
         QTest::keyClick(modal, Qt::Key_Escape);
     };
+}
+
+void AnswerDifferences(const std::function<void()>& action, DifferencesSeen* seen,
+                       const std::function<void(DifferencesDialog*)>& answer) {
+    QTimer timer;
+    DifferencesDialog* last = nullptr;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<DifferencesDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog == last || !dialog->isVisible())
+            return;
+        last = dialog;
+        if (seen) {
+            ++seen->count;
+            seen->title = dialog->windowTitle();
+            auto text = [dialog](const char* name) {
+                auto* label = dialog->findChild<QLabel*>(QLatin1String(name));
+                return label && label->isVisible() ? label->text() : QString();
+            };
+            seen->note = text("DifferencesNote");
+            seen->sides = text("DifferencesSides");
+            seen->empty = text("DifferencesEmpty");
+            seen->lines.clear();
+            if (dialog->List()->isVisible())
+                for (int i = 0; i < dialog->List()->count(); ++i)
+                    seen->lines << dialog->List()->item(i)->text();
+            seen->buttons.clear();
+            seen->defaultButton.clear();
+            for (QPushButton* button :
+                 dialog->findChild<QDialogButtonBox*>()->findChildren<QPushButton*>()) {
+                seen->buttons << button->text();
+                if (button->isDefault())
+                    seen->defaultButton = button->text();
+            }
+            seen->buttons.sort();
+            const QRect free = dialog->screen()->availableGeometry();
+            seen->fitsScreen = free.contains(dialog->frameGeometry());
+        }
+        answer(dialog);
+    });
+    timer.start(10);
+    action();
+}
+
+void ConfirmingWrite(const std::function<void()>& action, DifferencesSeen* seen) {
+    AnswerDifferences(action, seen, [](DifferencesDialog* dialog) {
+        QWidget* focus = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+        QTest::keyClick(focus, Qt::Key_Return);
+    });
 }
 
 } // namespace zumir::test

@@ -15,6 +15,10 @@ class QPoint;
 class QWidget;
 class TForm1;
 
+namespace zumir {
+class DifferencesDialog;
+}
+
 namespace zumir::test {
 
 // The window active, so that the keyboard goes where a user's would.
@@ -83,5 +87,27 @@ std::function<void(QWidget*)> ChooseFile(const QString& name, FileDialogSeen* se
 
 // Answers a file dialog with Escape, recording it.
 std::function<void(QWidget*)> CancelFileDialog(FileDialogSeen* seen = nullptr);
+
+// What a differences window showed when it opened.
+struct DifferencesSeen {
+    int count = 0;
+    QString title;
+    QString note; // empty when hidden
+    QString sides;
+    QStringList lines; // the list's lines; none while it is hidden
+    QString empty;     // the text shown instead of the list; empty when hidden
+    QStringList buttons;
+    QString defaultButton;
+    bool fitsScreen = false; // the whole frame within the free area of its screen
+};
+
+// Runs action; each differences window that opens meanwhile is recorded in seen (when given) and
+// handed to answer, which must close it.
+void AnswerDifferences(const std::function<void()>& action, DifferencesSeen* seen,
+                       const std::function<void(DifferencesDialog*)>& answer);
+
+// Runs action, answering the write's differences window with Enter as an operator who reads
+// and confirms it would; the window's texts go to seen when given.
+void ConfirmingWrite(const std::function<void()>& action, DifferencesSeen* seen = nullptr);
 
 } // namespace zumir::test

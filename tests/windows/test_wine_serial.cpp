@@ -11,6 +11,7 @@
 #include "platform/SerialWindows.h"
 #include "tests/support/FormFixture.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WindowInput.h"
 #include "tools/zumir-console-sim/SampleImage.h"
 
 #include <QApplication>
@@ -18,8 +19,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -212,19 +211,12 @@ private slots:
         QCOMPARE(backups.size(), 1);
         QCOMPARE(FileBytes(QStringLiteral("backups/") + backups[0]), test::AsBytes(console));
 
-        bool asked = false;
-        QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                asked = true;
-                box->reject();
-            }
-        });
-        watch.start(10);
-        QTest::mouseClick(form.Button1, Qt::LeftButton);
-        watch.stop();
+        // The write's differences window names no value the console lacks; Enter sends.
+        test::DifferencesSeen seen;
+        test::ConfirmingWrite([&] { QTest::mouseClick(form.Button1, Qt::LeftButton); }, &seen);
 
-        QVERIFY(!asked);
+        QCOMPARE(seen.count, 1);
+        QCOMPARE(seen.note, QString());
         // As the console gave it, but for the line byte of «Цифр. АУ», which the window writes 0.
         ImageBytes expected = console;
         expected[LineCodeOffset(2)] = 0;
