@@ -437,8 +437,10 @@ void HistoryWindowTest::loadsAnEventAsOneUndoStep() {
     // One step: undo brings back the table as it was, redo the file again.
     QCOMPARE(w.form.TableHistory().Stack().count(), steps + 1);
     QCOMPARE(w.form.TableHistory().Stack().undoText(), QStringLiteral("загрузка"));
+    // The keyboard in the table, where a user's click puts it (a text field keeps its own undo).
     test::ActivateWindow(w.form);
-    QVERIFY(QApplication::focusWidget());
+    test::ClickCell(w.form, kLineColumn, 2);
+    QCOMPARE(QApplication::focusWidget(), w.form.StringGrid1);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(test::Snapshot(w.form), before);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::ControlModifier);
