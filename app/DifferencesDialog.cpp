@@ -141,10 +141,11 @@ void DifferencesDialog::FitScreen() {
     const int scroll = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const int width = std::clamp(widest + scroll + 48, 420, 900);
     const int lines = std::clamp(list_->count(), 1, 20);
-    const int height = sizeHint().height() - list_->sizeHint().height() +
-                       lines * (metrics.height() + 4) + 8;
+    const int height =
+        sizeHint().height() - list_->sizeHint().height() + lines * (metrics.height() + 4) + 8;
     QSize size(width, std::max(height, sizeHint().height()));
-    const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    const QScreen* screen =
+        parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
     if (screen) {
         const QSize free = screen->availableGeometry().size() - QSize(16, 48);
         size = size.boundedTo(free);

@@ -57,12 +57,12 @@ void TForm1::CreateEditCommands() {
         MakeAction(StringGrid1, "RemoveRowsAction", QStringLiteral("Удалить строки"),
                    {QKeySequence(Qt::CTRL | Qt::Key_Minus)}, Qt::WidgetWithChildrenShortcut);
 
-    CompareFileAction = MakeAction(StringGrid1, "CompareFileAction",
-                                   QStringLiteral("Сравнить с файлом…"), {},
-                                   Qt::WidgetWithChildrenShortcut);
-    CompareConsoleAction = MakeAction(StringGrid1, "CompareConsoleAction",
-                                      QStringLiteral("Сравнить с пультом"), {},
-                                      Qt::WidgetWithChildrenShortcut);
+    CompareFileAction =
+        MakeAction(StringGrid1, "CompareFileAction", QStringLiteral("Сравнить с файлом…"), {},
+                   Qt::WidgetWithChildrenShortcut);
+    CompareConsoleAction =
+        MakeAction(StringGrid1, "CompareConsoleAction", QStringLiteral("Сравнить с пультом"), {},
+                   Qt::WidgetWithChildrenShortcut);
 
     const std::pair<QAction*, void (TForm1::*)()> commands[] = {
         {UndoAction, &TForm1::UndoActionExecute},
@@ -188,9 +188,8 @@ void TForm1::CompareConsoleActionExecute() {
     }
     // What "Записать" would send and show: a faulty cell ends it with its box, as there.
     EncodeWindow(EncodeFor::Console);
-    const std::vector<zumir::DiffChange> changes =
-        zumir::DiffChanges({*state_.ConsoleRead, true}, {Document().Image(), true},
-                           zumir::DiffScope::Console);
+    const std::vector<zumir::DiffChange> changes = zumir::DiffChanges(
+        {*state_.ConsoleRead, true}, {Document().Image(), true}, zumir::DiffScope::Console);
     zumir::ShowDifferences(this, QStringLiteral("Сравнение с пультом"),
                            QStringLiteral("Пульт → таблица"), changes,
                            [this](const zumir::DiffChange& change) { ShowChangedField(change); });

@@ -69,9 +69,8 @@ bool LoadNamedFile(const QString& path, zumir::ConfigDocument& document, zumir::
 // file of any size over the window's image, as a load starts from it), into a configuration of its
 // own: nothing of the window changes. A file that cannot be read is logged as a load logs it; a
 // faulty table ends the command with the load's text.
-std::optional<zumir::Configuration> ReadComparedFile(const QString& path,
-                                                     const zumir::ImageBytes& base,
-                                                     zumir::EventLog& log) {
+std::optional<zumir::Configuration>
+ReadComparedFile(const QString& path, const zumir::ImageBytes& base, zumir::EventLog& log) {
     if (zumir::IsCsvTablePath(path)) {
         const zumir::Outcome<QByteArray> text = zumir::ReadCsvTableFile(path);
         if (!text) {

@@ -257,9 +257,8 @@ void TForm1::WriteConsole() {
     if (session_->Port().PortIsOpen() && state_.ConsoleRead) {
         const std::vector<zumir::UnusualValue> notHeld =
             zumir::UnusualValuesNotHeld(Document().Image(), state_.ConsoleRead);
-        const std::vector<zumir::DiffChange> changes =
-            zumir::DiffChanges({*state_.ConsoleRead, true}, {Document().Image(), true},
-                               zumir::DiffScope::Console);
+        const std::vector<zumir::DiffChange> changes = zumir::DiffChanges(
+            {*state_.ConsoleRead, true}, {Document().Image(), true}, zumir::DiffScope::Console);
         if (!zumir::ConfirmWrite(this, changes, notHeld))
             return;
     }

@@ -7,11 +7,11 @@
 #include "link/SerialPort.h"
 #include "log/EventLog.h"
 #include "model/AddressTable.h"
-#include "model/ConfigDifferences.h"
-#include "model/PrintableText.h"
 #include "model/CellStore.h"
+#include "model/ConfigDifferences.h"
 #include "model/ConfigImage.h"
 #include "model/ImageCheck.h"
+#include "model/PrintableText.h"
 #include "model/RowTypes.h"
 #include "model/RunState.h"
 #include "platform/AnsiCodePage.h"
@@ -698,7 +698,8 @@ private slots:
 
         Connect(form, 2);
         QCOMPARE(test::ShownTitle(form), onCom3);
-        test::ConfirmingWrite([&] { QTest::mouseClick(form.Button1, Qt::LeftButton); }); // "Записать" closes the port
+        test::ConfirmingWrite(
+            [&] { QTest::mouseClick(form.Button1, Qt::LeftButton); }); // "Записать" closes the port
         QVERIFY(three.WaitFor(QStringLiteral("received image")));
         QCOMPARE(test::ShownTitle(form), caption);
 
@@ -1128,7 +1129,8 @@ private slots:
         QCOMPARE(seen.title, QStringLiteral("Запись в пульт"));
         QVERIFY2(seen.note.contains(QStringLiteral("строка 3: в имени байт 0x%1").arg(byte)),
                  qPrintable(seen.note));
-        QCOMPARE(seen.buttons, (QStringList{QStringLiteral("&Записать"), QStringLiteral("&Отмена")}));
+        QCOMPARE(seen.buttons,
+                 (QStringList{QStringLiteral("&Записать"), QStringLiteral("&Отмена")}));
         QCOMPARE(seen.defaultButton, QStringLiteral("&Отмена"));
         QCOMPARE(seen.lines, QStringList{QStringLiteral("строка 3: Имя: «%1» → «%2»")
                                              .arg(Printable(before), Printable(name))});
@@ -1367,10 +1369,12 @@ private slots:
             QCOMPARE(int(quint8(file.readAll().at(offset))), byte);
         }
 
-        // "Записать": refused before the write command, the port and the table kept.
+        // "Записать": refused before the write command, the port and the table kept; a value that
+        // is taken goes out once the write's differences window is confirmed.
         form.ComboBox1->setFocus();
-        const QString writeMessage =
-            CaptureErrorBox([&] { QTest::mouseClick(form.Button1, Qt::LeftButton); });
+        const QString writeMessage = CaptureErrorBox([&] {
+            test::ConfirmingWrite([&] { QTest::mouseClick(form.Button1, Qt::LeftButton); });
+        });
         if (byte < 0) {
             QCOMPARE(writeMessage, message);
             QCOMPARE(sim.Received(), kRead);
@@ -1732,7 +1736,11 @@ private slots:
             QTest::mouseClick(CancelButton(window), Qt::LeftButton);
         };
         RunExchange(
-            form, [&] { test::ConfirmingWrite([&] { QTest::mouseClick(form.Button1, Qt::LeftButton); }); }, script);
+            form,
+            [&] {
+                test::ConfirmingWrite([&] { QTest::mouseClick(form.Button1, Qt::LeftButton); });
+            },
+            script);
 
         QVERIFY2(shown.contains(QStringLiteral("Передано байт: 3000 из 7000")), qPrintable(shown));
         QVERIFY2(!shown.contains(QStringLiteral("попытка")), qPrintable(shown));

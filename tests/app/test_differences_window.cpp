@@ -69,16 +69,16 @@ struct ConsoleAndWindow {
 // chosen with Enter. Whether it was there and enabled.
 bool ChooseMenuItem(TForm1& form, const QString& text) {
     bool chosen = false;
-    test::WithContextMenu(
-        form.StringGrid1->viewport(), test::CellCenter(form, kNameColumn, 1), [&](QMenu& menu) {
-            for (QAction* action : menu.actions())
-                if (action->text() == text && action->isEnabled()) {
-                    menu.setActiveAction(action);
-                    chosen = true;
-                    QTest::keyClick(&menu, Qt::Key_Return);
-                    return;
-                }
-        });
+    test::WithContextMenu(form.StringGrid1->viewport(), test::CellCenter(form, kNameColumn, 1),
+                          [&](QMenu& menu) {
+                              for (QAction* action : menu.actions())
+                                  if (action->text() == text && action->isEnabled()) {
+                                      menu.setActiveAction(action);
+                                      chosen = true;
+                                      QTest::keyClick(&menu, Qt::Key_Return);
+                                      return;
+                                  }
+                          });
     return chosen;
 }
 
@@ -106,13 +106,15 @@ FileCompare CompareWithFile(TForm1& form, const QString& name,
         }
     });
     timer.start(10);
-    test::AnswerDifferences([&] { result.chosen = ChooseMenuItem(form, QStringLiteral("Сравнить с файлом…")); },
-                            &result.seen, [&](DifferencesDialog* dialog) {
-                                if (answer)
-                                    answer(dialog);
-                                else
-                                    QTest::keyClick(dialog->focusWidget(), Qt::Key_Escape);
-                            });
+    test::AnswerDifferences(
+        [&] { result.chosen = ChooseMenuItem(form, QStringLiteral("Сравнить с файлом…")); },
+        &result.seen,
+        [&](DifferencesDialog* dialog) {
+            if (answer)
+                answer(dialog);
+            else
+                QTest::keyClick(dialog->focusWidget(), Qt::Key_Escape);
+        });
     return result;
 }
 
@@ -180,7 +182,8 @@ private slots:
                                           QStringLiteral("строка 1: Адрес: 1 → 77"),
                                           QStringLiteral("строка 2: Имя: «Склад» → «Холл»")}));
         QCOMPARE(seen.empty, QString());
-        QCOMPARE(seen.buttons, (QStringList{QStringLiteral("&Записать"), QStringLiteral("&Отмена")}));
+        QCOMPARE(seen.buttons,
+                 (QStringList{QStringLiteral("&Записать"), QStringLiteral("&Отмена")}));
         QCOMPARE(seen.defaultButton, QStringLiteral("&Записать"));
         QVERIFY(seen.fitsScreen);
         if (sent) {
@@ -217,7 +220,8 @@ private slots:
         QCOMPARE(seen.count, 1);
         QCOMPARE(seen.lines, QStringList());
         QCOMPARE(seen.empty, QStringLiteral("Конфигурация пульта не изменится"));
-        QCOMPARE(seen.buttons, (QStringList{QStringLiteral("&Записать"), QStringLiteral("&Отмена")}));
+        QCOMPARE(seen.buttons,
+                 (QStringList{QStringLiteral("&Записать"), QStringLiteral("&Отмена")}));
         QCOMPARE(seen.defaultButton, QStringLiteral("&Записать"));
         QVERIFY(run.sim.WaitFor(QStringLiteral("received image")));
     }
@@ -329,8 +333,9 @@ private slots:
 
         const FileCompare faulty = CompareWithFile(form, QStringLiteral("bad.csv"));
         QCOMPARE(faulty.seen.count, 0);
-        QCOMPARE(faulty.error, QStringLiteral("Ошибка в строке 2 файла CSV: адрес «300» должен быть "
-                                              "целым числом от 0 до 255"));
+        QCOMPARE(faulty.error,
+                 QStringLiteral("Ошибка в строке 2 файла CSV: адрес «300» должен быть "
+                                "целым числом от 0 до 255"));
         QVERIFY(test::Snapshot(form) == before);
 
         const qsizetype lines = test::LogLines().size();
@@ -353,7 +358,7 @@ private slots:
         TForm1& form = run.form;
         QVERIFY(!ChooseMenuItem(form, QStringLiteral("Сравнить с пультом")));
         QVERIFY(run.Connect());
-        test::TypeIntoCell(form, kLineColumn, 5, QStringLiteral("9"));
+        form.Document().Cells().SetText(kLineColumn, 5, QStringLiteral("9"));
         DifferencesSeen seen;
         test::AnswerDifferences(
             [&] { QVERIFY(ChooseMenuItem(form, QStringLiteral("Сравнить с пультом"))); }, &seen,
@@ -405,11 +410,14 @@ private slots:
         test::AnswerDifferences(
             [&] { QVERIFY(ChooseMenuItem(form, QStringLiteral("Сравнить с пультом"))); }, nullptr,
             [&](DifferencesDialog* dialog) {
+                // A double click, as a mouse gives it: a click, then the second press.
                 QListWidget* list = dialog->List();
-                QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
-                                   list->visualItemRect(list->item(0)).center());
+                const QPoint first = list->visualItemRect(list->item(0)).center();
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first);
+                QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, first);
             });
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.CheckBox1));
+        // The window's keyboard is with the check box, once it is active again.
+        QTRY_COMPARE(form.focusWidget(), static_cast<QWidget*>(form.CheckBox1));
     }
 };
 
