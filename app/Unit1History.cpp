@@ -8,9 +8,6 @@
 #include "app/Unit1.h"
 #include "files/SiteHistory.h"
 #include "files/SiteJournal.h"
-#include "model/CellCheck.h"
-#include "model/CellStore.h"
-#include "model/ImageConversions.h"
 #include "model/RunState.h"
 #include "platform/SystemErrorText.h"
 
@@ -46,16 +43,10 @@ void TForm1::HistoryActionExecute() {
 
     zumir::HistoryActions actions;
     actions.table = [this] {
-        zumir::Configuration table;
-        table.image = Document().Image();
-        try {
-            zumir::EncodeImageForFile(table.image, Document().RowTypes(), Document());
-        } catch (const zumir::CellError& error) {
-            // The history window stays open; the cell at fault is current behind it.
-            StringGrid1->ShowCell(error.Col(), error.Row());
-            throw zumir::Error(error.Message());
-        }
-        return table;
+        // The table as a save would keep it; a faulty cell ends the comparison with its box,
+        // after which the cell is current behind the history window.
+        EncodeWindow(EncodeFor::File);
+        return zumir::Configuration{Document().Image(), true};
     };
     actions.load = [this](const QString& path) {
         if (HasUnsavedEdits() && !OfferToSaveEdits())
@@ -64,12 +55,10 @@ void TForm1::HistoryActionExecute() {
     };
     actions.differences = [this](QWidget* parent, const QString& title, const QString& sides,
                                  const std::vector<zumir::DiffChange>& changes, bool withTable) {
+        // A line chosen in a comparison with the table shows its field there.
         std::function<void(const zumir::DiffChange&)> choose;
         if (withTable)
-            choose = [this](const zumir::DiffChange& change) {
-                if (change.row > 0)
-                    StringGrid1->ShowCell(zumir::kAddressColumn, change.row);
-            };
+            choose = [this](const zumir::DiffChange& change) { ShowChangedField(change); };
         zumir::ShowDifferences(parent, title, sides, changes, choose);
     };
     actions.print = [this](QWidget* parent, const QString& html, const QString& name) {

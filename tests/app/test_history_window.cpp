@@ -185,8 +185,9 @@ void ClickRow(HistoryDialog& dialog, int row, Qt::KeyboardModifiers modifiers = 
     QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, cell.center());
 }
 
-// Clicks the button; the differences window that opens is read and closed with "Закрыть".
-DifferencesSeen Differences(QPushButton* button) {
+// Clicks the button; the differences window that opens is read, its line clickLine clicked
+// (when given) and the window closed with "Закрыть".
+DifferencesSeen Differences(QPushButton* button, int clickLine = -1) {
     DifferencesSeen seen;
     RespondToModal([&] { QTest::mouseClick(button, Qt::LeftButton); },
                    [&](QWidget* modal) {
@@ -199,8 +200,12 @@ DifferencesSeen Differences(QPushButton* button) {
                        seen.title = dialog->windowTitle();
                        seen.sides =
                            dialog->findChild<QLabel*>(QStringLiteral("DifferencesSides"))->text();
-                       for (int i = 0; i < dialog->List()->count(); ++i)
-                           seen.lines << dialog->List()->item(i)->text();
+                       QListWidget* list = dialog->List();
+                       for (int i = 0; i < list->count(); ++i)
+                           seen.lines << list->item(i)->text();
+                       if (clickLine >= 0 && clickLine < list->count())
+                           QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                             list->visualItemRect(list->item(clickLine)).center());
                        QTest::mouseClick(dialog->AcceptButton(), Qt::LeftButton);
                    });
     return seen;
@@ -463,12 +468,24 @@ void HistoryWindowTest::comparesAnEventWithTheTable() {
            SmallImage({{0, 1, 1, u"Холл"}, {0, 2, 1, u" "}}));
     DifferencesSeen read;
     DifferencesSeen write;
+    QString refused;
+    QPoint chosenCell;
     QVERIFY(w.WithHistory([&](HistoryDialog& d) {
         ClickRow(d, 1);
-        read = Differences(d.CompareTableButton());
+        // The line of row 1's name, clicked, makes that cell current in the table.
+        read = Differences(d.CompareTableButton(), 3);
+        chosenCell = QPoint(w.form.StringGrid1->Col(), w.form.StringGrid1->Row());
         ClickRow(d, 0);
         write = Differences(d.CompareTableButton());
+        // A cell a save would refuse ends the comparison with its box.
+        w.form.Document().Cells().SetText(kAddressColumn, 2, QStringLiteral("300"));
+        ClickRow(d, 1);
+        refused = test::CaptureErrorBox(
+            [&] { QTest::mouseClick(d.CompareTableButton(), Qt::LeftButton); });
     }));
+    QVERIFY2(refused.startsWith(QStringLiteral("Значение «300» в строке 2")), qPrintable(refused));
+    QCOMPARE(w.form.StringGrid1->Col(), kAddressColumn);
+    QCOMPARE(w.form.StringGrid1->Row(), 2);
     QVERIFY(read.shown);
     QCOMPARE(read.title, QStringLiteral("Сравнение с таблицей"));
     QCOMPARE(read.sides, QStringLiteral("чтение 2027-01-02 09:00:00, первый пульт → таблица"));
@@ -477,6 +494,7 @@ void HistoryWindowTest::comparesAnEventWithTheTable() {
                                       "строка 3: Тип: Блок связи → —",
                                       "строка 3: Адрес: 3 → —", "строка 3: Линия: 1 → —",
                                       "строка 3: Имя: «Третий» → —"}));
+    QCOMPARE(chosenCell, QPoint(kNameColumn, 1));
     QVERIFY(write.shown);
     QCOMPARE(write.sides, QStringLiteral("запись 2027-01-02 09:05:00, первый пульт → таблица"));
     QCOMPARE(write.lines, QStringList());
