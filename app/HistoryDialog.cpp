@@ -54,8 +54,8 @@ HistoryDialog::HistoryDialog(const QString& site, const QString& folder,
 
     consoleBox_ = new QComboBox(this);
     consoleBox_->setObjectName(QStringLiteral("ConsoleBox"));
-    consoleBox_->addItems({QStringLiteral("все"), QStringLiteral("первый"),
-                           QStringLiteral("второй")});
+    consoleBox_->addItems(
+        {QStringLiteral("все"), QStringLiteral("первый"), QStringLiteral("второй")});
     auto* consoleLabel = new QLabel(QStringLiteral("&Пульт:"), this);
     consoleLabel->setBuddy(consoleBox_);
     count_ = new QLabel(this);
@@ -89,8 +89,7 @@ HistoryDialog::HistoryDialog(const QString& site, const QString& folder,
     compareTable_ = MakeButton(this, "CompareTableButton", QStringLiteral("Сравнить с таблицей"));
     compareEvents_ =
         MakeButton(this, "CompareEventsButton", QStringLiteral("Сравнить между собой"));
-    writeChanges_ =
-        MakeButton(this, "WriteChangesButton", QStringLiteral("Что изменила запись"));
+    writeChanges_ = MakeButton(this, "WriteChangesButton", QStringLiteral("Что изменила запись"));
     load_ = MakeButton(this, "LoadButton", QStringLiteral("Загрузить в таблицу"));
     report_ = MakeButton(this, "ReportButton", QStringLiteral("Отчёт о записи…"));
     QPushButton* close = MakeButton(this, "CloseButton", QStringLiteral("Закрыть"));

@@ -10,8 +10,9 @@ HistoryModel::HistoryModel(std::vector<JournalRecord> records, QObject* parent)
     // Of two records with the same time, the one appended later is newer.
     newestFirst_.resize(records_.size());
     std::iota(newestFirst_.rbegin(), newestFirst_.rend(), std::size_t{0});
-    std::stable_sort(newestFirst_.begin(), newestFirst_.end(),
-                     [this](std::size_t a, std::size_t b) { return records_[a].at > records_[b].at; });
+    std::stable_sort(
+        newestFirst_.begin(), newestFirst_.end(),
+        [this](std::size_t a, std::size_t b) { return records_[a].at > records_[b].at; });
     place_.resize(records_.size());
     for (std::size_t i = 0; i < newestFirst_.size(); ++i)
         place_[newestFirst_[i]] = i;

@@ -14,8 +14,16 @@ class HistoryModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    enum Column { kAtColumn, kTechnicianColumn, kPortColumn, kConsoleColumn, kEventColumn,
-                  kFileColumn, kChangesColumn, kColumnCount };
+    enum Column {
+        kAtColumn,
+        kTechnicianColumn,
+        kPortColumn,
+        kConsoleColumn,
+        kEventColumn,
+        kFileColumn,
+        kChangesColumn,
+        kColumnCount
+    };
 
     // The records in any order (ReadJournal gives them oldest first): they are listed newest
     // first, and of two with the same time the one appended later first.

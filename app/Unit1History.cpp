@@ -35,11 +35,10 @@ void TForm1::HistoryActionExecute() {
     const QString folder = work.Folder();
     zumir::Outcome<std::vector<zumir::JournalRecord>> records = zumir::ReadJournal(folder);
     if (!records)
-        throw zumir::Error(QStringLiteral("Журнал объекта «%1» не прочитан (%2): %3")
-                               .arg(site,
-                                    QDir::toNativeSeparators(
-                                        QDir(folder).filePath(zumir::kJournalFileName)),
-                                    zumir::SystemErrorText(records.Error())));
+        throw zumir::Error(
+            QStringLiteral("Журнал объекта «%1» не прочитан (%2): %3")
+                .arg(site, QDir::toNativeSeparators(QDir(folder).filePath(zumir::kJournalFileName)),
+                     zumir::SystemErrorText(records.Error())));
 
     zumir::HistoryActions actions;
     actions.table = [this] {

@@ -97,9 +97,8 @@ int main(int argc, char** argv) {
                     1024.0);
 
     std::size_t records = 0;
-    zumir::bench::Report("journal read", runs, [] {}, [&] {
-        records = zumir::ReadJournal(folder).Value().size();
-    });
+    zumir::bench::Report(
+        "journal read", runs, [] {}, [&] { records = zumir::ReadJournal(folder).Value().size(); });
     if (records != kEvents) {
         std::fprintf(stderr, "the journal gave %zu events, not %d\n", records, kEvents);
         return 1;
@@ -131,10 +130,12 @@ int main(int argc, char** argv) {
     PrintTimes("window open", open);
 
     zumir::HistoryModel model(zumir::ReadJournal(folder).Value());
-    zumir::bench::Report("console filter", runs, [] {}, [&] {
-        model.SetConsoleFilter(2);
-        model.SetConsoleFilter(0);
-    });
+    zumir::bench::Report(
+        "console filter", runs, [] {},
+        [&] {
+            model.SetConsoleFilter(2);
+            model.SetConsoleFilter(0);
+        });
     std::printf("goal for the window open: < 200 ms with %d events\n", kEvents);
     return 0;
 }

@@ -159,8 +159,9 @@ struct Window {
                 opened = true;
                 act(*dialog);
                 if (dialog->isVisible())
-                    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("CloseButton")),
-                                      Qt::LeftButton);
+                    QTest::mouseClick(
+                        dialog->findChild<QPushButton*>(QStringLiteral("CloseButton")),
+                        Qt::LeftButton);
             });
         return opened;
     }
@@ -267,13 +268,12 @@ void HistoryWindowTest::listsTheEventsNewestFirstByConsole() {
     QCOMPARE(w.form.HistoryAction->text(), QStringLiteral("История объекта…"));
     QCOMPARE(w.form.HistoryAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+H")));
     KeepDay(w);
-    const QStringList all = {
-        "2027-01-02 11:00:00|Петров|COM4|второй|проверка не выполнена||",
-        "2027-01-02 10:00:00|Петров|COM4|второй|чтение|r2.zmr|",
-        "2027-01-02 09:05:00|Иванов|COM3|первый|проверка пройдена|rb1.zmr|",
-        "2027-01-02 09:05:00|Иванов|COM3|первый|запись|w1.zmr|2",
-        "2027-01-02 09:00:00|Иванов|COM3|первый|чтение|r1.zmr|",
-        "2027-01-01 17:30:00|Петров|COM4|второй|чтение|r0.zmr|"};
+    const QStringList all = {"2027-01-02 11:00:00|Петров|COM4|второй|проверка не выполнена||",
+                             "2027-01-02 10:00:00|Петров|COM4|второй|чтение|r2.zmr|",
+                             "2027-01-02 09:05:00|Иванов|COM3|первый|проверка пройдена|rb1.zmr|",
+                             "2027-01-02 09:05:00|Иванов|COM3|первый|запись|w1.zmr|2",
+                             "2027-01-02 09:00:00|Иванов|COM3|первый|чтение|r1.zmr|",
+                             "2027-01-01 17:30:00|Петров|COM4|второй|чтение|r0.zmr|"};
     QStringList header;
     QStringList shown[3];
     QStringList counts;
@@ -355,9 +355,8 @@ void HistoryWindowTest::buttonsFollowTheEventsChosen() {
 void HistoryWindowTest::saysWhenThereIsNoSite() {
     {
         Window w{QString()};
-        const QString message = test::CaptureErrorBox([] {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::ControlModifier);
-        });
+        const QString message = test::CaptureErrorBox(
+            [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::ControlModifier); });
         QVERIFY2(message.startsWith(QStringLiteral("Объект не указан")), qPrintable(message));
         QVERIFY(!QApplication::activeModalWidget());
     }
@@ -435,8 +434,8 @@ void HistoryWindowTest::loadsAnEventAsOneUndoStep() {
     const QStringList lines = test::LogLines().mid(logLines);
     QVERIFY2(std::any_of(lines.begin(), lines.end(),
                          [](const QString& line) {
-                             return test::IsTimedLine(line,
-                                                      QStringLiteral(" Загружено из файла чтение.zmr"));
+                             return test::IsTimedLine(
+                                 line, QStringLiteral(" Загружено из файла чтение.zmr"));
                          }),
              qPrintable(lines.join(u'\n')));
     // One step: undo brings back the table as it was, redo the file again.
@@ -491,9 +490,8 @@ void HistoryWindowTest::comparesAnEventWithTheTable() {
     QCOMPARE(read.sides, QStringLiteral("чтение 2027-01-02 09:00:00, первый пульт → таблица"));
     QCOMPARE(read.lines, QStringList({"Количество адресов: 3 → 2", "Количество кнопок: 0 → 12",
                                       "строка 1: Адрес: 7 → 1", "строка 1: Имя: «Зал» → «Холл»",
-                                      "строка 3: Тип: Блок связи → —",
-                                      "строка 3: Адрес: 3 → —", "строка 3: Линия: 1 → —",
-                                      "строка 3: Имя: «Третий» → —"}));
+                                      "строка 3: Тип: Блок связи → —", "строка 3: Адрес: 3 → —",
+                                      "строка 3: Линия: 1 → —", "строка 3: Имя: «Третий» → —"}));
     QCOMPARE(chosenCell, QPoint(kNameColumn, 1));
     QVERIFY(write.shown);
     QCOMPARE(write.sides, QStringLiteral("запись 2027-01-02 09:05:00, первый пульт → таблица"));

@@ -389,12 +389,11 @@ void TableEditTest::ContextMenuOffersTheCommands() {
                     action->trigger();
         });
     QVERIFY(opened);
-    QCOMPARE(items,
-             QStringList({"Отменить|Ctrl+Z|off", "Повторить|Ctrl+Y|off", "Копировать|Ctrl+C|on",
-                          "Вставить|Ctrl+V|on", "Вставить строку|Ctrl++|on",
-                          "Удалить строки|Ctrl+-|off", "Найти…|Ctrl+F|on", "Печать…|Ctrl+P|on",
-                          "Сравнить с файлом…||on", "Сравнить с пультом||off",
-                          "История объекта…|Ctrl+H|on"}));
+    QCOMPARE(items, QStringList({"Отменить|Ctrl+Z|off", "Повторить|Ctrl+Y|off",
+                                 "Копировать|Ctrl+C|on", "Вставить|Ctrl+V|on",
+                                 "Вставить строку|Ctrl++|on", "Удалить строки|Ctrl+-|off",
+                                 "Найти…|Ctrl+F|on", "Печать…|Ctrl+P|on", "Сравнить с файлом…||on",
+                                 "Сравнить с пультом||off", "История объекта…|Ctrl+H|on"}));
     // The paste item pasted; now there is something to undo.
     QCOMPARE(w.Text(kAddressColumn, 1), QStringLiteral("9"));
     QVERIFY(w.form.UndoAction->isEnabled());

@@ -70,8 +70,8 @@ struct Window {
             [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier); },
             [&](QWidget* modal) {
                 auto* dialog = qobject_cast<QPrintDialog*>(modal);
-                fault = dialog ? test::PrintToPdfFile(dialog, pdf)
-                               : QStringLiteral("no print dialog");
+                fault =
+                    dialog ? test::PrintToPdfFile(dialog, pdf) : QStringLiteral("no print dialog");
                 if (!fault.isEmpty())
                     modal->close();
             });
