@@ -3,6 +3,7 @@
 #include "app/HandlerGuard.h"
 #include "app/SettingsDialog.h"
 #include "files/SettingsFile.h"
+#include "files/SiteArchive.h"
 #include "files/SiteHistory.h"
 #include "model/WriteReport.h"
 
@@ -12,6 +13,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -25,6 +27,13 @@ QPushButton* MakeButton(QWidget* owner, const char* name, const QString& text) {
     button->setObjectName(QLatin1String(name));
     button->setAutoDefault(false);
     return button;
+}
+
+// The text with its first letter in upper case, as a line of the window begins.
+QString Sentence(QString text) {
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    return text;
 }
 
 // What a console keeps is compared where a side is an image sent to a console: a write sends no
@@ -75,15 +84,23 @@ HistoryDialog::HistoryDialog(const QString& site, const QString& folder,
     list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     list_->verticalHeader()->setDefaultSectionSize(metrics.height() + 6);
     const std::pair<int, const char*> widths[] = {
-        {HistoryModel::kAtColumn, "2027-01-02 09:15:42  "},
-        {HistoryModel::kTechnicianColumn, "Иванов Иван  "},
-        {HistoryModel::kPortColumn, "COM30  "},
-        {HistoryModel::kConsoleColumn, "второй  "},
-        {HistoryModel::kEventColumn, "проверка не выполнена  "},
-        {HistoryModel::kFileColumn, "2027-01-02_09-15-42_COM3_запись.zmr  "},
-        {HistoryModel::kChangesColumn, "Изменений  "}};
-    for (const auto& [column, sample] : widths)
-        list_->setColumnWidth(column, metrics.horizontalAdvance(QString::fromUtf8(sample)));
+        {HistoryModel::kAtColumn, "2027-01-02 09:15:42"},
+        {HistoryModel::kTechnicianColumn, "Иванов И. И."},
+        {HistoryModel::kPortColumn, "COM30"},
+        {HistoryModel::kConsoleColumn, "второй"},
+        {HistoryModel::kEventColumn, "проверка не выполнена"},
+        {HistoryModel::kFileColumn, "2027-01-02_09-15-42_COM30_запись.zmr"},
+        {HistoryModel::kChangesColumn, "512"}};
+    // Each column as wide as its sample or its heading (in the heading's own font), with the
+    // cell's margins.
+    const QFontMetrics headerMetrics = list_->horizontalHeader()->fontMetrics();
+    const int margins = 4 * list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 16;
+    for (const auto& [column, sample] : widths) {
+        const QString heading = model_->headerData(column, Qt::Horizontal).toString();
+        list_->setColumnWidth(column, std::max(metrics.horizontalAdvance(QString::fromUtf8(sample)),
+                                               headerMetrics.horizontalAdvance(heading)) +
+                                          margins);
+    }
     list_->horizontalHeader()->setStretchLastSection(true);
 
     compareTable_ = MakeButton(this, "CompareTableButton", QStringLiteral("Сравнить с таблицей"));
@@ -190,7 +207,7 @@ void HistoryDialog::CompareWithTable() {
     const Configuration event = EventConfiguration(record);
     const Configuration table = actions_.table();
     actions_.differences(this, QStringLiteral("Сравнение с таблицей"),
-                         QStringLiteral("%1 → таблица").arg(HistoryEventName(record)),
+                         Sentence(QStringLiteral("%1 → таблица").arg(HistoryEventName(record))),
                          DiffChanges(event, table, ScopeOf({&record})), true);
 }
 
@@ -205,7 +222,7 @@ void HistoryDialog::CompareEvents() {
     const Configuration to = EventConfiguration(newer);
     actions_.differences(
         this, QStringLiteral("Сравнение событий"),
-        QStringLiteral("%1 → %2").arg(HistoryEventName(older), HistoryEventName(newer)),
+        Sentence(QStringLiteral("%1 → %2").arg(HistoryEventName(older), HistoryEventName(newer))),
         DiffChanges(from, to, ScopeOf({&older, &newer})), false);
 }
 
@@ -219,7 +236,7 @@ void HistoryDialog::ShowWriteChanges() {
     if (!problem.isEmpty())
         throw Error(QStringLiteral("Что изменила запись, не видно: %1").arg(problem));
     actions_.differences(this, QStringLiteral("Что изменила запись"),
-                         QStringLiteral("пульт перед записью → %1").arg(HistoryEventName(write)),
+                         QStringLiteral("Пульт перед записью → %1").arg(HistoryEventName(write)),
                          report.changes, false);
 }
 
@@ -241,8 +258,12 @@ void HistoryDialog::PrintWriteReport() {
     const JournalRecord& write = model_->Records()[chosen[0]];
     // Changes that cannot be known are said so in the report, in their place.
     const WriteReport report = ReportOfWrite(folder_, model_->Records(), chosen[0]);
-    actions_.print(this, WriteReportHtml(report),
-                   QStringLiteral("Отчёт о записи %1 %2").arg(site_, HistoryTimeText(write.at)));
+    // The document's name is the PDF file's name the print dialog offers: the site as its folder
+    // is named, and a time without the colons a Windows file name cannot hold.
+    actions_.print(
+        this, WriteReportHtml(report),
+        QStringLiteral("Отчёт о записи %1 %2")
+            .arg(SiteFolderName(site_), write.at.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"))));
 }
 
 } // namespace zumir

@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -487,14 +488,14 @@ void HistoryWindowTest::comparesAnEventWithTheTable() {
     QCOMPARE(w.form.StringGrid1->Row(), 2);
     QVERIFY(read.shown);
     QCOMPARE(read.title, QStringLiteral("Сравнение с таблицей"));
-    QCOMPARE(read.sides, QStringLiteral("чтение 2027-01-02 09:00:00, первый пульт → таблица"));
+    QCOMPARE(read.sides, QStringLiteral("Чтение 2027-01-02 09:00:00, первый пульт → таблица"));
     QCOMPARE(read.lines, QStringList({"Количество адресов: 3 → 2", "Количество кнопок: 0 → 12",
                                       "строка 1: Адрес: 7 → 1", "строка 1: Имя: «Зал» → «Холл»",
                                       "строка 3: Тип: Блок связи → —", "строка 3: Адрес: 3 → —",
                                       "строка 3: Линия: 1 → —", "строка 3: Имя: «Третий» → —"}));
     QCOMPARE(chosenCell, QPoint(kNameColumn, 1));
     QVERIFY(write.shown);
-    QCOMPARE(write.sides, QStringLiteral("запись 2027-01-02 09:05:00, первый пульт → таблица"));
+    QCOMPARE(write.sides, QStringLiteral("Запись 2027-01-02 09:05:00, первый пульт → таблица"));
     QCOMPARE(write.lines, QStringList());
 }
 
@@ -526,7 +527,7 @@ void HistoryWindowTest::comparesTwoEventsOlderToNewer() {
         downward = Differences(d.CompareEventsButton());
     }));
     QCOMPARE(upward.title, QStringLiteral("Сравнение событий"));
-    QCOMPARE(upward.sides, QStringLiteral("чтение 2027-01-01 08:00:00, второй пульт → чтение "
+    QCOMPARE(upward.sides, QStringLiteral("Чтение 2027-01-01 08:00:00, второй пульт → чтение "
                                           "2027-01-03 08:00:00, первый пульт"));
     QCOMPARE(upward.lines, expected);
     QCOMPARE(downward.sides, upward.sides);
@@ -564,7 +565,7 @@ void HistoryWindowTest::showsWhatAWriteChanged() {
     }));
     QCOMPARE(changed.title, QStringLiteral("Что изменила запись"));
     QCOMPARE(changed.sides,
-             QStringLiteral("пульт перед записью → запись 2027-01-02 09:05:00, первый пульт"));
+             QStringLiteral("Пульт перед записью → запись 2027-01-02 09:05:00, первый пульт"));
     QCOMPARE(changed.lines,
              QStringList({"строка 2: Линия: 2 → 4", "строка 2: Имя: «Зал» → «Холл»"}));
     QCOMPARE(refused,
@@ -584,17 +585,22 @@ void HistoryWindowTest::printsTheWriteReportToPdf() {
            SmallImage({{0, 5, 1, u"Вход"}, {1, 6, 2, u"Холл"}}, true));
     const QString pdf = QDir::current().filePath(QStringLiteral("отчёт.pdf"));
     QString fault = QStringLiteral("no print dialog");
+    QString documentName;
     QVERIFY(w.WithHistory([&](HistoryDialog& d) {
         ClickRow(d, 1);
         RespondToModal([&] { QTest::mouseClick(d.ReportButton(), Qt::LeftButton); },
                        [&](QWidget* modal) {
-                           if (auto* dialog = qobject_cast<QPrintDialog*>(modal))
+                           if (auto* dialog = qobject_cast<QPrintDialog*>(modal)) {
+                               documentName = dialog->printer()->docName();
                                fault = test::PrintToPdfFile(dialog, pdf);
+                           }
                            if (!fault.isEmpty())
                                modal->close();
                        });
     }));
     QCOMPARE(fault, QString());
+    // The name the dialog offers for the file holds nothing a Windows file name cannot.
+    QCOMPARE(documentName, QStringLiteral("Отчёт о записи Школа 5 2027-01-02_09-05-00"));
     QTRY_VERIFY(QFile::exists(pdf));
     const QString text = test::PdfText(pdf);
     using test::HasLine;
