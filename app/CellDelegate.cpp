@@ -170,10 +170,12 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const bool edited = open_ && open_->Index() == index;
     QColor textColor = pal.color(QPalette::Text);
     if ((option.state & QStyle::State_Selected) && !edited) {
-        // The view or its editor has the keyboard.
+        // The view or its editor has the keyboard, or the companion that works on the view.
         const QWidget* focus = QApplication::focusWidget();
-        const bool focused = option.widget && focus &&
-                             (focus == option.widget || option.widget->isAncestorOf(focus));
+        const auto holds = [focus](const QWidget* widget) {
+            return widget && focus && (focus == widget || widget->isAncestorOf(focus));
+        };
+        const bool focused = holds(option.widget) || holds(companion_.data());
         const auto group = focused ? QPalette::Active : QPalette::Inactive;
         painter->fillRect(rect, pal.color(group, QPalette::Highlight));
         textColor = pal.color(group, QPalette::HighlightedText);

@@ -67,6 +67,10 @@ public:
     // The editor of the edit now open, or null.
     CellEditor* OpenEditor() const { return open_; }
 
+    // A widget that works on the table from beside it (the find bar): while it has the keyboard,
+    // the marked cells show as plainly as while the table has it.
+    void SetKeyboardCompanion(QWidget* companion) { companion_ = companion; }
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
@@ -91,6 +95,7 @@ protected:
 private:
     QObject* editorEvents_;
     mutable QPointer<CellEditor> open_;
+    QPointer<QWidget> companion_;
     // The editor's own change is being stored: the write the model reports back is not put into
     // the editor again.
     mutable bool storing_ = false;

@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "platform/DesktopHabits.h"
+
 #include <QCommandLineParser>
 
 namespace zumir {
@@ -7,15 +9,16 @@ namespace {
 
 QString HelpText() {
     return QStringLiteral(
-        "Использование: zumir-setup [ФАЙЛ.zmr]\n"
-        "Настройка пульта ЗУМИР через последовательный порт.\n"
-        "\n"
-        "  ФАЙЛ.zmr       файл настроек: после запуска загружается в окно так же,\n"
-        "                 как командой «Загрузить из файла»\n"
-        "  -h, --help     показать эту справку и выйти\n"
-        "  -v, --version  показать версию и выйти\n"
-        "\n"
-        "Принимаются и параметры библиотеки Qt, например -platform xcb.\n");
+               "Использование: zumir-setup [ФАЙЛ.zmr]\n"
+               "Настройка пульта ЗУМИР через последовательный порт.\n"
+               "\n"
+               "  ФАЙЛ.zmr       файл настроек: после запуска загружается в окно так же,\n"
+               "                 как командой «Загрузить из файла»\n"
+               "  -h, --help     показать эту справку и выйти\n"
+               "  -v, --version  показать версию и выйти\n"
+               "\n"
+               "Принимаются и параметры библиотеки Qt, например ") +
+           ToolkitOptionExample() + QStringLiteral(".\n");
 }
 
 // The argument that the parser knew by name, as it was typed ("-x", "--name=value").

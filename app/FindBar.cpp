@@ -47,7 +47,17 @@ FindBar::FindBar(Table table, QWidget* view, QWidget* parent)
                    FindNextMatch(*table_.cells, table_.shownRows(), text, table_.current()));
     });
     connect(closeButton_, &QToolButton::clicked, this, &FindBar::Close);
+    view_->installEventFilter(this);
     hide();
+}
+
+bool FindBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_ && !isHidden() &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+        const QRect place = view_->geometry();
+        setGeometry(place.x(), place.y() + place.height(), place.width(), kBarHeight);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void FindBar::Open() {

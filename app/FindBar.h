@@ -28,7 +28,8 @@ public:
     };
 
     // The bar takes its place under `view` (the table's widget, a sibling of the bar): while it
-    // is shown the view is shorter by the bar's height. Hidden at first.
+    // is shown the view is shorter by the bar's height, and the bar follows the view's bottom
+    // edge and width. Hidden at first.
     FindBar(Table table, QWidget* view, QWidget* parent);
 
     // Shows the bar (if hidden) and gives its text field the keyboard, the text all selected.
@@ -46,6 +47,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Keeps the bar under the view while the view moves or changes size (a window that grows).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ShowStatus(bool found);

@@ -1,5 +1,6 @@
 #include "app/PortList.h"
 
+#include "app/WindowPlace.h"
 #include "files/ProgramSettings.h"
 
 #include "link/SerialPort.h"
@@ -25,6 +26,10 @@ const QString kDash = QStringLiteral(" — ");
 
 const QString kPortKey = QStringLiteral("port/last");
 const QString kSiteKey = QStringLiteral("port/site");
+// The window's inside (without the frame) when it was last neither maximised nor full screen,
+// and whether it was maximised.
+const QString kWindowGeometryKey = QStringLiteral("window/geometry");
+const QString kWindowMaximizedKey = QStringLiteral("window/maximized");
 
 } // namespace
 
@@ -134,6 +139,24 @@ void RememberSite(const QString& site) {
         return;
     QSettings settings = ProgramSettings();
     settings.setValue(kSiteKey, site);
+}
+
+std::optional<KeptWindowPlace> RememberedWindowPlace() {
+    if (!ProgramSettingsUsable())
+        return std::nullopt;
+    const QSettings settings = ProgramSettings();
+    const QRect normal = settings.value(kWindowGeometryKey).toRect();
+    if (!normal.isValid())
+        return std::nullopt;
+    return KeptWindowPlace{normal, settings.value(kWindowMaximizedKey).toBool()};
+}
+
+void RememberWindowPlace(const KeptWindowPlace& place) {
+    if (!ProgramSettingsUsable())
+        return;
+    QSettings settings = ProgramSettings();
+    settings.setValue(kWindowGeometryKey, place.normal);
+    settings.setValue(kWindowMaximizedKey, place.maximized);
 }
 
 } // namespace zumir

@@ -528,6 +528,10 @@ CellEditor* StringGrid::OpenEditor() const {
     return delegate_->OpenEditor();
 }
 
+void StringGrid::SetKeyboardCompanion(QWidget* companion) {
+    delegate_->SetKeyboardCompanion(companion);
+}
+
 QLineEdit* StringGrid::Editor() const {
     return OpenEditor();
 }

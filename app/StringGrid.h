@@ -85,6 +85,9 @@ public:
 
     static QColor FaultFillColor();
     static QColor FaultFrameColor();
+    // While companion (the find bar) has the keyboard, the current cell shows as while the grid
+    // has it.
+    void SetKeyboardCompanion(QWidget* companion);
 
 signals:
     // Before the current cell changes; the handler may refuse by clearing *canSelect.

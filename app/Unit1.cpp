@@ -11,6 +11,7 @@
 #include "app/StringGrid.h"
 #include "app/TablePrinter.h"
 #include "app/TableUndo.h"
+#include "app/WindowPlace.h"
 #include "files/ReadBackup.h"
 #include "files/SettingsFile.h"
 #include "link/ConsoleExchange.h"
@@ -22,6 +23,7 @@
 #include "model/NameCharacters.h"
 #include "model/RunState.h"
 #include "platform/AnsiCodePage.h"
+#include "platform/DesktopHabits.h"
 #include "platform/Sleep.h"
 #include "platform/StateFolder.h"
 #include "platform/SystemErrorText.h"
@@ -32,14 +34,18 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QUrl>
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -75,6 +81,66 @@ constexpr int kCloseRetryMs = 20;
 
 const QString kWindowCaption = QStringLiteral("Настройка пульта ЗУМИР V 1.3");
 
+// The one local file a drag brings, when it is a settings file or a CSV table by its name; null
+// otherwise (several files, a text, a link to a web page).
+QString DroppedFile(const QMimeData* data) {
+    if (!data || !data->hasUrls() || data->urls().size() != 1 ||
+        !data->urls().first().isLocalFile())
+        return {};
+    const QString path = data->urls().first().toLocalFile();
+    const bool named = path.endsWith(QLatin1String(".zmr"), Qt::CaseInsensitive) ||
+                       path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
+    return named ? path : QString();
+}
+
+// Takes the drags and drops of files over any control of the form (the log's view and the text
+// fields would otherwise take a file's name as text), for the form.
+class FileDropFilter : public QObject {
+public:
+    explicit FileDropFilter(TForm1& form) : QObject(&form), form_(form), later_(new QTimer(this)) {
+        form.setAcceptDrops(true);
+        later_->setSingleShot(true);
+        later_->setInterval(0);
+        connect(later_, &QTimer::timeout, this, [this] { form_.DropReport(dropped_); });
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || (widget != &form_ && !form_.isAncestorOf(widget)))
+            return false;
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QString path = DroppedFile(drop->mimeData());
+        // Anything else (a text dragged into a field) is the control's own business.
+        if (path.isNull())
+            return false;
+        // Not while a box or dialog holds the window, nor during an exchange.
+        if (form_.ExchangeRunning() || QApplication::activeModalWidget()) {
+            drop->ignore();
+            return true;
+        }
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        // The load runs once the drop is over, so that the question and the error box do not
+        // hold the program the file came from.
+        if (type == QEvent::Drop) {
+            dropped_ = path;
+            later_->start();
+        }
+        return true;
+    }
+
+private:
+    TForm1& form_;
+    // Runs the load of the file dropped last once the drop has ended.
+    QTimer* later_;
+    QString dropped_;
+};
+
 } // namespace
 
 TForm1::TForm1(zumir::RunState& state, zumir::SerialSystem& serial, QWidget* parent)
@@ -96,12 +162,24 @@ TForm1::TForm1(zumir::RunState& state, zumir::SerialSystem& serial, QWidget* par
     CreateTableCommands();
     CreateEditCommands();
     CreateHistoryCommand();
+    // A larger window gives its room to the table and the log; every other control keeps its
+    // designed place.
+    auto* growth = new zumir::WindowGrowth(this);
+    growth->Grow(StringGrid1, Qt::Horizontal | Qt::Vertical);
+    growth->Grow(Memo1, Qt::Vertical);
+    new FileDropFilter(*this);
     // On a screen too small for the designed size the content scrolls; elsewhere nothing changes.
     new zumir::ScreenFit(this);
+    // Where the window was at the last close, on a screen that is still there.
+    zumir::RestoreWindowPlace(this, size());
     zumir::RunHandler(this, [this] { FormCreate(); });
     // Edits made from here on are the operator's.
     MarkContentKept();
     ShowTitle();
+}
+
+void TForm1::DropReport(const QString& path) {
+    RunCommand([this, &path] { LoadDroppedFile(path); });
 }
 
 TForm1::~TForm1() {
@@ -124,7 +202,8 @@ bool TForm1::ExchangeRunning() const {
 }
 
 void TForm1::CreateControls() {
-    // Controls keep their designed place and size: nothing is laid out or anchored.
+    // Controls keep their designed place and size: nothing is laid out. A window larger than
+    // designed gives its room to the table and the log alone (WindowGrowth, in the constructor).
     Memo1 = Place(new QPlainTextEdit(this), 8, 516, 185, 129);
     // Read-only, wrapping, vertical scroll bar only: set up by the view it becomes.
     memoLog_ = std::make_unique<zumir::MemoLogView>(Memo1);
@@ -164,10 +243,11 @@ void TForm1::CreateControls() {
         "предыдущий ( главный ) пульт. Они храняться на диске в файле backup.zmr   "));
     Button2->setVisible(false);
 
-    // File dialogs of the toolkit's own kind, so that they look and behave alike everywhere.
+    // The system's own file dialogs where users know them (Windows), else the toolkit's, which
+    // look and behave alike on every desktop.
     for (QFileDialog** dialog : {&OpenDialog1, &SaveDialog1}) {
         *dialog = new QFileDialog(this);
-        (*dialog)->setOption(QFileDialog::DontUseNativeDialog);
+        (*dialog)->setOption(QFileDialog::DontUseNativeDialog, !zumir::UsesSystemFileDialogs());
         (*dialog)->setNameFilters({zumir::kSettingsFileFilter, zumir::kCsvTableFilter});
     }
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
@@ -499,6 +579,7 @@ void TForm1::CloseWithoutQuestions() {
 
 void TForm1::closeEvent(QCloseEvent* event) {
     if (closingOnRequest_ && !exchange_->Running()) {
+        zumir::KeepWindowPlace(this);
         CloseWithoutQuestions();
         // The port's exclusive mode ends with its close, before the process does.
         session_->Close();
@@ -511,8 +592,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
     }
     bool canClose = false;
     zumir::RunHandler(this, [&] { canClose = FormCloseQuery(); });
-    if (canClose || closeWithLogCopy_)
+    if (canClose || closeWithLogCopy_) {
+        zumir::KeepWindowPlace(this);
         event->accept();
-    else
+    } else
         event->ignore();
 }

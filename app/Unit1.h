@@ -89,12 +89,18 @@ public:
     QAction* PrintAction = nullptr;
     // The history window of the site in "Объект" (Ctrl+H), in the table's context menu.
     QAction* HistoryAction = nullptr;
+    // The desktop's habits on the window: Ctrl+O is "Загрузить из файла", Ctrl+S "Записать в
+    // файл", F1 the help window with the window's commands and keys (app/WindowKeys).
+    QAction* OpenAction = nullptr;
+    QAction* SaveAction = nullptr;
+    QAction* HelpAction = nullptr;
     // The table's editing commands: undo (Ctrl+Z) and redo (Ctrl+Y, Ctrl+Shift+Z) on the window;
-    // copy (Ctrl+C), paste (Ctrl+V), a row inserted above the current one (Ctrl++) and the
-    // marked rows removed (Ctrl+-) while the table has the keyboard. All are in the table's
+    // cut (Ctrl+X), copy (Ctrl+C), paste (Ctrl+V), a row inserted above the current one (Ctrl++)
+    // and the marked rows removed (Ctrl+-) while the table has the keyboard. All are in the table's
     // context menu.
     QAction* UndoAction = nullptr;
     QAction* RedoAction = nullptr;
+    QAction* CutAction = nullptr;
     QAction* CopyAction = nullptr;
     QAction* PasteAction = nullptr;
     QAction* InsertRowAction = nullptr;
@@ -133,8 +139,17 @@ public:
     // The history window of the site in "Объект" (Unit1History.cpp); without a site a message
     // says that there is none.
     void HistoryActionExecute();
+    // The help window: the window's commands and keys.
+    void HelpActionExecute();
+    // A settings file or CSV table dropped on the window: after the question about unsaved
+    // edits (when there are any), loaded as LoadSettingsFromPath loads it.
+    void LoadDroppedFile(const QString& path);
+    // A file dropped on the window, through the command door.
+    void DropReport(const QString& path);
     void UndoActionExecute();
     void RedoActionExecute();
+    // The marked range copied, then its names cleared as Delete clears them: one undo step.
+    void CutActionExecute();
     // The marked range as tab-separated text on the clipboard.
     void CopyActionExecute();
     // The clipboard's block at the current cell, checked whole first (an error box names the
@@ -185,7 +200,7 @@ private:
     void RunCommand(const std::function<void()>& command);
     // A slot that takes the handler through RunCommand.
     std::function<void()> Command(void (TForm1::*handler)());
-    // FindAction, PrintAction and the find bar.
+    // FindAction, PrintAction, the find bar, and the desktop's own commands.
     void CreateTableCommands();
     // The editing commands and the undo history (Unit1Edit.cpp).
     void CreateEditCommands();

@@ -1,10 +1,12 @@
-// The table's commands beyond the design: find (Ctrl+F) and print (Ctrl+P).
+// The window's commands beyond the design: find (Ctrl+F), print (Ctrl+P), the two file buttons'
+// keys (Ctrl+O, Ctrl+S), the help window (F1) and a file dropped on the window.
 #include "app/FindBar.h"
 #include "app/HandlerGuard.h"
 #include "app/SpinEdit.h"
 #include "app/StringGrid.h"
 #include "app/TablePrinter.h"
 #include "app/Unit1.h"
+#include "app/WindowKeys.h"
 #include "link/SerialPort.h"
 #include "model/PrintedTable.h"
 #include "model/RunState.h"
@@ -12,7 +14,14 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDate>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -41,9 +50,58 @@ void TForm1::CreateTableCommands() {
     addAction(FindAction);
     addAction(PrintAction);
     printer_ = std::make_unique<zumir::TablePrinter>();
+    // While the find bar has the keyboard, the cell it found shows as the current cell does.
+    StringGrid1->SetKeyboardCompanion(findBar_);
+
+    OpenAction = new QAction(QStringLiteral("Загрузить из файла"), this);
+    OpenAction->setObjectName(QStringLiteral("OpenAction"));
+    OpenAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    SaveAction = new QAction(QStringLiteral("Записать в файл"), this);
+    SaveAction->setObjectName(QStringLiteral("SaveAction"));
+    SaveAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    HelpAction = new QAction(QStringLiteral("Справка"), this);
+    HelpAction->setObjectName(QStringLiteral("HelpAction"));
+    HelpAction->setShortcut(QKeySequence(Qt::Key_F1));
+    addAction(OpenAction);
+    addAction(SaveAction);
+    addAction(HelpAction);
 
     connect(FindAction, &QAction::triggered, this, Command(&TForm1::FindActionExecute));
     connect(PrintAction, &QAction::triggered, this, Command(&TForm1::PrintActionExecute));
+    // The buttons' own commands: an open cell editor is finished first, as a click on the button
+    // finishes it by taking the keyboard.
+    connect(OpenAction, &QAction::triggered, this, [this] {
+        StringGrid1->FinishEdit();
+        RunCommand([this] { Button3Click(); });
+    });
+    connect(SaveAction, &QAction::triggered, this, [this] {
+        StringGrid1->FinishEdit();
+        RunCommand([this] { Button4Click(); });
+    });
+    connect(HelpAction, &QAction::triggered, this, Command(&TForm1::HelpActionExecute));
+}
+
+void TForm1::HelpActionExecute() {
+    QDialog help(this);
+    help.setObjectName(QStringLiteral("HelpWindow"));
+    help.setWindowTitle(QStringLiteral("Команды и клавиши окна"));
+    auto* layout = new QVBoxLayout(&help);
+    auto* list = new QLabel(zumir::WindowKeysHtml(), &help);
+    list->setObjectName(QStringLiteral("HelpText"));
+    list->setTextFormat(Qt::RichText);
+    layout->addWidget(list);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &help);
+    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Закрыть"));
+    connect(buttons, &QDialogButtonBox::rejected, &help, &QDialog::reject);
+    layout->addWidget(buttons);
+    help.exec();
+}
+
+void TForm1::LoadDroppedFile(const QString& path) {
+    // Dropped by mistake over edits not yet kept, a file would replace them unasked.
+    if (HasUnsavedEdits() && !OfferToSaveEdits())
+        return;
+    LoadSettingsFromPath(path);
 }
 
 void TForm1::FindActionExecute() {
@@ -64,5 +122,7 @@ void TForm1::PrintActionExecute() {
     heading.secondConsolePresent = document.SecondConsolePresentChecked();
     const QString html =
         zumir::PrintedTableHtml(heading, document.CellTexts(), document.RowTypes());
-    printer_->Print(this, html, fileName_.isEmpty() ? kPrintCaption : fileName_);
+    printer_->Print(this, html, fileName_.isEmpty() ? kPrintCaption : fileName_,
+                    zumir::ProposedPrintFile(QDir::currentPath(), fileName_,
+                                             QDate::currentDate().toString(Qt::ISODate)));
 }

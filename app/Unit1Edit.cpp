@@ -46,6 +46,8 @@ void TForm1::CreateEditCommands() {
         this, "RedoAction", QStringLiteral("Повторить"),
         {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)},
         Qt::WindowShortcut);
+    CutAction = MakeAction(StringGrid1, "CutAction", QStringLiteral("Вырезать"),
+                           {QKeySequence(Qt::CTRL | Qt::Key_X)}, Qt::WidgetWithChildrenShortcut);
     CopyAction = MakeAction(StringGrid1, "CopyAction", QStringLiteral("Копировать"),
                             {QKeySequence(Qt::CTRL | Qt::Key_C)}, Qt::WidgetWithChildrenShortcut);
     PasteAction = MakeAction(StringGrid1, "PasteAction", QStringLiteral("Вставить"),
@@ -67,6 +69,7 @@ void TForm1::CreateEditCommands() {
     const std::pair<QAction*, void (TForm1::*)()> commands[] = {
         {UndoAction, &TForm1::UndoActionExecute},
         {RedoAction, &TForm1::RedoActionExecute},
+        {CutAction, &TForm1::CutActionExecute},
         {CopyAction, &TForm1::CopyActionExecute},
         {PasteAction, &TForm1::PasteActionExecute},
         {InsertRowAction, &TForm1::InsertRowActionExecute},
@@ -102,6 +105,16 @@ void TForm1::UndoActionExecute() {
 void TForm1::RedoActionExecute() {
     StringGrid1->FinishEdit();
     tableUndo_->Redo();
+}
+
+void TForm1::CutActionExecute() {
+    const QRect range = StringGrid1->MarkedRange();
+    if (range.top() < 1 || range.left() < zumir::kTypeColumn) {
+        QApplication::beep();
+        return;
+    }
+    CopyActionExecute();
+    StringGrid1DeleteCells();
 }
 
 void TForm1::CopyActionExecute() {
@@ -172,6 +185,7 @@ void TForm1::StringGrid1DeleteCells() {
 void TForm1::UpdateEditCommands() {
     const QRect range = StringGrid1->MarkedRange();
     const bool onCell = StringGrid1->Row() >= 1 && StringGrid1->Col() >= zumir::kTypeColumn;
+    CutAction->setEnabled(onCell && range.top() >= 1 && range.left() > zumir::kLineColumn);
     CopyAction->setEnabled(onCell);
     PasteAction->setEnabled(onCell && !QGuiApplication::clipboard()->text().isEmpty());
     InsertRowAction->setEnabled(zumir::CanInsertTableRow(Document(), StringGrid1->Row()));
@@ -229,6 +243,7 @@ void TForm1::ShowTableMenu(const QPoint& globalPos) {
     menu.addAction(UndoAction);
     menu.addAction(RedoAction);
     menu.addSeparator();
+    menu.addAction(CutAction);
     menu.addAction(CopyAction);
     menu.addAction(PasteAction);
     menu.addSeparator();
@@ -244,6 +259,6 @@ void TForm1::ShowTableMenu(const QPoint& globalPos) {
     menu.addAction(HistoryAction);
     menu.exec(globalPos);
     // The shortcuts act whenever they are pressed; a command that cannot act says so itself.
-    for (QAction* action : {CopyAction, PasteAction, InsertRowAction, RemoveRowsAction})
+    for (QAction* action : {CutAction, CopyAction, PasteAction, InsertRowAction, RemoveRowsAction})
         action->setEnabled(true);
 }

@@ -61,7 +61,11 @@ void TForm1::HistoryActionExecute() {
         zumir::ShowDifferences(parent, title, sides, changes, choose);
     };
     actions.print = [this](QWidget* parent, const QString& html, const QString& name) {
-        printer_->Print(parent, html, name, QStringLiteral("Отчёт не напечатан"));
+        // A PDF is proposed in the working folder, as the table's print proposes its own.
+        printer_->Print(
+            parent, html, name,
+            QDir::toNativeSeparators(QDir::current().filePath(name + QStringLiteral(".pdf"))),
+            QStringLiteral("Отчёт не напечатан"));
     };
     zumir::HistoryDialog dialog(site, folder, std::move(records).Value(), std::move(actions), this);
     dialog.exec();

@@ -13,7 +13,12 @@ SetCompressor /SOLID lzma
 !define PRODUCT "Настройка пульта ЗУМИР"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\zumir-setup"
 
-Name "${PRODUCT}"
+; The name goes into NSIS's Russian sentences ("Программа установит $(^NameDA) в указанную
+; папку", "Установка $(^NameDA) выполнена"), which would decline it wrongly: there it stands
+; quoted, as a title, which reads right in every case. The captions say what is installed.
+Name "${PRODUCT}" "«${PRODUCT}»"
+Caption "Установка программы «${PRODUCT}»"
+UninstallCaption "Удаление программы «${PRODUCT}»"
 OutFile "${OUTFILE}"
 InstallDir "$LOCALAPPDATA\Programs\zumir-setup"
 InstallDirRegKey HKCU "Software\zumir-setup" "InstallDir"

@@ -263,8 +263,15 @@ private slots:
         QCOMPARE(w->isVisibleTo(f.form.get()), visible);
         QCOMPARE(w->toolTip(), hint);
 
-        // Resizing moves and stretches nothing.
-        f.form->resize(900, 800);
+        // A larger window gives its room to the table (across and down) and the log (down);
+        // every other control stays as designed. Back at the designed size, or smaller, all are
+        // as designed.
+        const QSize design = f.form->size();
+        f.form->resize(design + QSize(308, 139));
+        const QMargins grown(0, 0, name == "StringGrid1" ? 308 : 0,
+                             name == "StringGrid1" || name == "Memo1" ? 139 : 0);
+        QCOMPARE(w->geometry(), placed + grown);
+        f.form->resize(design);
         QCOMPARE(w->geometry(), placed);
         f.form->resize(300, 200);
         QCOMPARE(w->geometry(), placed);

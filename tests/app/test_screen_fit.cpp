@@ -2,13 +2,16 @@
 // a window designed 592x661. A second, larger screen holds the designed window. The screens come
 // from the environment of the ctest entry.
 #include "app/AppSetup.h"
+#include "app/DifferencesDialog.h"
 #include "app/StringGrid.h"
 #include "app/Unit1.h"
 #include "tests/support/FormFixture.h"
+#include "tests/support/WindowInput.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -75,6 +78,42 @@ private slots:
         QVERIFY(!View(form).contains(form.Memo1->geometry()));
         // The bar takes no focus: the designed tab order stays.
         QCOMPARE(bar->focusPolicy(), Qt::NoFocus);
+    }
+
+    // The differences window over every row of a full table stays within the small screen: its
+    // list scrolls, and its button is within reach.
+    void differencesWindowFitsTheScreen() {
+        FormFixture f;
+        TForm1& form = *f.form;
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        std::vector<zumir::DiffChange> changes;
+        for (int row = 1; row <= 512; ++row)
+            changes.push_back({row, QStringLiteral("Имя"),
+                               QStringLiteral("Очень длинно %1").arg(row),
+                               QStringLiteral("Ещё длиннее %1").arg(row), true});
+        zumir::test::DifferencesSeen seen;
+        bool scrolls = false;
+        bool buttonShown = false;
+        zumir::test::AnswerDifferences(
+            [&] {
+                zumir::ShowDifferences(&form, QStringLiteral("Сравнение"),
+                                       QStringLiteral("Пульт → таблица"), changes, {});
+            },
+            &seen,
+            [&](zumir::DifferencesDialog* dialog) {
+                scrolls = dialog->List()->verticalScrollBar()->isVisible();
+                QPushButton* close = dialog->AcceptButton();
+                buttonShown = close->isVisible() &&
+                              dialog->rect().contains(
+                                  QRect(close->mapTo(dialog, QPoint(0, 0)), close->size()));
+                QTest::keyClick(dialog->focusWidget(), Qt::Key_Escape);
+            });
+        QCOMPARE(seen.count, 1);
+        QCOMPARE(seen.lines.size(), 512);
+        QVERIFY(seen.fitsScreen);
+        QVERIFY(scrolls);
+        QVERIFY(buttonShown);
     }
 
     void barReachesTheLog() {

@@ -152,6 +152,7 @@ private slots:
     void FaultyPasteChangesNothing();
     void InsertAndRemoveFollowTheCount();
     void DeleteClearsNamesOnly();
+    void CutCopiesThenClearsAsDelete();
     void ContextMenuOffersTheCommands();
 };
 
@@ -366,6 +367,47 @@ void TableEditTest::DeleteClearsNamesOnly() {
     QCOMPARE(w.Text(kNameColumn, 2), QStringLiteral("Зал"));
 }
 
+// Ctrl+X copies the marked cells and then clears their names as Delete does: one step, which
+// undo takes back whole; a range with an address or a line is copied and left as it is.
+void TableEditTest::CutCopiesThenClearsAsDelete() {
+    Window w;
+    w.SetCount(3);
+    test::TypeIntoCell(w.form, kNameColumn, 1, QStringLiteral("Пост"));
+    test::TypeIntoCell(w.form, kNameColumn, 2, QStringLiteral("Зал"));
+    const int steps = w.Steps();
+    test::ClickCell(w.form, kNameColumn, 1);
+    w.ShiftClick(kNameColumn, 2);
+    QApplication::clipboard()->clear();
+    w.Key(Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Пост\r\nЗал\r\n"));
+    QCOMPARE(w.Text(kNameColumn, 1), QString());
+    QCOMPARE(w.Text(kNameColumn, 2), QString());
+    QCOMPARE(w.Steps(), steps + 1);
+    // What was cut pastes back where it was (a click on another cell first: a click on the
+    // current one would open its editor).
+    test::ClickCell(w.form, kAddressColumn, 3);
+    test::ClickCell(w.form, kNameColumn, 1);
+    w.Key(Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(w.Text(kNameColumn, 1), QStringLiteral("Пост"));
+    QCOMPARE(w.Text(kNameColumn, 2), QStringLiteral("Зал"));
+    w.Key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(w.Text(kNameColumn, 1), QString());
+    w.Key(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(w.Text(kNameColumn, 1), QStringLiteral("Пост"));
+    QCOMPARE(w.Text(kNameColumn, 2), QStringLiteral("Зал"));
+    QCOMPARE(w.Steps(), steps);
+
+    // With the address and the line marked too: copied, nothing cleared, no step.
+    test::ClickCell(w.form, kAddressColumn, 1);
+    w.ShiftClick(kNameColumn, 1);
+    w.Key(Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), w.Text(kAddressColumn, 1) + u'\t' +
+                                                    w.Text(kLineColumn, 1) +
+                                                    QStringLiteral("\tПост\r\n"));
+    QCOMPARE(w.Text(kNameColumn, 1), QStringLiteral("Пост"));
+    QCOMPARE(w.Steps(), steps);
+}
+
 // The menu key on the table opens its menu: every command with its shortcut, disabled where it
 // cannot act; an item acts as its shortcut does.
 void TableEditTest::ContextMenuOffersTheCommands() {
@@ -389,11 +431,12 @@ void TableEditTest::ContextMenuOffersTheCommands() {
                     action->trigger();
         });
     QVERIFY(opened);
-    QCOMPARE(items, QStringList({"Отменить|Ctrl+Z|off", "Повторить|Ctrl+Y|off",
-                                 "Копировать|Ctrl+C|on", "Вставить|Ctrl+V|on",
-                                 "Вставить строку|Ctrl++|on", "Удалить строки|Ctrl+-|off",
-                                 "Найти…|Ctrl+F|on", "Печать…|Ctrl+P|on", "Сравнить с файлом…||on",
-                                 "Сравнить с пультом||off", "История объекта…|Ctrl+H|on"}));
+    QCOMPARE(items,
+             QStringList({"Отменить|Ctrl+Z|off", "Повторить|Ctrl+Y|off", "Вырезать|Ctrl+X|off",
+                          "Копировать|Ctrl+C|on", "Вставить|Ctrl+V|on", "Вставить строку|Ctrl++|on",
+                          "Удалить строки|Ctrl+-|off", "Найти…|Ctrl+F|on", "Печать…|Ctrl+P|on",
+                          "Сравнить с файлом…||on", "Сравнить с пультом||off",
+                          "История объекта…|Ctrl+H|on"}));
     // The paste item pasted; now there is something to undo.
     QCOMPARE(w.Text(kAddressColumn, 1), QStringLiteral("9"));
     QVERIFY(w.form.UndoAction->isEnabled());

@@ -3,6 +3,7 @@
 #include "files/CsvTable.h"
 #include "link/SerialPort.h"
 #include "model/PrintableText.h"
+#include "platform/DesktopHabits.h"
 
 #include <QRegularExpression>
 
@@ -447,13 +448,19 @@ ParsedArguments ParseArguments(const QStringList& arguments) {
 
 namespace {
 
-const char* const kExitCodesHelp =
-    "Коды выхода: 0 — успех; 1 — ошибка пульта или файла (для diff: источники различаются);\n"
-    "2 — ошибка в командной строке (для diff: и любая ошибка пульта или файла);\n"
-    "3 — команда выполнена, но log.txt не записан; 130, 143 и 129 — прервано сигналом\n"
-    "SIGINT (Ctrl+C), SIGTERM или SIGHUP: начатые файлы дописаны, порты закрыты.\n"
-    "Результат, который не удалось вывести (диск заполнен, вывод закрыт), — код 1\n"
-    "(для diff — 2) и «ошибка записи» в стандартном потоке ошибок.\n";
+// The exit codes, with the requests from outside that end a run as this system names them.
+QString ExitCodesHelp() {
+    return QStringLiteral(
+               "Коды выхода: 0 — успех; 1 — ошибка пульта или файла (для diff: источники "
+               "различаются);\n"
+               "2 — ошибка в командной строке (для diff: и любая ошибка пульта или файла);\n"
+               "3 — команда выполнена, но log.txt не записан; ") +
+           ToolStopRequestsHelp() +
+           QStringLiteral(": начатые файлы дописаны, порты закрыты.\n"
+                          "Результат, который не удалось вывести (диск заполнен, вывод закрыт), "
+                          "— код 1\n"
+                          "(для diff — 2) и «ошибка записи» в стандартном потоке ошибок.\n");
+}
 
 } // namespace
 
@@ -503,7 +510,10 @@ QString HelpText() {
                "  --force              записать и значения, которых программа сама не задаёт,\n"
                "                       хотя их нет в пульте\n"
                "  --csv                вывести таблицу CSV\n"
-               "  --json               вывести один документ JSON (см. man zumir)\n"
+               "  --json               вывести один документ JSON") +
+           ToolManualNote() +
+           QStringLiteral(
+               "\n"
                "  --base ФАЙЛ.zmr      флаги и число кнопок для таблицы CSV\n"
                "  --site ОБЪЕКТ        объект: файлы read и write — в его папке архива, каждое\n"
                "                       событие — в его журнале journal.csv\n"
@@ -512,7 +522,7 @@ QString HelpText() {
                "  -h, --help           показать эту справку и выйти\n"
                "  -v, --version        показать версию и выйти\n"
                "\n") +
-           QString::fromUtf8(kExitCodesHelp) +
+           ExitCodesHelp() +
            QStringLiteral("Каждый обмен с пультом записывается в log.txt текущего каталога.\n");
 }
 
@@ -647,7 +657,7 @@ QString CommandHelpText(CommandKind command) {
             "  --base ФАЙЛ.zmr      флаги, число кнопок и строки за таблицей для .csv → .zmr\n");
         break;
     }
-    return text + u'\n' + QString::fromUtf8(kExitCodesHelp);
+    return text + u'\n' + ExitCodesHelp();
 }
 
 } // namespace zumir::cli
