@@ -139,8 +139,10 @@ HistoryDialog::HistoryDialog(const QString& site, const QString& folder,
         {writeChanges_, &HistoryDialog::ShowWriteChanges},
         {load_, &HistoryDialog::LoadIntoTable},
         {report_, &HistoryDialog::PrintWriteReport}};
-    for (const auto& [button, command] : commands)
-        connect(button, &QPushButton::clicked, this, [this, command] { Run(command); });
+    for (const auto& entry : commands) {
+        void (HistoryDialog::*command)() = entry.second;
+        connect(entry.first, &QPushButton::clicked, this, [this, command] { Run(command); });
+    }
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     // A double click shows what a write changed, any other event beside the table.
     connect(list_, &QAbstractItemView::doubleClicked, this, [this] {

@@ -344,11 +344,10 @@ void HistoryWindowTest::buttonsFollowTheEventsChosen() {
         ClickRow(d, 0, Qt::ControlModifier);
         states << ButtonStates(d);
     }));
-    QCOMPARE(states,
-             QStringList({"", "Сравнить с таблицей|Загрузить в таблицу",
-                          "Сравнить с таблицей|Что изменила запись|Загрузить в таблицу|Отчёт о "
-                          "записи…",
-                          "Сравнить между собой", ""}));
+    const QString write = QStringLiteral(
+        "Сравнить с таблицей|Что изменила запись|Загрузить в таблицу|Отчёт о записи…");
+    QCOMPARE(states, QStringList({"", "Сравнить с таблицей|Загрузить в таблицу", write,
+                                  "Сравнить между собой", ""}));
 }
 
 // Without a site there is no history to show: a message says so. A site without a journal yet
