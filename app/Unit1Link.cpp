@@ -12,7 +12,6 @@
 #include "files/ReadBackup.h"
 #include "files/SiteArchive.h"
 #include "files/SiteHistory.h"
-#include "model/ConfigDifferences.h"
 #include "link/ConsoleExchange.h"
 #include "link/ConsoleSession.h"
 #include "link/ExchangeLogLines.h"
@@ -34,7 +33,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 
@@ -115,9 +113,10 @@ void TForm1::JournalSiteEvent(const zumir::SiteWork& work, const zumir::JournalR
     if (!work.HasSite())
         return;
     // Synced like the backup: off this thread.
-    const zumir::Outcome<> kept = exchange_->Run(
-        zumir::ExchangeKind::Quiet,
-        [&](zumir::ExchangeProgress&) { return zumir::KeepJournalRecord(work, record); });
+    const zumir::Outcome<> kept =
+        exchange_->Run(zumir::ExchangeKind::Quiet, [&](zumir::ExchangeProgress&) {
+            return zumir::KeepJournalRecord(work, record);
+        });
     if (!kept) {
         Log().LogLine(QStringLiteral("Журнал объекта не записан: файл %1: %2")
                           .arg(QDir::toNativeSeparators(kept.Fault().path),
@@ -182,10 +181,10 @@ void TForm1::KeepReadBackup() {
     LogSessionLines();
     const std::optional<zumir::Outcome<QString>>& backup = session_->Backup();
     if (backup && backup->Ok())
-        JournalSiteEvent(work, zumir::EventRecord(work, zumir::JournalEvent::Read,
-                                                  zumir::PortNumberOf(session_->Connected()->devicePath),
-                                                  session_->Image(), backup->Value(),
-                                                  session_->ReadAt()));
+        JournalSiteEvent(
+            work, zumir::EventRecord(work, zumir::JournalEvent::Read,
+                                     zumir::PortNumberOf(session_->Connected()->devicePath),
+                                     session_->Image(), backup->Value(), session_->ReadAt()));
 }
 
 void TForm1::KeepWrittenImage(const zumir::ImageBytes& written, int portNumber) {
@@ -206,9 +205,8 @@ void TForm1::KeepWrittenImage(const zumir::ImageBytes& written, int portNumber) 
         changes = static_cast<int>(zumir::DiffChanges({*state_.ConsoleRead, true}, {written, true},
                                                       zumir::DiffScope::Console)
                                        .size());
-    JournalSiteEvent(work, zumir::EventRecord(work, zumir::JournalEvent::Write, portNumber,
-                                              written, kept ? kept.Value() : QString(), at,
-                                              changes));
+    JournalSiteEvent(work, zumir::EventRecord(work, zumir::JournalEvent::Write, portNumber, written,
+                                              kept ? kept.Value() : QString(), at, changes));
 }
 
 bool TForm1::SendImageReported(zumir::ExchangeReport::Step step, unsigned pauseMs) {

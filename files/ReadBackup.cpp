@@ -35,8 +35,9 @@ bool CannotRenameSafely(int error) {
 // backups were kept before, removed again when it cannot be written whole.
 Outcome<QString> WriteInPlace(const QString& folder, const ImageBytes& image, int portNumber,
                               const QDateTime& at, const QString& word) {
-    Outcome<NewFile> created = CreateNewFile(
-        [&](int copy) { return QDir(folder).filePath(BackupFileName(at, portNumber, copy, word)); });
+    Outcome<NewFile> created = CreateNewFile([&](int copy) {
+        return QDir(folder).filePath(BackupFileName(at, portNumber, copy, word));
+    });
     if (!created)
         return created.Fault();
     NewFile& file = created.Value();

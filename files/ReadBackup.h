@@ -18,8 +18,7 @@ inline const QString kWrittenImageWord = QStringLiteral("_запись");
 // The backup's file name for a read from COM<portNumber> at the given local time:
 // "YYYY-MM-DD_HH-MM-SS_COMn.zmr", and for the copy-th file of that second "-copy" before the
 // extension (copy 1 has none). word, when given, follows the port ("_COM3_запись.zmr").
-QString BackupFileName(const QDateTime& at, int portNumber, int copy = 1,
-                       const QString& word = {});
+QString BackupFileName(const QDateTime& at, int portNumber, int copy = 1, const QString& word = {});
 
 // Writes the 7000 bytes of the image into a new file in folder (made whole when missing), named by
 // BackupFileName; when that name is taken, the next copy number is tried, so no file is ever

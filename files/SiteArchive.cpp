@@ -16,7 +16,7 @@ const QChar kReplacement = u'_';
 
 // What no Windows file name holds, beside the control codes ("/" and NUL are Linux's too).
 bool IsForbidden(QChar c) {
-    static constexpr std::array<char16_t, 9> kForbidden = {u'<', u'>', u':', u'"', u'/',
+    static constexpr std::array<char16_t, 9> kForbidden = {u'<',  u'>', u':', u'"', u'/',
                                                            u'\\', u'|', u'?', u'*'};
     return c.unicode() < 0x20 ||
            std::find(kForbidden.begin(), kForbidden.end(), c.unicode()) != kForbidden.end();
@@ -43,7 +43,10 @@ void CutToFit(QString& name) {
     qsizetype bytes = 0;
     for (qsizetype i = 0; i < name.size(); ++i) {
         const bool pair = name[i].isHighSurrogate() && i + 1 < name.size();
-        const qsizetype width = pair ? 4 : name[i].unicode() < 0x80 ? 1 : name[i].unicode() < 0x800 ? 2 : 3;
+        const qsizetype width = pair                        ? 4
+                                : name[i].unicode() < 0x80  ? 1
+                                : name[i].unicode() < 0x800 ? 2
+                                                            : 3;
         if (bytes + width > kMostNameBytes) {
             name.truncate(i);
             return;
@@ -99,14 +102,14 @@ QStringList ArchiveSites(const QString& archiveRoot) {
         const QString path = root.filePath(folder);
         if (!QFileInfo::exists(QDir(path).filePath(kJournalFileName)))
             continue;
-        const Outcome<std::vector<JournalRecord>> journal = ReadJournal(path);
-        if (!journal)
+        const Outcome<std::vector<QString>> named = JournalSites(path);
+        if (!named)
             continue;
-        for (const JournalRecord& record : journal.Value()) {
-            if (record.site.isEmpty() || seen.contains(record.site))
+        for (const QString& site : named.Value()) {
+            if (seen.contains(site))
                 continue;
-            seen.insert(record.site);
-            sites.append(record.site);
+            seen.insert(site);
+            sites.append(site);
         }
     }
     std::sort(sites.begin(), sites.end(), [](const QString& a, const QString& b) {

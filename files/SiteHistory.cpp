@@ -79,13 +79,11 @@ WriteReport ReportOfWrite(const QString& siteFolder, const std::vector<JournalRe
             continue;
         if (later.event == JournalEvent::Write)
             break;
-        if (later.event == JournalEvent::CheckPassed ||
-            later.event == JournalEvent::CheckFailed ||
+        if (later.event == JournalEvent::CheckPassed || later.event == JournalEvent::CheckFailed ||
             later.event == JournalEvent::CheckNotDone) {
-            report.check = later.event == JournalEvent::CheckPassed ? ReadBackCheck::Passed
-                           : later.event == JournalEvent::CheckFailed
-                               ? ReadBackCheck::Failed
-                               : ReadBackCheck::NotDone;
+            report.check = later.event == JournalEvent::CheckPassed   ? ReadBackCheck::Passed
+                           : later.event == JournalEvent::CheckFailed ? ReadBackCheck::Failed
+                                                                      : ReadBackCheck::NotDone;
             break;
         }
     }

@@ -4,7 +4,9 @@
 #include "platform/WriteAll.h"
 
 #include <QDir>
+#include <QSet>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -16,8 +18,8 @@ namespace {
 constexpr QByteArrayView kUtf8Bom("\xEF\xBB\xBF");
 constexpr int kJournalFields = 8;
 const std::array<QString, kJournalFields> kHeader = {
-    QStringLiteral("Дата и время"), QStringLiteral("Объект"),  QStringLiteral("Техник"),
-    QStringLiteral("Порт"),         QStringLiteral("Пульт"),   QStringLiteral("Событие"),
+    QStringLiteral("Дата и время"), QStringLiteral("Объект"),   QStringLiteral("Техник"),
+    QStringLiteral("Порт"),         QStringLiteral("Пульт"),    QStringLiteral("Событие"),
     QStringLiteral("Файл"),         QStringLiteral("Изменений")};
 const QString kDateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
@@ -259,12 +261,15 @@ std::vector<JournalRecord> ParseJournal(const QByteArray& text) {
     return records;
 }
 
-Outcome<std::vector<JournalRecord>> ReadJournal(const QString& siteFolder) {
+namespace {
+
+// The journal's whole lines as they are on the disk; an empty text for a missing journal.
+Outcome<QByteArray> ReadJournalBytes(const QString& siteFolder) {
     const QString path = QDir(siteFolder).filePath(kJournalFileName);
     const UniqueFd fd = OpenFile(path, O_RDONLY);
     if (!fd.IsOpen()) {
         if (errno == ENOENT)
-            return std::vector<JournalRecord>{};
+            return QByteArray();
         return Failure{errno, path};
     }
     FileStatus status;
@@ -280,7 +285,56 @@ Outcome<std::vector<JournalRecord>> ReadJournal(const QString& siteFolder) {
     // Only whole lines: a record being appended this moment is read next time.
     const qsizetype lastBreak = text.lastIndexOf('\n');
     text.truncate(lastBreak + 1);
-    return ParseJournal(text);
+    return text;
+}
+
+} // namespace
+
+Outcome<std::vector<JournalRecord>> ReadJournal(const QString& siteFolder) {
+    const Outcome<QByteArray> text = ReadJournalBytes(siteFolder);
+    if (!text)
+        return text.Fault();
+    return ParseJournal(text.Value());
+}
+
+Outcome<std::vector<QString>> JournalSites(const QString& siteFolder) {
+    const Outcome<QByteArray> read = ReadJournalBytes(siteFolder);
+    if (!read)
+        return read.Fault();
+    const QByteArray& text = read.Value();
+    std::vector<QString> sites;
+    QSet<QByteArray> seen;
+    constexpr qsizetype kDateTimeSize = 19;
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype end = text.indexOf('\n', at);
+        if (end < 0)
+            end = text.size();
+        const QByteArrayView line = QByteArrayView(text).sliced(at, end - at);
+        at = end + 1;
+        if (line.size() <= kDateTimeSize || line[kDateTimeSize] != ';' || line[4] != '-' ||
+            line[0] < '0' || line[0] > '9')
+            continue;
+        const QByteArrayView rest = line.sliced(kDateTimeSize + 1);
+        QByteArray site;
+        if (rest.startsWith('"')) {
+            // A quoted name: split as the whole record is, for this one field.
+            const std::optional<QStringList> fields =
+                SplitLine(QString::fromUtf8(rest.first(std::min<qsizetype>(rest.size(), 4096))));
+            if (!fields || fields->isEmpty())
+                continue;
+            site = fields->front().toUtf8();
+        } else {
+            const qsizetype separator = rest.indexOf(';');
+            if (separator < 0)
+                continue;
+            site = rest.first(separator).toByteArray();
+        }
+        if (site.isEmpty() || seen.contains(site))
+            continue;
+        seen.insert(site);
+        sites.push_back(QString::fromUtf8(site));
+    }
+    return sites;
 }
 
 } // namespace zumir

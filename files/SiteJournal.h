@@ -61,6 +61,11 @@ Outcome<> AppendJournalRecord(const QString& siteFolder, const JournalRecord& re
 // file is there and cannot be read.
 Outcome<std::vector<JournalRecord>> ReadJournal(const QString& siteFolder);
 
+// The sites the journal's records name, each once, in the order first met: only the site's
+// field of each record is read, so that the list of an archive of many long journals comes at
+// once. A line whose start is no record's date and time is passed over.
+Outcome<std::vector<QString>> JournalSites(const QString& siteFolder);
+
 // The records in the journal text's bytes, as ReadJournal reads them.
 std::vector<JournalRecord> ParseJournal(const QByteArray& text);
 

@@ -35,7 +35,7 @@ QString WriteReportHtml(const WriteReport& report) {
     lines << QStringLiteral("Объект: ") +
                  (report.site.isEmpty() ? QStringLiteral("—") : Escaped(report.site));
     lines << QStringLiteral("Пульт: ") +
-             (report.console == 2 ? QStringLiteral("второй") : QStringLiteral("первый"));
+                 (report.console == 2 ? QStringLiteral("второй") : QStringLiteral("первый"));
     lines << QStringLiteral("Дата и время: ") +
                  Escaped(report.at.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
     lines << QStringLiteral("Техник: ") + Escaped(report.technician);

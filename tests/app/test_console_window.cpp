@@ -1,7 +1,9 @@
 // "Подключить", "Отключить", "Записать" and the file-to-console command in the real window, over
 // pseudo-terminals with the console simulator (and over fake ports where the console's silence
 // would cost minutes of real time-outs).
+#include "files/ProgramSettings.h"
 #include "files/ReadBackup.h"
+#include "files/SiteJournal.h"
 #include "link/ConsoleExchange.h"
 #include "link/ExchangeLogLines.h"
 #include "link/SerialPort.h"
@@ -47,6 +49,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTest>
@@ -1838,6 +1841,118 @@ private slots:
         QCOMPARE(fx.state.Table.Cells().Text(kNameColumn, 1),
                  QString::fromUtf16(sim::kSampleRows[0].name));
         QCOMPARE(line.written, kRead + kRead);
+    }
+
+    // Two sites, each read and written on a console of its own through the window: every file
+    // and record lands in its own site's folder, nothing in the archive's root; the list offers
+    // both sites as typed, and the site of the last connect comes back with the next window.
+    void sitesAreKeptApart() {
+        ScopedPortsFolder ports;
+        test::ScopedWorkDir simDir;
+        ConsoleSim bank(ports.Path(), 1, simDir.Path());
+        ConsoleSim pharmacy(ports.Path(), 2, simDir.Path());
+        QVERIFY(bank.Ready() && pharmacy.Ready());
+        FormFixture fx;
+        TForm1& form = *fx.form;
+        QVERIFY(form.SiteBox->isVisible() && form.SiteBox->isEditable());
+        QCOMPARE(form.SiteBox->currentText(), QString());
+        // Between "Отключить" and "Записать", clear of both.
+        QVERIFY(form.SiteBox->geometry().top() > form.Button6->geometry().bottom());
+        QVERIFY(form.SiteBox->geometry().bottom() < form.Button1->geometry().top());
+        QVERIFY(form.SiteBox->geometry().right() < form.StringGrid1->geometry().left());
+
+        const auto work = [&](const QString& site, int index, int address) {
+            form.SiteBox->lineEdit()->selectAll();
+            QTest::keyClick(form.SiteBox->lineEdit(), Qt::Key_Delete);
+            test::TypeText(site, form.SiteBox->lineEdit());
+            QCOMPARE(form.SiteBox->currentText(), site);
+            Connect(form, index);
+            QVERIFY(form.Port().PortIsOpen());
+            form.Document().Cells().SetText(kAddressColumn, 2, QString::number(address));
+            form.Document().Cells().SetText(kNameColumn, 3, QStringLiteral("Касса"));
+            test::ConfirmingWrite([&] { QTest::mouseClick(form.Button1, Qt::LeftButton); });
+            QVERIFY(test::IsTimedLine(test::LogLines().last(), QStringLiteral(" Записано")));
+        };
+        work(QStringLiteral("Банк/отделение 1"), 0, 77);
+        work(QStringLiteral("Аптека"), 1, 78);
+
+        const QDir archive(fx.workDir.File(QStringLiteral("backups")));
+        QCOMPARE(archive.entryList(QDir::Files), QStringList());
+        QCOMPARE(archive.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
+                 QStringList({"Аптека", "Банк_отделение 1"}));
+        const struct {
+            QString site, folder, port;
+            int address;
+        } sites[] = {{"Банк/отделение 1", "Банк_отделение 1", "COM1", 77},
+                     {"Аптека", "Аптека", "COM2", 78}};
+        for (const auto& site : sites) {
+            const QString folder = archive.filePath(site.folder);
+            const Outcome<std::vector<JournalRecord>> journal = ReadJournal(folder);
+            QVERIFY(journal);
+            QCOMPARE(journal->size(), std::size_t{2});
+            const JournalRecord& read = journal->at(0);
+            const JournalRecord& write = journal->at(1);
+            QCOMPARE(read.event, JournalEvent::Read);
+            QCOMPARE(write.event, JournalEvent::Write);
+            for (const JournalRecord& record : journal.Value()) {
+                QCOMPARE(record.site, site.site);
+                QCOMPARE(record.port, site.port);
+                QCOMPARE(record.console, 1);
+                QCOMPARE(record.technician, TechnicianName());
+                QVERIFY(!record.technician.isEmpty());
+            }
+            QVERIFY2(read.file.endsWith(site.port + QStringLiteral(".zmr")), qPrintable(read.file));
+            QVERIFY2(write.file.endsWith(site.port + QStringLiteral("_запись.zmr")),
+                     qPrintable(write.file));
+            QVERIFY(!read.changes);
+            // The address and the name: the button count a console reports is no change.
+            QCOMPARE(write.changes, std::optional<int>(2));
+            QCOMPARE(ReadFile(QDir(folder).filePath(read.file)), AsBytes(sim::SampleImage()));
+            // The image kept is the one the console received.
+            const QByteArray sent = ReadFile(QDir(folder).filePath(write.file));
+            QCOMPARE(sent.at(AddressOffset(2)), static_cast<char>(site.address));
+            QCOMPARE(sent.mid(NameOffset(3), 6), ToAnsi(QStringLiteral("Касса")) + '\0');
+            QCOMPARE(sent, (site.port == "COM1" ? bank : pharmacy).SavedImage());
+            QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name),
+                     QStringList({read.file, write.file, kJournalFileName}));
+        }
+
+        QStringList offered;
+        for (int i = 0; i < form.SiteBox->count(); ++i)
+            offered << form.SiteBox->itemText(i);
+        QCOMPARE(offered, QStringList({"Аптека", "Банк/отделение 1"}));
+        FormFixture next;
+        QCOMPARE(next.form->SiteBox->currentText(), QStringLiteral("Аптека"));
+    }
+
+    // Without a site the backups stay in the archive's root as they always were, with no journal
+    // and no written image; the archive's root follows the setting.
+    void archiveRootFromTheSettings() {
+        ConsoleAndWindow run(1);
+        QVERIFY(run.sim.Ready());
+        TForm1& form = *run.fx.form;
+        Connect(form, 0);
+        test::ConfirmingWrite([&] { QTest::mouseClick(form.Button1, Qt::LeftButton); });
+        QVERIFY(test::IsTimedLine(test::LogLines().last(), QStringLiteral(" Записано")));
+        const QDir backups(run.fx.workDir.File(QStringLiteral("backups")));
+        QCOMPARE(backups.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 1);
+        QVERIFY(backups.entryList().filter(QStringLiteral("_COM1.zmr")).size() == 1);
+
+        const QString shared = run.fx.workDir.File(QStringLiteral("общая папка/архив"));
+        {
+            QSettings settings(ProgramSettingsPath(), QSettings::IniFormat);
+            settings.setValue(QStringLiteral("archive/root"), shared);
+            settings.setValue(QStringLiteral("archive/technician"), QStringLiteral("Петров П."));
+        }
+        test::TypeText(QStringLiteral("  ТЦ «Мега»  "), form.SiteBox->lineEdit());
+        Connect(form, 0);
+        const Outcome<std::vector<JournalRecord>> journal =
+            ReadJournal(QDir(shared).filePath(QStringLiteral("ТЦ «Мега»")));
+        QVERIFY(journal);
+        QCOMPARE(journal->size(), std::size_t{1});
+        QCOMPARE(journal->front().site, QStringLiteral("ТЦ «Мега»"));
+        QCOMPARE(journal->front().technician, QStringLiteral("Петров П."));
+        QCOMPARE(backups.entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 1);
     }
 };
 

@@ -1,12 +1,15 @@
 // The site archive's folders and the sites' journals, without the window.
+#include "files/ProgramSettings.h"
 #include "files/ReadBackup.h"
 #include "files/SiteArchive.h"
 #include "files/SiteJournal.h"
 #include "platform/FileAccess.h"
+#include "platform/UserName.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <thread>
@@ -46,34 +49,58 @@ private slots:
     void folderNames_data() {
         QTest::addColumn<QString>("site");
         QTest::addColumn<QString>("folder");
-        QTest::newRow("plain") << "Склад №3" << "Склад №3";
-        QTest::newRow("blanks inside and in front") << "  ТЦ «Мега» корп. 2" << "  ТЦ «Мега» корп. 2";
+        QTest::newRow("plain") << "Склад №3"
+                               << "Склад №3";
+        QTest::newRow("blanks inside and in front") << "  ТЦ «Мега» корп. 2"
+                                                    << "  ТЦ «Мега» корп. 2";
         QTest::newRow("every forbidden character") << "a<b>c:d\"e/f\\g|h?i*j"
                                                    << "a_b_c_d_e_f_g_h_i_j";
         QTest::newRow("control codes") << QString::fromUtf8("a\tb\nc\x01\x1f") << "a_b_c__";
-        QTest::newRow("delete and C1 kept") << QString::fromUtf8("a\x7f\xc2\x85") << QString::fromUtf8("a\x7f\xc2\x85");
-        QTest::newRow("trailing dot") << "ООО Рога." << "ООО Рога_";
-        QTest::newRow("trailing dots and blanks") << "ООО . . " << "ООО_____";
-        QTest::newRow("dot") << "." << "_";
-        QTest::newRow("dot dot") << ".." << "__";
-        QTest::newRow("up and out") << "../../etc" << ".._.._etc";
-        QTest::newRow("absolute") << "/etc/passwd" << "_etc_passwd";
-        QTest::newRow("windows absolute") << "C:\\Windows" << "C__Windows";
-        QTest::newRow("network share") << "\\\\server\\share" << "__server_share";
-        QTest::newRow("con") << "CON" << "CON_";
-        QTest::newRow("con lower") << "con" << "con_";
-        QTest::newRow("nul with extension") << "nul.txt" << "nul_.txt";
-        QTest::newRow("aux blank before extension") << "Aux .zmr" << "Aux _.zmr";
-        QTest::newRow("com1") << "COM1" << "COM1_";
-        QTest::newRow("lpt9 with two extensions") << "lpt9.a.b" << "lpt9_.a.b";
-        QTest::newRow("com0 is no device") << "COM0" << "COM0";
-        QTest::newRow("com10 is no device") << "COM10" << "COM10";
-        QTest::newRow("console is no device") << "CONSOLE" << "CONSOLE";
-        QTest::newRow("prn inside a name") << "PRN-офис" << "PRN-офис";
-        QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + "x" << "_x";
-        QTest::newRow("pair kept") << QString::fromUtf8("\xF0\x9F\x94\xA5") << QString::fromUtf8("\xF0\x9F\x94\xA5");
+        QTest::newRow("delete and C1 kept")
+            << QString::fromUtf8("a\x7f\xc2\x85") << QString::fromUtf8("a\x7f\xc2\x85");
+        QTest::newRow("trailing dot") << "ООО Рога."
+                                      << "ООО Рога_";
+        QTest::newRow("trailing dots and blanks") << "ООО . . "
+                                                  << "ООО_____";
+        QTest::newRow("dot") << "."
+                             << "_";
+        QTest::newRow("dot dot") << ".."
+                                 << "__";
+        QTest::newRow("up and out") << "../../etc"
+                                    << ".._.._etc";
+        QTest::newRow("absolute") << "/etc/passwd"
+                                  << "_etc_passwd";
+        QTest::newRow("windows absolute") << "C:\\Windows"
+                                          << "C__Windows";
+        QTest::newRow("network share") << "\\\\server\\share"
+                                       << "__server_share";
+        QTest::newRow("con") << "CON"
+                             << "CON_";
+        QTest::newRow("con lower") << "con"
+                                   << "con_";
+        QTest::newRow("nul with extension") << "nul.txt"
+                                            << "nul_.txt";
+        QTest::newRow("aux blank before extension") << "Aux .zmr"
+                                                    << "Aux _.zmr";
+        QTest::newRow("com1") << "COM1"
+                              << "COM1_";
+        QTest::newRow("lpt9 with two extensions") << "lpt9.a.b"
+                                                  << "lpt9_.a.b";
+        QTest::newRow("com0 is no device") << "COM0"
+                                           << "COM0";
+        QTest::newRow("com10 is no device") << "COM10"
+                                            << "COM10";
+        QTest::newRow("console is no device") << "CONSOLE"
+                                              << "CONSOLE";
+        QTest::newRow("prn inside a name") << "PRN-офис"
+                                           << "PRN-офис";
+        QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + "x"
+                                        << "_x";
+        QTest::newRow("pair kept")
+            << QString::fromUtf8("\xF0\x9F\x94\xA5") << QString::fromUtf8("\xF0\x9F\x94\xA5");
         QTest::newRow("too long") << QString(300, u'Ж') << QString(127, u'Ж');
-        QTest::newRow("too long, cut before a dot") << QString(254, u'a') + "..." << QString(254, u'a') + "_";
+        QTest::newRow("too long, cut before a dot")
+            << QString(254, u'a') + "..." << QString(254, u'a') + "_";
     }
     void folderNames() {
         QFETCH(QString, site);
@@ -86,10 +113,9 @@ private slots:
     void noSiteReachesOutside() {
         ScopedWorkDir dir;
         const QString root = dir.File(QStringLiteral("archive"));
-        const QStringList sites = {"..",         ".",         "../x",     "/tmp/x",  "..\\..\\x",
-                                   "a/../../b",  "CON",       "  ",       "x.",      "*?",
-                                   "\t",         "nul.",      "COM9 .txt", QString(400, u'.'),
-                                   "ЗУМИР ☎ 1"};
+        const QStringList sites = {
+            "..", ".",  "../x", "/tmp/x", "..\\..\\x", "a/../../b",        "CON",      "  ",
+            "x.", "*?", "\t",   "nul.",   "COM9 .txt", QString(400, u'.'), "ЗУМИР ☎ 1"};
         for (const QString& site : sites) {
             const QString folder = SiteFolder(root, site);
             const QString name = SiteFolderName(site);
@@ -101,8 +127,7 @@ private slots:
             QVERIFY(AppendJournalRecord(folder, Record(1, site)));
             const Outcome<QString> backup = WriteReadBackup(folder, Pattern(3), 3, Record(1).at);
             QVERIFY(backup);
-            QCOMPARE(QFileInfo(backup.Value()).dir().canonicalPath(),
-                     QDir(folder).canonicalPath());
+            QCOMPARE(QFileInfo(backup.Value()).dir().canonicalPath(), QDir(folder).canonicalPath());
         }
         // Nothing came to be beside the archive.
         QCOMPARE(QDir(dir.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
@@ -115,7 +140,8 @@ private slots:
         ScopedWorkDir dir;
         const QString root = dir.File(QStringLiteral("backups"));
         for (const char* site : {"Банк/отделение 2", "Банк_отделение 2", "Аптека", "CON"})
-            QVERIFY(AppendJournalRecord(SiteFolder(root, site), Record(0, QString::fromUtf8(site))));
+            QVERIFY(
+                AppendJournalRecord(SiteFolder(root, site), Record(0, QString::fromUtf8(site))));
         QVERIFY(AppendJournalRecord(SiteFolder(root, "Аптека"), Record(1, "Аптека")));
         // A folder without a journal, a record without a site in the root: no site.
         QVERIFY(QDir().mkpath(QDir(root).filePath("пустая")));
@@ -125,6 +151,31 @@ private slots:
         QCOMPARE(QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name),
                  QStringList({"CON_", "Аптека", "Банк_отделение 2", "пустая"}));
         QCOMPARE(ArchiveSites(dir.File("nothing")), QStringList());
+    }
+
+    // The sites a journal names, read from their field alone: each once, a quoted name whole,
+    // damaged lines passed over; the same sites the whole records give.
+    void sitesOfAJournal() {
+        ScopedWorkDir dir;
+        const QStringList names = {"Склад", "\"Рога; и, копыта\"", "Склад", "a;b", "Склад 2"};
+        QByteArray text = kBom + kHeaderLine;
+        for (int n = 0; n < names.size(); ++n) {
+            text += JournalLine(Record(n, names[n]));
+            text += "2027-01-01 00:00:01;Поддельный\r\n"; // a record cut short
+            text += "x;Не запись;Иванов;COM3;1;чтение;f.zmr;\r\n";
+        }
+        text += "2027-01-01 00:00:01;\"Незакрытая;кавычка\r\n";
+        WriteFile(dir.File(kJournalFileName), text);
+        const Outcome<std::vector<QString>> sites = JournalSites(dir.Path());
+        QVERIFY(sites);
+        QCOMPARE(QStringList(sites->begin(), sites->end()),
+                 QStringList({"Склад", "\"Рога; и, копыта\"", "a;b", "Склад 2"}));
+        QStringList whole;
+        for (const JournalRecord& record : ParseJournal(text))
+            if (!whole.contains(record.site))
+                whole << record.site;
+        QCOMPARE(QStringList(sites->begin(), sites->end()), whole);
+        QVERIFY(JournalSites(dir.File("nothing"))->empty());
     }
 
     // A record with every field holding what CSV must quote comes back as it went; the file is
@@ -182,16 +233,16 @@ private slots:
         const QByteArray good = JournalLine(Record(1));
         QByteArray text = kBom + kHeaderLine + good;
         const QList<QByteArray> damaged = {
-            "2027-01-01 00:00:01;Склад;Иванов;COM3;1;чтение;f.zmr\r\n",        // a field short
-            "2027-01-01 00:00:01;Склад;Иванов;COM3;1;чтение;f.zmr;;x\r\n",     // a field more
-            "2027-13-01 00:00:01;Склад;Иванов;COM3;1;чтение;f.zmr;\r\n",       // no month 13
-            "01.01.2027 00:00:01;Склад;Иванов;COM3;1;чтение;f.zmr;\r\n",       // another form
-            "2027-01-01 00:00:01;Склад;Иванов;COM3;3;чтение;f.zmr;\r\n",       // no third console
-            "2027-01-01 00:00:01;Склад;Иванов;COM3;1;стирание;f.zmr;\r\n",     // no such event
-            "2027-01-01 00:00:01;Склад;Иванов;COM3;1;запись;f.zmr;-1\r\n",     // negative count
-            "2027-01-01 00:00:01;Склад;Иванов;COM3;1;запись;f.zmr;много\r\n",  // no count
-            "2027-01-01 00:00:01;\"Склад;Иванов;COM3;1;чтение;f.zmr;\r\n",     // quote not closed
-            "2027-01-01 00:00:01;\"Склад\"x;Иванов;COM3;1;чтение;f.zmr;\r\n",  // text after quote
+            "2027-01-01 00:00:01;Склад;Иванов;COM3;1;чтение;f.zmr\r\n",       // a field short
+            "2027-01-01 00:00:01;Склад;Иванов;COM3;1;чтение;f.zmr;;x\r\n",    // a field more
+            "2027-13-01 00:00:01;Склад;Иванов;COM3;1;чтение;f.zmr;\r\n",      // no month 13
+            "01.01.2027 00:00:01;Склад;Иванов;COM3;1;чтение;f.zmr;\r\n",      // another form
+            "2027-01-01 00:00:01;Склад;Иванов;COM3;3;чтение;f.zmr;\r\n",      // no third console
+            "2027-01-01 00:00:01;Склад;Иванов;COM3;1;стирание;f.zmr;\r\n",    // no such event
+            "2027-01-01 00:00:01;Склад;Иванов;COM3;1;запись;f.zmr;-1\r\n",    // negative count
+            "2027-01-01 00:00:01;Склад;Иванов;COM3;1;запись;f.zmr;много\r\n", // no count
+            "2027-01-01 00:00:01;\"Склад;Иванов;COM3;1;чтение;f.zmr;\r\n",    // quote not closed
+            "2027-01-01 00:00:01;\"Склад\"x;Иванов;COM3;1;чтение;f.zmr;\r\n", // text after quote
             "\r\n",
             QByteArray("\xff\xfe\x00garbage\r\n", 12),
             "2027-01-01 00:00:01;Ск", // cut short, no break
@@ -241,15 +292,17 @@ private slots:
     // Writers at once, each with a file of its own open: every record whole, none lost.
     void appendsAtOnce() {
         ScopedWorkDir dir;
-        constexpr int kWriters = 6;
+        constexpr std::size_t kWriters = 6;
         constexpr int kEach = 40;
+        constexpr std::size_t kRecords = kWriters * kEach;
         std::vector<std::thread> writers;
+        writers.reserve(kWriters);
         std::vector<int> failures(kWriters, 0);
-        for (int w = 0; w < kWriters; ++w)
+        for (std::size_t w = 0; w < kWriters; ++w)
             writers.emplace_back([&, w] {
                 for (int i = 0; i < kEach; ++i)
-                    if (!AppendJournalRecord(dir.Path(), Record(w * kEach + i)))
-                        ++failures[static_cast<std::size_t>(w)];
+                    if (!AppendJournalRecord(dir.Path(), Record(static_cast<int>(w) * kEach + i)))
+                        ++failures[w];
             });
         for (std::thread& writer : writers)
             writer.join();
@@ -260,13 +313,48 @@ private slots:
         QCOMPARE(bytes.count("Дата и время"), 1);
         const Outcome<std::vector<JournalRecord>> read = ReadJournal(dir.Path());
         QVERIFY(read);
-        QCOMPARE(read->size(), std::size_t{kWriters * kEach});
-        std::vector<bool> seen(kWriters * kEach, false);
+        QCOMPARE(read->size(), kRecords);
+        std::vector<bool> seen(kRecords, false);
         for (const JournalRecord& record : read.Value()) {
             const int n = static_cast<int>(record.at.secsTo(Record(0).at) * -1);
-            QVERIFY(n >= 0 && n < kWriters * kEach && !seen[static_cast<std::size_t>(n)]);
+            QVERIFY(n >= 0 && static_cast<std::size_t>(n) < kRecords &&
+                    !seen[static_cast<std::size_t>(n)]);
             QCOMPARE(record, Record(n));
             seen[static_cast<std::size_t>(n)] = true;
+        }
+    }
+
+    // The technician is the system's user unless the settings name one; the archive's root is
+    // "backups" unless they move it.
+    void settingsOfTheArchive() {
+        QTemporaryDir config;
+        const QByteArray savedXdg = qgetenv("XDG_CONFIG_HOME");
+        const QByteArray savedLocal = qgetenv("LOCALAPPDATA");
+        qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+        qputenv("LOCALAPPDATA", config.path().toLocal8Bit());
+        QVERIFY(ProgramSettingsPath().startsWith(config.path()));
+        QVERIFY(!SystemUserName().isEmpty());
+        QCOMPARE(TechnicianName(), SystemUserName());
+        QCOMPARE(ArchiveRootSetting(), kBackupFolderName);
+        QVERIFY(QDir().mkpath(QFileInfo(ProgramSettingsPath()).path()));
+        WriteFile(ProgramSettingsPath(), "[port]\nlast=COM3\n[archive]\nroot=  /mnt/общая/архив  \n"
+                                         "technician=Иванов И. И.\n");
+        QCOMPARE(TechnicianName(), QStringLiteral("Иванов И. И."));
+        QCOMPARE(ArchiveRootSetting(), QStringLiteral("/mnt/общая/архив"));
+        // A blank name is no name.
+        WriteFile(ProgramSettingsPath(), "[archive]\ntechnician=   \n");
+        QCOMPARE(TechnicianName(), SystemUserName());
+        // A settings name that is no file is never opened.
+        QVERIFY(QFile::remove(ProgramSettingsPath()));
+        QVERIFY(QDir().mkpath(ProgramSettingsPath()));
+        QVERIFY(!ProgramSettingsUsable());
+        QCOMPARE(TechnicianName(), SystemUserName());
+        for (const auto& [name, saved] :
+             {std::pair{"XDG_CONFIG_HOME", savedXdg}, std::pair{"LOCALAPPDATA", savedLocal}}) {
+            if (saved.isEmpty())
+                qunsetenv(name);
+            else
+                qputenv(name, saved);
         }
     }
 

@@ -39,20 +39,31 @@ expect() {
     fi
 }
 
-expect "zumir " "--help --version convert diff help ports read show write"
+expect "zumir " "--help --version convert diff help history ports read report show write"
 expect "zumir s" "show"
 expect "zumir help d" "diff"
 expect "zumir read COM2" "COM2 COM20 COM21 COM22 COM23 COM24 COM25 COM26 COM27 COM28 COM29"
-expect "zumir read COM1 --" "--dir --help --json --output"
-expect "zumir write --" "--base --force --help --no-backup --second"
+expect "zumir read COM1 --" "--archive --dir --help --json --output --site"
+expect "zumir write --" "--archive --base --force --help --no-backup --second --site"
 expect "zumir show a.zmr --" "--base --csv --help --json"
 expect "zumir write COM3 " "a.zmr b.csv folder"
 expect "zumir write COM3 a.zmr --base " "a.zmr folder"
 expect "zumir convert a.zmr " "a.zmr b.csv folder"
 expect "zumir read COM1 -d " "folder"
 expect "zumir read COM1 -o " "- a.zmr folder"
-expect "zumir help " "convert diff help ports read show write"
+expect "zumir help " "convert diff help history ports read report show write"
 expect "zumir diff COM1" "COM1 COM10 COM11 COM12 COM13 COM14 COM15 COM16 COM17 COM18 COM19"
+
+# The sites: the folders of the archive, "backups" unless --archive names another.
+mkdir -p "backups/Склад 1" "backups/Сбербанк" "shared/Аптека"
+expect "zumir h" "help history"
+expect "zumir history --" "--archive --help --json --site"
+expect "zumir history --site С" "Сбербанк Склад 1"
+expect "zumir history --site Ск" "Склад 1"
+expect "zumir read COM1 --archive shared --site " "Аптека"
+expect "zumir read COM1 --archive " "backups folder shared"
+expect "zumir report " "a.zmr backups folder shared"
+expect "zumir report a.zmr -" "--help --output -o"
 
 ((failures == 0)) && echo "completion checks passed"
 exit $((failures > 0))

@@ -2,6 +2,7 @@
 // pseudo-terminals: what reaches the console, what comes back on standard output and error, the
 // exit codes, the files it leaves and the lines it adds to "log.txt".
 #include "files/CsvTable.h"
+#include "files/SiteJournal.h"
 #include "log/LogCodec.h"
 #include "model/ConfigImage.h"
 #include "platform/AnsiCodePage.h"
@@ -22,6 +23,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <map>
+#include <set>
+#include <thread>
 
 #include <cerrno>
 #include <csignal>
@@ -244,6 +250,9 @@ private slots:
     void nearestCommandSuggested();
     void heldBackWriteNamesItsCause();
     void namesFromOutsideStayOneLine();
+    void sitesKeptApart();
+    void journalAppendsAtOnce();
+    void reportOfAWrite();
 };
 
 void TestZumirTool::helpAndVersion() {
@@ -283,6 +292,10 @@ void TestZumirTool::commandHelp_data() {
                              << "--base";
     QTest::newRow("help") << "help"
                           << "[КОМАНДА]";
+    QTest::newRow("history") << "history"
+                             << "\"technician\"";
+    QTest::newRow("report") << "report"
+                            << "_запись.zmr";
 }
 
 void TestZumirTool::commandHelp() {
@@ -298,7 +311,8 @@ void TestZumirTool::commandHelp() {
     QVERIFY2(asked.out.startsWith(QStringLiteral("Использование: zumir ") + command + u' '),
              qPrintable(asked.out));
     QVERIFY2(asked.out.contains(mentions), qPrintable(asked.out));
-    QVERIFY(asked.out.contains(QStringLiteral("3 — команда выполнена, но log.txt не записан")));
+    QVERIFY(asked.out.contains(
+        QStringLiteral("3 — команда выполнена, но log.txt или журнал объекта не записан")));
     QVERIFY(asked.out != general.out);
 
     // After the command, with operands or not, --help gives the same text and does nothing.
@@ -356,6 +370,22 @@ void TestZumirTool::usageErrors_data() {
     row("json beside the image on standard output", {"read", "COM1", "-o", "-", "--json"},
         "«--json» не указывается");
     row("convert to standard output", {"convert", "a.csv", "-"}, "«convert» пишет в файл");
+    row("history without a site", {"history"}, "команде «history» нужен объект");
+    row("history with an operand", {"history", "--site", "A", "x"},
+        "команда «history» не принимает «x»");
+    row("site of a show", {"show", "a.zmr", "--site", "A"},
+        "параметр «--site» не подходит к команде «show»");
+    row("site beside -o", {"read", "COM1", "--site", "A", "-o", "a.zmr"},
+        "«-o» и «-d» не указываются");
+    row("site beside -d", {"read", "COM1", "--archive", "x", "-d", "out"},
+        "«-o» и «-d» не указываются");
+    row("site with a line break", {"read", "COM1", "--site", "a\nb"}, "управляющий символ");
+    row("site of blanks", {"read", "COM1", "--site", "  "}, "имя объекта — одни пробелы");
+    row("empty site", {"write", "COM1", "a.zmr", "--site="}, "параметру «--site» нужно значение");
+    row("report without -o", {"report", "a_запись.zmr"}, "нужен файл PDF");
+    row("report to standard output", {"report", "a_запись.zmr", "-o", "-"}, "нужен файл PDF");
+    row("report of two", {"report", "a.zmr", "b.zmr", "-o", "r.pdf"},
+        "команде «report» нужна одна запись");
 }
 
 void TestZumirTool::usageErrors() {
@@ -1942,6 +1972,279 @@ void TestZumirTool::namesFromOutsideStayOneLine() {
     const QStringList log = place.LogLines();
     CheckRunStart(log, 0, QStringLiteral("read COM1 -o %1.zmr").arg(shown));
     CheckLines(log.mid(3), {QStringLiteral("\\\\.\\COM1"), QStringLiteral("~ Прочитано")});
+}
+
+// The events `zumir history --json` lists, each as "event file changes".
+QStringList HistoryEvents(const Place& place, const QString& site) {
+    const ToolRun run = place.Run(
+        {QStringLiteral("history"), QStringLiteral("--site"), site, QStringLiteral("--json")});
+    if (run.code != 0)
+        return {QStringLiteral("exit %1: %2").arg(run.code).arg(run.err)};
+    const QJsonObject document = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    if (document.value(QStringLiteral("site")).toString() != site)
+        return {QStringLiteral("site ") + document.value(QStringLiteral("site")).toString()};
+    QStringList events;
+    const QJsonArray listed = document.value(QStringLiteral("events")).toArray();
+    for (const QJsonValue value : listed) {
+        const QJsonObject event = value.toObject();
+        const QDateTime at =
+            QDateTime::fromString(event.value(QStringLiteral("at")).toString(), Qt::ISODate);
+        if (!at.isValid() || qAbs(at.secsTo(QDateTime::currentDateTime())) > 300)
+            return {QStringLiteral("at ") + event.value(QStringLiteral("at")).toString()};
+        events << QStringList{event.value(QStringLiteral("event")).toString(),
+                              event.value(QStringLiteral("port")).toString(),
+                              QString::number(event.value(QStringLiteral("console")).toInt()),
+                              event.value(QStringLiteral("file")).toString(),
+                              event.value(QStringLiteral("changes")).isNull()
+                                  ? QStringLiteral("null")
+                                  : QString::number(event.value(QStringLiteral("changes")).toInt())}
+                      .join(u' ');
+    }
+    return events;
+}
+
+// The name part of a kept file's path: its time stamp replaced and a copy's number dropped (two
+// reads may fall in one second or not), so that lists compare.
+QString Unstamped(const QString& path) {
+    static const QRegularExpression stamp(
+        QStringLiteral("\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d"));
+    static const QRegularExpression copy(QStringLiteral("(_COM\\d+)-\\d+"));
+    return QString(path).replace(stamp, QStringLiteral("<t>")).replace(copy, QStringLiteral("\\1"));
+}
+
+// Reads and writes of two sites, on two consoles: each site's files and records in its own
+// folder, the history lists them newest first, and its paths are what diff and show take.
+void TestZumirTool::sitesKeptApart() {
+    Place place;
+    auto bank = place.Sim(1);
+    auto pharmacy = place.Sim(2);
+    QVERIFY(bank->Ready() && pharmacy->Ready());
+    WriteFile(place.Work(QStringLiteral("new.zmr")), AsBytes(EditedSample()));
+    const QString bankSite = QStringLiteral("Банк: отделение/1");
+    const QString pharmacySite = QStringLiteral("CON");
+
+    ToolRun run = place.Run(
+        {QStringLiteral("read"), QStringLiteral("COM1"), QStringLiteral("--site"), bankSite});
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.code, 0);
+    QCOMPARE(Unstamped(run.out), QStringLiteral("backups/Банк_ отделение_1/<t>_COM1.zmr\n"));
+    run = place.Run({QStringLiteral("write"), QStringLiteral("COM2"), QStringLiteral("new.zmr"),
+                     QStringLiteral("--site"), pharmacySite});
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.code, 0);
+    QCOMPARE(Unstamped(run.out),
+             QStringLiteral("backups/CON_/<t>_COM2.zmr\nbackups/CON_/<t>_COM2_запись.zmr\n"));
+    QVERIFY(pharmacy->WaitFor(QStringLiteral("received image")));
+    QCOMPARE(pharmacy->SavedImage(), AsBytes(EditedSample()));
+    run = place.Run({QStringLiteral("write"), QStringLiteral("COM1"), QStringLiteral("new.zmr"),
+                     QStringLiteral("--site"), bankSite, QStringLiteral("--second")});
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.code, 0);
+
+    const QDir archive(place.Work(QStringLiteral("backups")));
+    QCOMPARE(archive.entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+             QStringList({"CON_", "Банк_ отделение_1"}));
+    const QStringList bankEvents = HistoryEvents(place, bankSite);
+    QCOMPARE(bankEvents.size(), 3);
+    // The sample against the edited one on the console: a flag, an address, a name, and the
+    // second console's flag --second set.
+    QCOMPARE(Unstamped(bankEvents[0]),
+             QStringLiteral("запись COM1 2 backups/Банк_ отделение_1/<t>_COM1_запись.zmr 4"));
+    QCOMPARE(Unstamped(bankEvents[1]),
+             QStringLiteral("чтение COM1 1 backups/Банк_ отделение_1/<t>_COM1.zmr null"));
+    QVERIFY(bankEvents[1] != bankEvents[2]);
+    QCOMPARE(Unstamped(bankEvents[2]),
+             QStringLiteral("чтение COM1 1 backups/Банк_ отделение_1/<t>_COM1.zmr null"));
+    QCOMPARE(Unstamped(HistoryEvents(place, pharmacySite).join(u'|')),
+             QStringLiteral("запись COM2 1 backups/CON_/<t>_COM2_запись.zmr 3|"
+                            "чтение COM2 1 backups/CON_/<t>_COM2.zmr null"));
+    // A site of the same folder but another name has no events of these.
+    QCOMPARE(HistoryEvents(place, QStringLiteral("Банк_ отделение_1")), QStringList());
+
+    // The table: a header, then the same events with the technician.
+    run = place.Run({QStringLiteral("history"), QStringLiteral("--site"), bankSite});
+    QCOMPARE(run.code, 0);
+    const QStringList rows = Lines(run.out);
+    QCOMPARE(rows.size(), 4);
+    QCOMPARE(rows[0],
+             QStringLiteral("Дата и время\tТехник\tПорт\tПульт\tСобытие\tФайл\tИзменений"));
+    const QStringList newest = rows[1].split(u'\t');
+    QCOMPARE(newest.size(), 7);
+    QCOMPARE(newest.mid(2, 3), QStringList({"COM1", "2", "запись"}));
+    QVERIFY(!newest[1].isEmpty());
+    QCOMPARE(newest[6], QStringLiteral("4"));
+
+    // The paths as printed are sources.
+    const QString& written = newest[5];
+    const QString before = rows[2].split(u'\t')[5];
+    run = place.Run({QStringLiteral("diff"), before, written});
+    QCOMPARE(run.code, 1);
+    QCOMPARE(Lines(run.out),
+             QStringList({"Наличие 2-ого пульта: да → нет", "Данный пульт 2-й: нет → да",
+                          "Количество кнопок: 12 → 0", "строка 1: Имя: «Вход» → «Выход»",
+                          "строка 2: Адрес: 2 → 77"}));
+    run = place.Run({QStringLiteral("show"), written, QStringLiteral("--json")});
+    QCOMPARE(run.code, 0);
+    QCOMPARE(ReadFile(place.Work(written)), [] {
+        ImageBytes image = EditedSample();
+        image[kThisConsoleSecondOffset] = 1;
+        return AsBytes(image);
+    }());
+
+    // A site without events: nothing, and a word on standard error.
+    run = place.Run({QStringLiteral("history"), QStringLiteral("--site"), QStringLiteral("Нет")});
+    QCOMPARE(run.code, 0);
+    QCOMPARE(run.out, QString());
+    QVERIFY2(run.err.contains(QStringLiteral("нет событий объекта «Нет»")), qPrintable(run.err));
+
+    // --archive moves the whole archive.
+    run = place.Run({QStringLiteral("read"), QStringLiteral("COM2"), QStringLiteral("--site"),
+                     pharmacySite, QStringLiteral("--archive"), QStringLiteral("../shared")});
+    QCOMPARE(run.code, 0);
+    QCOMPARE(Unstamped(run.out), QStringLiteral("../shared/CON_/<t>_COM2.zmr\n"));
+    run = place.Run({QStringLiteral("history"), QStringLiteral("--site"), pharmacySite,
+                     QStringLiteral("--archive"), QStringLiteral("../shared")});
+    QCOMPARE(Lines(run.out).size(), 2);
+}
+
+// Several runs of the tool and appenders of the test's own add to one journal at the same time:
+// every record is there once and whole, the header once.
+void TestZumirTool::journalAppendsAtOnce() {
+    Place place;
+    constexpr int kConsoles = 4;
+    std::vector<std::unique_ptr<ConsoleSim>> sims;
+    for (int port = 1; port <= kConsoles; ++port) {
+        sims.push_back(place.Sim(port));
+        QVERIFY(sims.back()->Ready());
+    }
+    const QString site = QStringLiteral("Общий объект");
+    const QString folder = place.Work(QStringLiteral("backups/Общий объект"));
+    std::atomic<bool> running{true};
+    std::atomic<int> appended{0};
+    std::atomic<int> failed{0};
+    std::vector<std::thread> appenders;
+    appenders.reserve(2);
+    for (int t = 0; t < 2; ++t)
+        appenders.emplace_back([&, t] {
+            for (int n = 0; running.load() || n < 20; ++n) {
+                JournalRecord record;
+                record.at = QDateTime(QDate(2020, 1, 1), QTime(0, 0)).addSecs(t * 100000 + n);
+                record.site = site;
+                record.technician = QStringLiteral("Окно %1").arg(t);
+                record.port = QStringLiteral("COM%1").arg(20 + t);
+                record.event = JournalEvent::CheckPassed;
+                record.file = QStringLiteral("файл;%1\"%2\".zmr").arg(t).arg(n);
+                if (AppendJournalRecord(folder, record))
+                    ++appended;
+                else
+                    ++failed;
+            }
+        });
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (int round = 0; round < 2; ++round) {
+        for (int port = 1; port <= kConsoles; ++port) {
+            runs.push_back(std::make_unique<QProcess>());
+            place.Start(*runs.back(), {QStringLiteral("read"), QStringLiteral("COM%1").arg(port),
+                                       QStringLiteral("--site"), site});
+        }
+        for (std::size_t i = runs.size() - kConsoles; i < runs.size(); ++i) {
+            const ToolRun run = Place::Finish(*runs[i]);
+            QCOMPARE(run.err, QString());
+            QCOMPARE(run.code, 0);
+        }
+    }
+    running = false;
+    for (std::thread& appender : appenders)
+        appender.join();
+    QCOMPARE(failed.load(), 0);
+
+    const QByteArray bytes = ReadFile(QDir(folder).filePath(kJournalFileName));
+    QCOMPARE(bytes.count("\xEF\xBB\xBF"), 1);
+    QCOMPARE(bytes.count("Дата и время"), 1);
+    QCOMPARE(bytes.count("\r\n"), 1 + 2 * kConsoles + appended.load());
+    const Outcome<std::vector<JournalRecord>> journal = ReadJournal(folder);
+    QVERIFY(journal);
+    QCOMPARE(static_cast<int>(journal->size()), 2 * kConsoles + appended.load());
+    std::map<QString, int> reads;
+    std::set<QString> checks;
+    for (const JournalRecord& record : journal.Value()) {
+        QCOMPARE(record.site, site);
+        if (record.event == JournalEvent::Read) {
+            ++reads[record.port];
+            QVERIFY(QFileInfo::exists(QDir(folder).filePath(record.file)));
+        } else {
+            QCOMPARE(record.event, JournalEvent::CheckPassed);
+            QVERIFY(record.file.startsWith(QStringLiteral("файл;")));
+            QVERIFY(checks.insert(record.technician + record.file).second);
+        }
+    }
+    QCOMPARE(static_cast<int>(checks.size()), appended.load());
+    QCOMPARE(reads.size(), std::size_t{kConsoles});
+    for (const auto& [port, count] : reads)
+        QCOMPARE(count, 2);
+}
+
+// The report of a write, read back from its PDF: the site, the console, who, where, each change
+// and the check; a read is no write, and a file the journal lacks is named.
+void TestZumirTool::reportOfAWrite() {
+    Place place;
+    auto sim = place.Sim(3);
+    QVERIFY(sim->Ready());
+    WriteFile(place.Work(QStringLiteral("new.zmr")), AsBytes(EditedSample()));
+    const QString site = QStringLiteral("ООО «Рога & копыта» <склад>");
+    {
+        QFile settings(place.Root() + QStringLiteral("/config/zumir/zumir-setup.conf"));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("[archive]\ntechnician=Сидоров С. С.\n");
+    }
+    ToolRun run = place.Run({QStringLiteral("write"), QStringLiteral("COM3"),
+                             QStringLiteral("new.zmr"), QStringLiteral("--site"), site});
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.code, 0);
+    const QStringList kept = Lines(run.out);
+    QCOMPARE(kept.size(), 2);
+
+    run = place.Run(
+        {QStringLiteral("report"), kept[1], QStringLiteral("-o"), QStringLiteral("отчёт.pdf")});
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.code, 0);
+    QVERIFY(ReadFile(place.Work(QStringLiteral("отчёт.pdf"))).startsWith("%PDF-"));
+    QProcess text;
+    text.setWorkingDirectory(place.Work());
+    text.start(QStringLiteral("pdftotext"),
+               {QStringLiteral("-layout"), QStringLiteral("отчёт.pdf"), QStringLiteral("-")});
+    QVERIFY(text.waitForFinished(30000));
+    QCOMPARE(text.exitCode(), 0);
+    const QString report = QString::fromUtf8(text.readAllStandardOutput());
+    // One page.
+    QCOMPARE(report.count(u'\f'), 1);
+    const QString flat = report.simplified();
+    for (const QString& expected :
+         {QStringLiteral("Отчёт о записи пульта"), QStringLiteral("Объект: ") + site,
+          QStringLiteral("Пульт: первый"), QStringLiteral("Техник: Сидоров С. С."),
+          QStringLiteral("Порт: COM3"), QStringLiteral("Изменения (3)"),
+          QStringLiteral("Наличие 2-ого пульта да → нет"), QStringLiteral("1 Имя «Вход» → «Выход»"),
+          QStringLiteral("2 Адрес 2 → 77"),
+          QStringLiteral("Проверка чтением после записи: проверка не выполнена")})
+        QVERIFY2(flat.contains(expected), qPrintable(expected + QStringLiteral("\n") + report));
+    const QDateTime written = QDateTime::fromString(
+        Unstamped(kept[1]) == kept[1] ? QString() : QFileInfo(kept[1]).fileName().left(19),
+        QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+    QVERIFY(written.isValid());
+    QVERIFY2(flat.contains(QStringLiteral("Дата и время: ") +
+                           written.toString(QStringLiteral("dd.MM.yyyy"))),
+             qPrintable(report));
+
+    run = place.Run(
+        {QStringLiteral("report"), kept[0], QStringLiteral("-o"), QStringLiteral("r.pdf")});
+    QCOMPARE(run.code, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("не запись")), qPrintable(run.err));
+    run = place.Run({QStringLiteral("report"), QStringLiteral("new.zmr"), QStringLiteral("-o"),
+                     QStringLiteral("r.pdf")});
+    QCOMPARE(run.code, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("записи «new.zmr» нет в журнале")),
+             qPrintable(run.err));
+    QVERIFY(!QFileInfo::exists(place.Work(QStringLiteral("r.pdf"))));
 }
 
 QTEST_GUILESS_MAIN(TestZumirTool)

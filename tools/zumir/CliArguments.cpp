@@ -20,8 +20,9 @@ struct CommandName {
 };
 
 constexpr CommandName kCommands[] = {
-    {"ports", CommandKind::Ports}, {"read", CommandKind::Read}, {"write", CommandKind::Write},
-    {"show", CommandKind::Show},   {"diff", CommandKind::Diff}, {"convert", CommandKind::Convert},
+    {"ports", CommandKind::Ports},     {"read", CommandKind::Read},
+    {"write", CommandKind::Write},     {"show", CommandKind::Show},
+    {"diff", CommandKind::Diff},       {"convert", CommandKind::Convert},
     {"history", CommandKind::History}, {"report", CommandKind::Report},
 };
 
@@ -36,11 +37,16 @@ struct OptionName {
 };
 
 constexpr OptionName kOptions[] = {
-    {"--output", "-o", Option::Output, true},          {"--dir", "-d", Option::Dir, true},
-    {"--base", nullptr, Option::Base, true},           {"--second", nullptr, Option::Second, false},
-    {"--no-backup", nullptr, Option::NoBackup, false}, {"--csv", nullptr, Option::Csv, false},
-    {"--json", nullptr, Option::Json, false},          {"--force", nullptr, Option::Force, false},
-    {"--site", nullptr, Option::Site, true},           {"--archive", nullptr, Option::Archive, true},
+    {"--output", "-o", Option::Output, true},
+    {"--dir", "-d", Option::Dir, true},
+    {"--base", nullptr, Option::Base, true},
+    {"--second", nullptr, Option::Second, false},
+    {"--no-backup", nullptr, Option::NoBackup, false},
+    {"--csv", nullptr, Option::Csv, false},
+    {"--json", nullptr, Option::Json, false},
+    {"--force", nullptr, Option::Force, false},
+    {"--site", nullptr, Option::Site, true},
+    {"--archive", nullptr, Option::Archive, true},
 };
 
 const OptionName* FindOption(const QString& name) {
@@ -337,8 +343,8 @@ ParsedArguments ParseArguments(const QStringList& arguments) {
     // A site's name is one line of the journal and a folder's name: no control codes.
     if (std::any_of(command.site.begin(), command.site.end(),
                     [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; }))
-        return Usage(QStringLiteral("в имени объекта %1 — управляющий символ")
-                         .arg(Quoted(command.site)));
+        return Usage(
+            QStringLiteral("в имени объекта %1 — управляющий символ").arg(Quoted(command.site)));
     if (!command.site.isEmpty() && command.site.trimmed().isEmpty())
         return Usage(QStringLiteral("имя объекта — одни пробелы"));
 
@@ -367,8 +373,9 @@ ParsedArguments ParseArguments(const QStringList& arguments) {
         if (IsStandardStream(command.file) && command.json)
             return Usage(QStringLiteral("с «-o -» стандартный вывод занят файлом настроек: "
                                         "«--json» не указывается"));
-        if (!command.site.isEmpty() && (!command.file.isEmpty() || !command.dir.isEmpty()))
-            return Usage(QStringLiteral("с «--site» файлы кладутся в папку объекта в архиве: "
+        if ((!command.site.isEmpty() || !command.archive.isEmpty()) &&
+            (!command.file.isEmpty() || !command.dir.isEmpty()))
+            return Usage(QStringLiteral("с «--site» и «--archive» файлы кладутся в архив: "
                                         "«-o» и «-d» не указываются"));
         break;
     case CommandKind::Write: {
@@ -454,7 +461,7 @@ QString ExitCodesHelp() {
                "Коды выхода: 0 — успех; 1 — ошибка пульта или файла (для diff: источники "
                "различаются);\n"
                "2 — ошибка в командной строке (для diff: и любая ошибка пульта или файла);\n"
-               "3 — команда выполнена, но log.txt не записан; ") +
+               "3 — команда выполнена, но log.txt или журнал объекта не записан;\n") +
            ToolStopRequestsHelp() +
            QStringLiteral(": начатые файлы дописаны, порты закрыты.\n"
                           "Результат, который не удалось вывести (диск заполнен, вывод закрыт), "
@@ -490,7 +497,7 @@ QString HelpText() {
                "  history --site ОБЪЕКТ [--json]\n"
                "                              журнал объекта: чтения, записи и проверки,\n"
                "                              новые сверху\n"
-               "  report ФАЙЛ -o ОТЧЁТ.pdf     отчёт о записи для заказчика; ФАЙЛ — файл записи,\n"
+               "  report ФАЙЛ -o ОТЧЁТ.pdf    отчёт о записи для заказчика; ФАЙЛ — файл записи,\n"
                "                              как его печатает history\n"
                "  help [КОМАНДА]              справка по команде\n"
                "\n"
@@ -512,16 +519,17 @@ QString HelpText() {
                "  --csv                вывести таблицу CSV\n"
                "  --json               вывести один документ JSON") +
            ToolManualNote() +
-           QStringLiteral(
-               "\n"
-               "  --base ФАЙЛ.zmr      флаги и число кнопок для таблицы CSV\n"
-               "  --site ОБЪЕКТ        объект: файлы read и write — в его папке архива, каждое\n"
-               "                       событие — в его журнале journal.csv\n"
-               "  --archive КАТАЛОГ    корень архива (по умолчанию — из zumir-setup.conf,\n"
-               "                       иначе backups в текущем каталоге)\n"
-               "  -h, --help           показать эту справку и выйти\n"
-               "  -v, --version        показать версию и выйти\n"
-               "\n") +
+           QStringLiteral("\n"
+                          "  --base ФАЙЛ.zmr      флаги и число кнопок для таблицы CSV\n"
+                          "  --site ОБЪЕКТ        объект: файлы read и write — в его папке архива, "
+                          "каждое\n"
+                          "                       событие — в его журнале journal.csv\n"
+                          "  --archive КАТАЛОГ    корень архива (по умолчанию — из "
+                          "zumir-setup.conf,\n"
+                          "                       иначе backups в текущем каталоге)\n"
+                          "  -h, --help           показать эту справку и выйти\n"
+                          "  -v, --version        показать версию и выйти\n"
+                          "\n") +
            ExitCodesHelp() +
            QStringLiteral("Каждый обмен с пультом записывается в log.txt текущего каталога.\n");
 }
@@ -607,7 +615,8 @@ QString CommandHelpText(CommandKind command) {
             "                       иначе backups)\n"
             "  --json               один документ JSON: {\"site\", \"events\": [{\"at\",\n"
             "                       \"technician\", \"port\", \"console\", \"event\", \"file\",\n"
-            "                       \"changes\"}]}; \"at\" — ISO 8601, \"changes\" — null не у записи\n");
+            "                       \"changes\"}]}; \"at\" — ISO 8601, \"changes\" — null не у "
+            "записи\n");
         break;
     case CommandKind::Report:
         text = QStringLiteral(

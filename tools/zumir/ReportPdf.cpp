@@ -16,7 +16,10 @@
 
 namespace zumir::cli {
 
-bool NeedsTextLayout(const QStringList& arguments) {
+bool NeedsTextLayout(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
     const ParsedArguments parsed = ParseArguments(arguments);
     return parsed.usageError.isEmpty() && parsed.command.kind == CommandKind::Report;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The report of a write as a PDF file, made without a display: the document is laid out by the
-// toolkit's text engine under its offscreen platform, which main() starts for `zumir report`
-// alone (every other command stays free of the display libraries' start-up).
+// toolkit's text engine under a platform that needs none (TextLayoutPlatform), which main()
+// starts for `zumir report` alone (every other command stays free of the display libraries'
+// start-up).
 #include "platform/Outcome.h"
 
 #include <QString>
@@ -9,8 +10,10 @@
 
 namespace zumir::cli {
 
-// Whether the command line is one that needs the offscreen platform (`zumir report`).
-bool NeedsTextLayout(const QStringList& arguments);
+// Whether the command line is one that needs the text layout's platform (`zumir report`): asked of
+// main()'s own argv, before any application object exists (which the UTF-16 command line of
+// Windows needs). The command's name and the options are ASCII, which every code page keeps.
+bool NeedsTextLayout(int argc, char* argv[]);
 
 // Lays out html on A4 pages and writes the PDF to path by a safe replace. Needs the
 // QGuiApplication that main() makes for NeedsTextLayout. The failure has the errno value of the

@@ -463,7 +463,7 @@ int Read(const Command& command, SerialSystem& serial, StopFlag& stop, Output& o
         return kExitFailure;
     const SiteWork work = WorkOf(command);
     const bool archived = work.HasSite() || !command.archive.isEmpty();
-    const QString folder = archived              ? work.Folder()
+    const QString folder = archived                ? work.Folder()
                            : command.dir.isEmpty() ? QStringLiteral(".")
                                                    : command.dir;
     bool journalled = true;
@@ -542,10 +542,10 @@ int Read(const Command& command, SerialSystem& serial, StopFlag& stop, Output& o
                 return;
             }
             if (work.HasSite())
-                journalled = Journal(work, EventRecord(work, JournalEvent::Read, exchange.Port(),
-                                                       exchange.Image(), kept[i].path,
-                                                       exchange.ReadAt())) &&
-                             journalled;
+                journalled =
+                    Journal(work, EventRecord(work, JournalEvent::Read, exchange.Port(),
+                                              exchange.Image(), kept[i].path, exchange.ReadAt())) &&
+                    journalled;
             files.append(QJsonObject{{QStringLiteral("port"), PortName(exchange.Port())},
                                      {QStringLiteral("file"), path}});
             if (!command.json)
@@ -855,8 +855,8 @@ int History(const Command& command, Output& out) {
         QJsonArray list;
         for (const JournalRecord* record : events)
             list.append(QJsonObject{
-                {QStringLiteral("at"), record->at.toOffsetFromUtc(record->at.offsetFromUtc())
-                                           .toString(Qt::ISODate)},
+                {QStringLiteral("at"),
+                 record->at.toOffsetFromUtc(record->at.offsetFromUtc()).toString(Qt::ISODate)},
                 {QStringLiteral("technician"), record->technician},
                 {QStringLiteral("port"), record->port},
                 {QStringLiteral("console"), record->console},
@@ -866,20 +866,19 @@ int History(const Command& command, Output& out) {
                                              : QJsonValue(EventFilePath(folder, *record))},
                 {QStringLiteral("changes"),
                  record->changes ? QJsonValue(*record->changes) : QJsonValue()}});
-        out.Json(QJsonObject{{QStringLiteral("site"), command.site},
-                             {QStringLiteral("events"), list}});
+        out.Json(
+            QJsonObject{{QStringLiteral("site"), command.site}, {QStringLiteral("events"), list}});
     } else {
         if (!events.empty())
             out.Line(QStringLiteral("Дата и время\tТехник\tПорт\tПульт\tСобытие\tФайл\tИзменений"));
         for (const JournalRecord* record : events)
-            out.Line(QStringList{record->at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                                 Printable(record->technician), record->port,
-                                 QString::number(record->console),
-                                 JournalEventText(record->event),
-                                 record->file.isEmpty() ? QString()
-                                                        : EventFilePath(folder, *record),
-                                 record->changes ? QString::number(*record->changes) : QString()}
-                         .join(u'\t'));
+            out.Line(
+                QStringList{record->at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                            Printable(record->technician), record->port,
+                            QString::number(record->console), JournalEventText(record->event),
+                            record->file.isEmpty() ? QString() : EventFilePath(folder, *record),
+                            record->changes ? QString::number(*record->changes) : QString()}
+                    .join(u'\t'));
     }
     if (events.empty())
         Say(QStringLiteral("в архиве %1 нет событий объекта %2")
@@ -907,12 +906,13 @@ int Report(const Command& command) {
             otherEvent = true;
     }
     if (!found) {
-        Say(otherEvent ? QStringLiteral("%1 — не запись: отчёт делается о записи (файл "
-                                        "…_запись.zmr, как его печатает «zumir history»)")
-                             .arg(Quoted(command.event))
-                       : QStringLiteral("записи %1 нет в журнале %2")
-                             .arg(Quoted(command.event),
-                                  Quoted(QDir::cleanPath(QDir(folder).filePath(kJournalFileName)))));
+        Say(otherEvent
+                ? QStringLiteral("%1 — не запись: отчёт делается о записи (файл "
+                                 "…_запись.zmr, как его печатает «zumir history»)")
+                      .arg(Quoted(command.event))
+                : QStringLiteral("записи %1 нет в журнале %2")
+                      .arg(Quoted(command.event),
+                           Quoted(QDir::cleanPath(QDir(folder).filePath(kJournalFileName)))));
         return kExitFailure;
     }
     const WriteReport report = ReportOfWrite(folder, records, *found);

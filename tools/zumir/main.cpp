@@ -9,6 +9,7 @@
 #include "platform/NativePath.h"
 #include "platform/Regional.h"
 #include "platform/StopSignals.h"
+#include "platform/TextLayoutPlatform.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -19,11 +20,11 @@
 int main(int argc, char* argv[]) {
     // Before anything opens a file: a closed standard stream must not become a port or a file.
     zumir::TakeStandardStreams();
-    // The report's PDF is laid out by the text engine, which needs a platform: the offscreen one,
-    // so that no display is needed. Every other command stays a core application.
+    // The report's PDF is laid out by the text engine, which needs a platform: one that needs no
+    // display (the offscreen one on Linux). Every other command stays a core application.
     std::unique_ptr<QCoreApplication> application;
-    if (zumir::cli::NeedsTextLayout(zumir::ProgramArguments(argc, argv))) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (zumir::cli::NeedsTextLayout(argc, argv)) {
+        qputenv("QT_QPA_PLATFORM", zumir::TextLayoutPlatform());
         // The toolkit's notes about the platform it was given (no runtime folder, no fonts
         // folder) say nothing to the operator of a command line.
         qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString&) {
