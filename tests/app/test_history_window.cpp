@@ -442,9 +442,11 @@ void HistoryWindowTest::loadsAnEventAsOneUndoStep() {
     QCOMPARE(w.form.TableHistory().Stack().count(), steps + 1);
     QCOMPARE(w.form.TableHistory().Stack().undoText(), QStringLiteral("загрузка"));
     // The keyboard in the table, where a user's click puts it (a text field keeps its own undo).
+    // The save dialog hands the activation back in its own time.
     test::ActivateWindow(w.form);
+    QTRY_COMPARE(QApplication::activeWindow(), &w.form);
     test::ClickCell(w.form, kLineColumn, 2);
-    QCOMPARE(QApplication::focusWidget(), w.form.StringGrid1);
+    QTRY_COMPARE(QApplication::focusWidget(), w.form.StringGrid1);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(test::Snapshot(w.form), before);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Y, Qt::ControlModifier);
