@@ -27,7 +27,7 @@ TablePrinter::TablePrinter() : printer_(std::make_unique<QPrinter>(QPrinter::Hig
 TablePrinter::~TablePrinter() = default;
 
 bool TablePrinter::Print(QWidget* parent, const QString& html, const QString& documentName,
-                         const QString& proposedFile) {
+                         const QString& proposedFile, const QString& notPrinted) {
     printer_->setDocName(documentName);
     // A file chosen at an earlier print gives way to this table's own name.
     if (printer_->outputFormat() == QPrinter::PdfFormat)
@@ -54,10 +54,10 @@ bool TablePrinter::Print(QWidget* parent, const QString& html, const QString& do
     document.print(printer_.get());
     if (printer_->printerState() == QPrinter::Error) {
         if (printer_->outputFormat() == QPrinter::PdfFormat)
-            throw Error(QStringLiteral("Таблица не напечатана: файл \"%1\" не удалось записать.")
-                            .arg(printer_->outputFileName()));
-        throw Error(QStringLiteral("Таблица не напечатана: принтер \"%1\" не принял задание.")
-                        .arg(printer_->printerName()));
+            throw Error(QStringLiteral("%1: файл \"%2\" не удалось записать.")
+                            .arg(notPrinted, printer_->outputFileName()));
+        throw Error(QStringLiteral("%1: принтер \"%2\" не принял задание.")
+                        .arg(notPrinted, printer_->printerName()));
     }
     return true;
 }

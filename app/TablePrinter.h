@@ -24,9 +24,10 @@ public:
     // Asks with the print dialog (over parent) where to print, then prints the HTML document
     // there, paged, with page numbers. The dialog's file output proposes proposedFile (the whole
     // path of a PDF). False when the dialog was cancelled. A printer or file that takes nothing
-    // throws Error, which names the file for a PDF.
+    // throws Error, which names the file for a PDF after notPrinted ("Таблица не напечатана").
     bool Print(QWidget* parent, const QString& html, const QString& documentName,
-               const QString& proposedFile);
+               const QString& proposedFile,
+               const QString& notPrinted = QStringLiteral("Таблица не напечатана"));
 
 private:
     std::unique_ptr<QPrinter> printer_;

@@ -161,6 +161,7 @@ TForm1::TForm1(zumir::RunState& state, zumir::SerialSystem& serial, QWidget* par
     ConnectHandlers();
     CreateTableCommands();
     CreateEditCommands();
+    CreateHistoryCommand();
     // A larger window gives its room to the table and the log; every other control keeps its
     // designed place.
     auto* growth = new zumir::WindowGrowth(this);

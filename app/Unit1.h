@@ -89,6 +89,8 @@ public:
     // under the table (Ctrl+F) and the printed table (Ctrl+P).
     QAction* FindAction = nullptr;
     QAction* PrintAction = nullptr;
+    // The history window of the site in "Объект" (Ctrl+H), in the table's context menu.
+    QAction* HistoryAction = nullptr;
     // The desktop's habits on the window: Ctrl+O is "Загрузить из файла", Ctrl+S "Записать в
     // файл", F1 the help window with the window's commands and keys (app/WindowKeys).
     QAction* OpenAction = nullptr;
@@ -127,8 +129,8 @@ public:
     void Button2Click();
     void Button3Click();
     // Loads the named file (a settings file, or a CSV table by its name) as Button3Click loads the
-    // chosen one (the file given on the command line).
-    void LoadSettingsFromPath(const QString& path);
+    // chosen one (the file given on the command line). True when the table now shows it.
+    bool LoadSettingsFromPath(const QString& path);
     void Button4Click();
     void Button5Click();
     void Button6Click();
@@ -136,6 +138,9 @@ public:
     void FindActionExecute();
     // Prints the address table through the print dialog.
     void PrintActionExecute();
+    // The history window of the site in "Объект" (Unit1History.cpp); without a site a message
+    // says that there is none.
+    void HistoryActionExecute();
     // The help window: the window's commands and keys.
     void HelpActionExecute();
     // A settings file or CSV table dropped on the window: after the question about unsaved
@@ -202,6 +207,8 @@ private:
     void CreateTableCommands();
     // The editing commands and the undo history (Unit1Edit.cpp).
     void CreateEditCommands();
+    // HistoryAction (Unit1History.cpp).
+    void CreateHistoryCommand();
     // Enables the commands of the context menu that can act now.
     void UpdateEditCommands();
     // The caption, followed by " — COMn" while port n is held, then " — <file name>" of the file

@@ -255,6 +255,8 @@ void TForm1::ShowTableMenu(const QPoint& globalPos) {
     menu.addSeparator();
     menu.addAction(CompareFileAction);
     menu.addAction(CompareConsoleAction);
+    menu.addSeparator();
+    menu.addAction(HistoryAction);
     menu.exec(globalPos);
     // The shortcuts act whenever they are pressed; a command that cannot act says so itself.
     for (QAction* action : {CutAction, CopyAction, PasteAction, InsertRowAction, RemoveRowsAction})

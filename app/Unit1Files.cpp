@@ -119,14 +119,17 @@ void TForm1::Button3Click() {
         zumir::ChooseSettingsFile(OpenDialog1, zumir::DialogFileTypes::SettingsAndCsv));
 }
 
-void TForm1::LoadSettingsFromPath(const QString& path) {
+bool TForm1::LoadSettingsFromPath(const QString& path) {
     // A load replaces the table: one step of the undo history.
-    tableUndo_->Record(QStringLiteral("загрузка"), [this, &path] {
+    bool loaded = false;
+    tableUndo_->Record(QStringLiteral("загрузка"), [this, &path, &loaded] {
         if (!LoadNamedFile(path, Document(), Log()))
             return;
         fileName_ = QFileInfo(path).fileName();
         MarkContentKept();
+        loaded = true;
     });
+    return loaded;
 }
 
 void TForm1::Button4Click() {

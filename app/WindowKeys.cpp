@@ -23,6 +23,8 @@ const std::vector<WindowKey>& WindowKeys() {
         {QStringLiteral("Ctrl+F"),
          QStringLiteral("найти имя или адрес; Enter — следующий, Escape — закрыть поиск")},
         {QStringLiteral("Ctrl+P"), QStringLiteral("напечатать таблицу (на принтер или в PDF)")},
+        {QStringLiteral("Ctrl+H"), QStringLiteral("история объекта из поля «Объект»: события, "
+                                                  "сравнение, загрузка в таблицу, отчёт о записи")},
         {QStringLiteral("Правая кнопка мыши или клавиша меню в таблице"),
          QStringLiteral("меню команд таблицы")},
         {QStringLiteral("F1"), QStringLiteral("эта справка")},

@@ -435,7 +435,8 @@ void TableEditTest::ContextMenuOffersTheCommands() {
              QStringList({"Отменить|Ctrl+Z|off", "Повторить|Ctrl+Y|off", "Вырезать|Ctrl+X|off",
                           "Копировать|Ctrl+C|on", "Вставить|Ctrl+V|on", "Вставить строку|Ctrl++|on",
                           "Удалить строки|Ctrl+-|off", "Найти…|Ctrl+F|on", "Печать…|Ctrl+P|on",
-                          "Сравнить с файлом…||on", "Сравнить с пультом||off"}));
+                          "Сравнить с файлом…||on", "Сравнить с пультом||off",
+                          "История объекта…|Ctrl+H|on"}));
     // The paste item pasted; now there is something to undo.
     QCOMPARE(w.Text(kAddressColumn, 1), QStringLiteral("9"));
     QVERIFY(w.form.UndoAction->isEnabled());

@@ -5,26 +5,26 @@
 #include "model/ImageConversions.h"
 #include "platform/Regional.h"
 #include "tests/support/FormFixture.h"
+#include "tests/support/PrintInput.h"
 #include "tests/support/WindowInput.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTest>
 
 using namespace zumir;
 using zumir::test::FormFixture;
+using zumir::test::HasLine;
+using zumir::test::PdfText;
 using zumir::test::RespondToModal;
 
 namespace {
@@ -70,58 +70,14 @@ struct Window {
             [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier); },
             [&](QWidget* modal) {
                 auto* dialog = qobject_cast<QPrintDialog*>(modal);
-                fault = dialog ? FillIn(dialog, pdf) : QStringLiteral("no print dialog");
+                fault =
+                    dialog ? test::PrintToPdfFile(dialog, pdf) : QStringLiteral("no print dialog");
                 if (!fault.isEmpty())
                     modal->close();
             });
         return fault;
     }
-
-    static QString FillIn(QPrintDialog* dialog, const QString& pdf) {
-        auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
-        auto* fileName = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
-        auto* buttons = dialog->findChild<QDialogButtonBox*>();
-        if (!printers || !fileName || !buttons)
-            return QStringLiteral("the dialog's printer list, file name or buttons are missing");
-        // The file output is the list's last entry, after the system's printers.
-        printers->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(printers, Qt::Key_End);
-        if (!printers->currentText().contains(QStringLiteral("PDF")))
-            return QStringLiteral("the last printer is ") + printers->currentText();
-        if (!fileName->isEnabled())
-            return QStringLiteral("the file name cannot be edited");
-        QTest::mouseClick(fileName, Qt::LeftButton);
-        QTest::keyClick(fileName, Qt::Key_A, Qt::ControlModifier);
-        test::TypeText(QDir::toNativeSeparators(pdf), fileName);
-        if (fileName->text() != QDir::toNativeSeparators(pdf))
-            return QStringLiteral("the file name reads ") + fileName->text();
-        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
-        return {};
-    }
 };
-
-// The text of a PDF file, pages apart by form feeds, columns kept apart by spaces.
-QString PdfText(const QString& pdf) {
-    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (tool.isEmpty())
-        qWarning("pdftotext is missing: scripts/setup installs poppler-utils");
-    QProcess process;
-    process.start(tool, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        qWarning("pdftotext failed: %s", process.readAllStandardError().constData());
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// A line of the text whose words are these, apart by any spaces.
-bool HasLine(const QString& text, const QStringList& words) {
-    QStringList escaped;
-    for (const QString& word : words)
-        escaped << QRegularExpression::escape(word);
-    const QRegularExpression line(QStringLiteral("^\\s*") + escaped.join(QStringLiteral("\\s+")) +
-                                      QStringLiteral("\\s*$"),
-                                  QRegularExpression::MultilineOption);
-    return line.match(text).hasMatch();
-}
 
 } // namespace
 
