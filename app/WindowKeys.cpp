@@ -26,7 +26,7 @@ const std::vector<WindowKey>& WindowKeys() {
         {QStringLiteral("Ctrl+H"), QStringLiteral("история объекта из поля «Объект»: события, "
                                                   "сравнение, загрузка в таблицу, отчёт о записи")},
         {QStringLiteral("Правая кнопка мыши или клавиша меню в таблице"),
-         QStringLiteral("меню команд таблицы")},
+         QStringLiteral("меню команд таблицы; в нём и «Сравнить с файлом…», «Сравнить с пультом»")},
         {QStringLiteral("F1"), QStringLiteral("эта справка")},
     };
     return keys;
