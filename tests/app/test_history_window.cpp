@@ -31,6 +31,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSysInfo>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -574,6 +575,9 @@ void HistoryWindowTest::showsWhatAWriteChanged() {
 }
 
 void HistoryWindowTest::printsTheWriteReportToPdf() {
+    // The report's content is the model's and is read back from the tool's PDF on every system.
+    if (QSysInfo::kernelType() == QStringLiteral("winnt"))
+        QSKIP("the print dialog is the system's own on Windows, which asks for a file itself");
     Window w;
     w.Keep(Record(At(2, 9, 0), QStringLiteral("Иванов И. И."), QStringLiteral("COM3"), 2,
                   JournalEvent::Read, QStringLiteral("r.zmr")),
