@@ -13,26 +13,28 @@ namespace {
 
 const QString kAbsent = QStringLiteral("—");
 
-// A row as the window's table shows it after a decoding; absent beyond the count.
-struct RowText {
+// A row's texts, or none beyond the count.
+struct ShownRow {
     bool present = false;
-    QString type;
-    QString address;
-    QString line;
-    QString name;
+    RowText text;
 };
 
-RowText RowOf(const ImageBytes& image, int row) {
-    const std::uint8_t code = RowTypeCode(image, row);
-    return {true, TypeCellText(code), QString::number(RowAddress(image, row)),
-            RowLineText(image, row, code), Printable(RowName(image, row))};
-}
-
-QString YesNo(bool set) {
-    return set ? QStringLiteral("да") : QStringLiteral("нет");
+ShownRow RowOf(const ImageBytes& image, int row) {
+    return {true, RowTextOf(image, row)};
 }
 
 } // namespace
+
+QString YesNoText(bool set) {
+    return set ? QStringLiteral("да") : QStringLiteral("нет");
+}
+
+RowText RowTextOf(const ImageBytes& image, int row, bool printable) {
+    const std::uint8_t code = RowTypeCode(image, row);
+    const QString name = RowName(image, row);
+    return {TypeCellText(code), QString::number(RowAddress(image, row)),
+            RowLineText(image, row, code), printable ? Printable(name) : name};
+}
 
 std::vector<DiffChange> DiffChanges(const Configuration& a, const Configuration& b,
                                     DiffScope scope) {
@@ -44,41 +46,43 @@ std::vector<DiffChange> DiffChanges(const Configuration& a, const Configuration&
     };
     const ImageBytes& x = a.image;
     const ImageBytes& y = b.image;
-    field(0, QStringLiteral("Количество адресов"), QString::number(StoredAddressCount(x)),
+    field(0, kAddressCountLabel, QString::number(StoredAddressCount(x)),
           QString::number(StoredAddressCount(y)));
     if (a.hasConsoleFields && b.hasConsoleFields) {
-        field(0, QStringLiteral("Наличие 2-ого пульта"), YesNo(SecondConsolePresent(x)),
-              YesNo(SecondConsolePresent(y)));
-        field(0, QStringLiteral("Данный пульт 2-й"), YesNo(ThisConsoleSecond(x)),
-              YesNo(ThisConsoleSecond(y)));
+        field(0, kSecondPresentLabel, YesNoText(SecondConsolePresent(x)),
+              YesNoText(SecondConsolePresent(y)));
+        field(0, kThisSecondLabel, YesNoText(ThisConsoleSecond(x)),
+              YesNoText(ThisConsoleSecond(y)));
         if (scope == DiffScope::Shown)
-            field(0, QStringLiteral("Количество кнопок"), QString::number(ButtonCount(x)),
+            field(0, kButtonCountLabel, QString::number(ButtonCount(x)),
                   QString::number(ButtonCount(y)));
     }
 
     const int rowsA = UsedRows(StoredAddressCount(x));
     const int rowsB = UsedRows(StoredAddressCount(y));
-    auto line = [](const RowText& text) {
-        return text.present && !text.line.isEmpty() ? text.line : kAbsent;
+    auto line = [](const ShownRow& shown) {
+        return shown.present && !shown.text.line.isEmpty() ? shown.text.line : kAbsent;
     };
-    auto plain = [](const RowText& text, const QString& value) {
-        return text.present ? value : kAbsent;
+    auto plain = [](const ShownRow& shown, const QString& value) {
+        return shown.present ? value : kAbsent;
     };
     for (int row = 1; row <= std::max(rowsA, rowsB); ++row) {
-        const RowText from = row <= rowsA ? RowOf(x, row) : RowText{};
-        const RowText to = row <= rowsB ? RowOf(y, row) : RowText{};
+        const ShownRow from = row <= rowsA ? RowOf(x, row) : ShownRow{};
+        const ShownRow to = row <= rowsB ? RowOf(y, row) : ShownRow{};
         auto rowField = [&](const QString& name, const QString& was, const QString& is,
                             bool named) {
             // A row beyond the count has no name at all, which differs from an empty one.
             if (was != is || from.present != to.present)
                 changes.push_back({row, name, was, is, named, !from.present, !to.present});
         };
-        rowField(QStringLiteral("Тип"), plain(from, from.type), plain(to, to.type), false);
-        rowField(QStringLiteral("Адрес"), plain(from, from.address), plain(to, to.address), false);
+        rowField(QStringLiteral("Тип"), plain(from, from.text.type), plain(to, to.text.type),
+                 false);
+        rowField(QStringLiteral("Адрес"), plain(from, from.text.address),
+                 plain(to, to.text.address), false);
         if (line(from) != line(to))
             changes.push_back({row, QStringLiteral("Линия"), line(from), line(to), false,
                                !from.present, !to.present});
-        rowField(QStringLiteral("Имя"), plain(from, from.name), plain(to, to.name), true);
+        rowField(QStringLiteral("Имя"), plain(from, from.text.name), plain(to, to.text.name), true);
     }
     return changes;
 }

@@ -16,6 +16,25 @@ struct Configuration {
     bool hasConsoleFields = true;
 };
 
+// The configuration's own fields as the operator reads their names.
+inline const QString kAddressCountLabel = QStringLiteral("Количество адресов");
+inline const QString kSecondPresentLabel = QStringLiteral("Наличие 2-ого пульта");
+inline const QString kThisSecondLabel = QStringLiteral("Данный пульт 2-й");
+inline const QString kButtonCountLabel = QStringLiteral("Количество кнопок");
+
+// A flag in the operator's words: "да", "нет".
+QString YesNoText(bool set);
+
+// A row as the window's table shows it after a decoding: the type, the address, the line (empty
+// for a type without one) and the name, with control codes escaped unless printable is false.
+struct RowText {
+    QString type;
+    QString address;
+    QString line;
+    QString name;
+};
+RowText RowTextOf(const ImageBytes& image, int row, bool printable = true);
+
 // Which fields are compared.
 enum class DiffScope {
     // Everything the window shows: the count, the two flags, the button count (where both sides

@@ -18,54 +18,31 @@ namespace {
 
 const QString kAbsent = QStringLiteral("—");
 
-// A row as the window's table shows it after a decoding.
-struct RowText {
-    bool present = false;
-    QString type;
-    QString address;
-    QString line;
-    QString name;
-};
-
-RowText RowOf(const ImageBytes& image, int row, bool printable = true) {
-    const std::uint8_t code = RowTypeCode(image, row);
-    const QString name = RowName(image, row);
-    return {true, TypeCellText(code), QString::number(RowAddress(image, row)),
-            RowLineText(image, row, code), printable ? Printable(name) : name};
-}
-
 // The rows the window shows for the stored count.
 int ShownRows(const ImageBytes& image) {
     return UsedRows(StoredAddressCount(image));
-}
-
-QString YesNo(bool set) {
-    return set ? QStringLiteral("да") : QStringLiteral("нет");
 }
 
 QString Padded(const QString& text, qsizetype width) {
     return text + QString(std::max<qsizetype>(0, width - text.size()), u' ');
 }
 
-const QString kCountLabel = QStringLiteral("Количество адресов");
-const QString kPresentLabel = QStringLiteral("Наличие 2-ого пульта");
-const QString kSecondLabel = QStringLiteral("Данный пульт 2-й");
-const QString kButtonsLabel = QStringLiteral("Количество кнопок");
-
 } // namespace
 
 QStringList ShowLines(const Configuration& configuration) {
     const ImageBytes& image = configuration.image;
     QStringList lines;
-    lines << QStringLiteral("%1: %2").arg(kCountLabel).arg(StoredAddressCount(image));
+    lines << QStringLiteral("%1: %2").arg(kAddressCountLabel).arg(StoredAddressCount(image));
     if (configuration.hasConsoleFields) {
-        lines << QStringLiteral("%1: %2").arg(kPresentLabel, YesNo(SecondConsolePresent(image)));
-        lines << QStringLiteral("%1: %2").arg(kSecondLabel, YesNo(ThisConsoleSecond(image)));
-        lines << QStringLiteral("%1: %2").arg(kButtonsLabel).arg(ButtonCount(image));
+        lines << QStringLiteral("%1: %2").arg(kSecondPresentLabel,
+                                              YesNoText(SecondConsolePresent(image)));
+        lines << QStringLiteral("%1: %2").arg(kThisSecondLabel,
+                                              YesNoText(ThisConsoleSecond(image)));
+        lines << QStringLiteral("%1: %2").arg(kButtonCountLabel).arg(ButtonCount(image));
     } else {
-        lines << QStringLiteral("%1: %2").arg(kPresentLabel, kAbsent)
-              << QStringLiteral("%1: %2").arg(kSecondLabel, kAbsent)
-              << QStringLiteral("%1: %2").arg(kButtonsLabel, kAbsent);
+        lines << QStringLiteral("%1: %2").arg(kSecondPresentLabel, kAbsent)
+              << QStringLiteral("%1: %2").arg(kThisSecondLabel, kAbsent)
+              << QStringLiteral("%1: %2").arg(kButtonCountLabel, kAbsent);
     }
 
     const int rows = ShownRows(image);
@@ -73,7 +50,7 @@ QStringList ShowLines(const Configuration& configuration) {
     table.push_back({QStringLiteral("Кнопка"), QStringLiteral("Тип"), QStringLiteral("Адрес"),
                      QStringLiteral("Линия"), QStringLiteral("Имя")});
     for (int row = 1; row <= rows; ++row) {
-        const RowText text = RowOf(image, row);
+        const RowText text = RowTextOf(image, row);
         table.push_back({QString::number(row), text.type, text.address, text.line, text.name});
     }
     std::array<qsizetype, 4> widths{};
@@ -106,7 +83,7 @@ QJsonObject ConfigurationJson(const Configuration& configuration) {
         known ? QJsonValue(int{ButtonCount(image)}) : QJsonValue();
     QJsonArray rows;
     for (int row = 1; row <= ShownRows(image); ++row) {
-        const RowText text = RowOf(image, row, false);
+        const RowText text = RowTextOf(image, row, false);
         QJsonObject cells;
         cells[QStringLiteral("button")] = row;
         cells[QStringLiteral("type")] = text.type;
