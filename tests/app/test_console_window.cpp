@@ -722,13 +722,11 @@ private slots:
         FormFixture& fx = run.fx;
         TForm1& form = *run.fx.form;
         QVERIFY(sim.Ready());
-        form.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QVERIFY(zumir::test::ActivateWindow(form));
         const QString caption = QStringLiteral("Настройка пульта ЗУМИР V 1.3");
         const auto typeInto = [&](int col, int row, const QString& text) {
             // The keyboard back in the window after a dialog.
-            form.activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(&form));
+            QVERIFY(zumir::test::ActivateWindow(form));
             // From the type cell, so that the click selects the cell rather than edits it.
             QTest::mouseClick(form.StringGrid1->viewport(), Qt::LeftButton, {},
                               form.StringGrid1->CellRect(kTypeColumn, row).center());

@@ -138,8 +138,7 @@ std::function<void(QWidget*)> Answer(CloseQuestion* question) {
 
 // An edit of each kind the close asks about, made with the mouse and the keyboard.
 void MakeEdit(TForm1& form, const QString& kind) {
-    form.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(zumir::test::ActivateWindow(form));
     StringGrid* grid = form.StringGrid1;
     if (kind == "cell") {
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(2, 1).center());
@@ -356,8 +355,7 @@ private slots:
         QVERIFY(!document.SecondConsolePresentChecked());
         QCOMPARE(present.count(), 1);
 
-        form.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QVERIFY(zumir::test::ActivateWindow(form));
         form.SpinEdit1->setFocus(Qt::MouseFocusReason);
         form.SpinEdit1->selectAll();
         QTest::keyClicks(form.SpinEdit1, QStringLiteral("7"));
@@ -467,8 +465,7 @@ private slots:
         QCOMPARE(chain, designed);
 
         // The Tab key walks the controls that take focus in that order, round to the start.
-        form.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QVERIFY(zumir::test::ActivateWindow(form));
         form.Memo1->setFocus();
         QTRY_VERIFY(HasFocus(form.Memo1));
         const QList<QWidget*> walk = {

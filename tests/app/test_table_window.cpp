@@ -41,9 +41,7 @@ struct Window {
     Window()
         : form(*fixture.form), state(fixture.state), grid(*fixture.form->StringGrid1),
           spin(*fixture.form->SpinEdit1) {
-        form.activateWindow();
-        if (!QTest::qWaitForWindowActive(&form))
-            qWarning("window not active");
+        zumir::test::ActivateWindow(form);
     }
 
     QPoint At(int col, int row) const {

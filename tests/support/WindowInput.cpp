@@ -23,10 +23,19 @@
 
 namespace zumir::test {
 
-void ActivateWindow(TForm1& form) {
-    form.activateWindow();
-    if (!QTest::qWaitForWindowActive(&form))
+bool ActivateWindow(TForm1& form) {
+    // A window of the form's that has just closed (a file dialog) can still be the active one
+    // for a while, and its window counts as the form's own for qWaitForWindowActive: wait until
+    // the form itself is the active window, asking again while a late hand-over takes it away.
+    const bool active = QTest::qWaitFor([&form] {
+        if (QApplication::activeWindow() == &form)
+            return true;
+        form.activateWindow();
+        return false;
+    });
+    if (!active)
         qWarning("window not active");
+    return active;
 }
 
 QPoint CellCenter(TForm1& form, int col, int row) {

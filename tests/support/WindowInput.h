@@ -21,8 +21,9 @@ class DifferencesDialog;
 
 namespace zumir::test {
 
-// The window active, so that the keyboard goes where a user's would.
-void ActivateWindow(TForm1& form);
+// The window active, so that the keyboard goes where a user's would; false (and a warning) when
+// it did not become so.
+bool ActivateWindow(TForm1& form);
 
 // The centre of the grid's cell, in the grid viewport's coordinates.
 QPoint CellCenter(TForm1& form, int col, int row);
