@@ -87,6 +87,10 @@ QStringList LogLines() {
     return SplitLogLines(g_activeFixture->form->Log().View().Text());
 }
 
+bool WaitUntilActive(QWidget* window, int timeoutMs) {
+    return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, timeoutMs);
+}
+
 void RespondToModal(const std::function<void()>& action,
                     const std::function<void(QWidget*)>& respond) {
     // Polls for the modal widget from the nested event loop that the dialog runs.
@@ -97,6 +101,7 @@ void RespondToModal(const std::function<void()>& action,
             return;
         if (QWidget* modal = QApplication::activeModalWidget()) {
             handled = true;
+            WaitUntilActive(modal);
             respond(modal);
         }
     });

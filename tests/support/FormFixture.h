@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,8 +22,13 @@ namespace zumir::test {
 // Returns the box's message, or a null QString when no box opened.
 QString CaptureErrorBox(const std::function<void()>& action);
 
+// Waits until window is the active window, as a window just shown becomes in the window
+// system's own time; false when it did not within timeoutMs.
+bool WaitUntilActive(QWidget* window, int timeoutMs = 5000);
+
 // Runs action; the first modal dialog that opens meanwhile is handed to respond (which must
-// close it, for example by accepting a file dialog).
+// close it, for example by accepting a file dialog) once it is the active window, so that the
+// keyboard reaches it.
 void RespondToModal(const std::function<void()>& action,
                     const std::function<void(QWidget*)>& respond);
 

@@ -188,6 +188,8 @@ void AnswerDifferences(const std::function<void()>& action, DifferencesSeen* see
         if (!dialog || dialog == last || !dialog->isVisible())
             return;
         last = dialog;
+        // Answered as a user would: once it has the keyboard.
+        WaitUntilActive(dialog);
         if (seen) {
             ++seen->count;
             seen->title = dialog->windowTitle();
