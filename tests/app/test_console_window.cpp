@@ -210,7 +210,8 @@ private:
 
 // What a test does from the event loop that the window runs while an exchange waits.
 struct DuringExchange {
-    // Once, early in the exchange.
+    // Once, early in the read or write (not the opening of the port before a read, a short
+    // exchange of its own that a loaded machine may stretch past the first look).
     std::function<void()> whileRunning;
     // Once, when the cancel window has opened, with the time since the action began.
     std::function<void(QDialog*, qint64)> onCancelWindow;
@@ -224,7 +225,8 @@ void RunExchange(TForm1& form, const std::function<void()>& action, const During
     bool opened = false;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (!early && form.ExchangeRunning()) {
+        // The bar counts the image's bytes only while a read or a write runs.
+        if (!early && form.ExchangeRunning() && form.ProgressBar1->maximum() >= kImageSize) {
             early = true;
             if (script.whileRunning)
                 script.whileRunning();
